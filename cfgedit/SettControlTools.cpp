@@ -5,10 +5,13 @@
 
 #include <QComboBox>
 #include <QCompleter>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QWidget>
 
 #include "GuiConvert.h"
+#include "Registry.h"
+#include "SerialPorts.h"
 #include "SettingsTools.h"
 
 namespace corvanta {
@@ -76,21 +79,49 @@ int SelectIndexOf(TSettItem& Item, const QString& Text) {
   return std::max(0, Item.FGetSelTool().GetItemNrByText(FromQ(Text)));
 }
 
+namespace {
+// The device a port name stands for; "" when the list has no such port (or the store
+// cannot be read).
+std::string DeviceOfPort(const std::string& Com) {
+  try {
+    return SerialPortDevice(Registry(), Com);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+}  // namespace
+
 QStringList SerialPortNames() {
-  TStringList ports;
-  LoadRsPorts(ports);
   QStringList list;
-  for (const std::string& p : ports) list << ToQ(p);
+  std::vector<TSerialPortName> ports;
+  try {
+    ports = SerialPortList(Registry());
+  } catch (const std::exception&) {
+    return list;  // an unreadable store names no port
+  }
+  for (const TSerialPortName& p : ports) list << ToQ(SerialPortCaption(p.Com, p.Device));
   return list;
 }
 
 std::string ComNrValue(const QString& Text) {
-  return FromQ(Text.startsWith("COM", Qt::CaseInsensitive) ? Text.mid(3).trimmed() : Text);
+  QString text = Text;
+  // The device shown beside the port ("COM3 (/dev/ttyUSB0)") is no part of its number.
+  if (const qsizetype open = text.lastIndexOf(" ("); open > 0 && text.endsWith(')')) text = text.left(open);
+  return FromQ(text.startsWith("COM", Qt::CaseInsensitive) ? text.mid(3).trimmed() : text);
 }
 
 QString ComNrText(const std::string& Value) {
   const QString text = ToQ(Value);
-  return text.startsWith("COM", Qt::CaseInsensitive) ? text : "COM" + text;
+  const QString com = text.startsWith("COM", Qt::CaseInsensitive) ? text : "COM" + text;
+  return ToQ(SerialPortCaption(FromQ(com), DeviceOfPort(FromQ(com))));
+}
+
+int ComNrBoxWidth(const QComboBox& Combo) {
+  const QFontMetrics metrics(Combo.font());
+  int widest = metrics.horizontalAdvance(Combo.currentText());
+  for (int i = 0; i < Combo.count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(Combo.itemText(i)));
+  return std::max(100, widest + 40);
 }
 
 // A setting's check names the setting by its node path ("...dla nastawy:GROUP\ITEM"),
@@ -122,6 +153,7 @@ void FillComNrBox(QComboBox& Combo, const std::string& Value) {
   Combo.setInsertPolicy(QComboBox::NoInsert);
   Combo.addItems(SerialPortNames());
   Combo.setEditText(ComNrText(Value));
+
   if (QCompleter* completer = Combo.completer()) completer->setCompletionMode(QCompleter::PopupCompletion);
 }
 

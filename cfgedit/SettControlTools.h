@@ -34,13 +34,18 @@ std::vector<std::string> ShownItemTexts(const TSettItem& Item);
 QStringList ShownItems(TSettItem& Item);
 // The index of Text among the shown texts, else among ITEMS; 0 when neither has it.
 int SelectIndexOf(TSettItem& Item, const QString& Text);
-// The machine's serial ports as "COM n" names.
+// The machine's serial ports as "COM n" names, each with the device it stands for:
+// "COM3 (/dev/ttyUSB0)".
 QStringList SerialPortNames();
-// The value a COM_NR combo text stands for: "COM5" stores 5; a bare number stays whole.
+// The value a COM_NR combo text stands for: "COM5" stores 5 (also "COM5 (/dev/ttyS4)");
+// a bare number stays whole.
 std::string ComNrValue(const QString& Text);
 // The combo text of a COM_NR value: "5" shows as "COM5"; a value that names its port
-// already ("COM 5", as a connection text may hold it) shows as it is.
+// already ("COM 5", as a connection text may hold it) shows as it is; the device of a
+// port the machine has follows in brackets.
 QString ComNrText(const std::string& Value);
+// A width that shows the longest of a COM_NR combo's texts (at least 100 pixels).
+int ComNrBoxWidth(const QComboBox& Combo);
 // An editable list of the platform's serial ports showing Value: a port may also be
 // typed. Its completion pops up while typing and never keeps the Enter that a dialog's
 // default button waits for (inline completion took the first Enter of a selected text).

@@ -232,8 +232,8 @@ TXCfgBox::TRow TXCfgBox::BuildPanel(TSettItem& Item, QWidget* Content) {
     auto* combo = new QComboBox(panel);
     combo->setFont(FCourier);
     FillComNrBox(*combo, Item.FGetCurrValue());
-    combo->setGeometry(4, 6, 100, combo->sizeHint().height());
-    label(Item.FGetDescr())->move(110, 6);
+    combo->setGeometry(4, 6, ComNrBoxWidth(*combo), combo->sizeHint().height());
+    label(Item.FGetDescr())->move(combo->width() + 10, 6);
     row.Control = combo;
     height = combo->height() + 12;
     controlBottom = combo->geometry().bottom() + 1;
@@ -305,7 +305,8 @@ void TXCfgBox::BuildGrid(TSettGroup& Group) {
         row.Control = control;
         // The value column is as wide as its widest control wants (a list shows its
         // longest item whole), at least 100 pixels.
-        valueWidth = std::max(valueWidth, std::min(maxWidth, control->sizeHint().width()) + 8);
+        const int wanted = std::max(control->sizeHint().width(), control->minimumWidth());
+        valueWidth = std::max(valueWidth, std::min(maxWidth, wanted) + 8);
         control->setAccessibleName(ToQ(item.FGetDescr()));
         new TCellVoice(grid, r, control);
         auto* holder = new TGridCell(control, maxWidth);
@@ -359,7 +360,8 @@ QWidget* TXCfgBox::GridControl(TSettItem& Item, int& MaxWidth) {
     auto* combo = new QComboBox;
     FillComNrBox(*combo, Item.FGetCurrValue());
     combo->setMaxVisibleItems(5);
-    MaxWidth = 100;
+    MaxWidth = ComNrBoxWidth(*combo);
+    combo->setMinimumWidth(MaxWidth);
     return combo;
   }
   return nullptr;

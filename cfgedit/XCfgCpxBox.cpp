@@ -302,8 +302,7 @@ bool ReadWholeSettFile(const std::string& FileName, TLhXmlDocument& Doc, std::st
   } catch (const std::exception& e) {
     Error = e.what();
   }
-  for (const char* marker : {"\\e\\n", "\\w\\n", "\\i\\n"})
-    if (auto p = Error.find(marker); p != std::string::npos) Error.erase(p);
+  Error = PaneTrimMarkers(Error);
   if (Doc.CutShort() && Error.empty()) Error = XCfgCpxBoxText("TXT_BrakKonf");
   return Doc.MainNode && !Doc.CutShort() && Error.empty();
 }
@@ -891,7 +890,7 @@ void TXCfgCpxBox::BuildComNr(TSettPanel& P, TSettItem& Sett) {
   Tag(combo, &Sett);
   combo->setFont(FCourier);
   FillComNrBox(*combo, Sett.FGetCurrValue());
-  combo->setGeometry(4, 6, 100, combo->sizeHint().height());
+  combo->setGeometry(4, 6, ComNrBoxWidth(*combo), combo->sizeHint().height());
   P.FControls.push_back(combo);
   LabelRight(P, Sett, combo);
   P.setFixedHeight(combo->height() + 12);

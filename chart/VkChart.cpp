@@ -1,5 +1,7 @@
 #include "VkChart.h"
 
+#include <QApplication>
+
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -77,8 +79,11 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);  // the chart is a tab stop
   setAttribute(Qt::WA_OpaquePaintEvent);
-  QFont font("Tahoma");  // a family the system lacks falls back to its own
-  font.setPointSize(8);
+  // The desktop's font at its size: the original's "Tahoma" of 8 points was its desktop's
+  // font; a larger desktop font makes the chart's texts larger too. Every attribute is
+  // the chart's own, so the header font, a copy, draws the same wherever it is used.
+  QFont font = QApplication::font();
+  font.setResolveMask(QFont::AllPropertiesResolved);
   setFont(font);
   FHeaderFont = font;
   FTimeScroll = MakeScrollBar(Qt::Horizontal, this);

@@ -38,6 +38,10 @@
  * Results. 32-bit, 0 = success (CMM_OK); the codes below, socket error numbers
  * (CMM_WSAE...), or the device's own file-session status words passed through
  * (negative, e.g. -17 file not found). GetErrStr turns any of them into a text.
+ * These are the module's numbers. Where one means something else in the drivers'
+ * table (devicehost/protocol PublicDef.h: Kelvane's 1-4, its 18 and its 100-355), the
+ * driver takes it in under a code of its own at the call (driverframework CommDll.h,
+ * DriverCodeOf), and asks GetErrStr with the module's number again.
  *
  * Status names (GetDrvStatus; the value is decimal text). A name the module does not
  * know answers 29 (OrxTcp) or 18 (Kelvane); a driver treats any failure as "the module
@@ -56,6 +60,16 @@
  *                   1-ms waits for the line's turn-around, ms spent receiving, sending).
  *   "DIVIDE_LEN", "DRIVER_MODE", "RS485_WAIT", "CLR_RDCNT"
  *                   Kelvane: the settable parameters (SetDrvParam), as set.
+ *   "TRACE"         every module, also settable: the frame trace. "0" (the default) is
+ *                   off; a number above 0 names a descriptor of the caller's process, the
+ *                   write end of the driver's message pipe, into which the module writes
+ *                   each request it sends and each answer it takes, in hex, one line of
+ *                   the pipe's format each ("OrxTcp 10.0.0.5:8040: > 22: 00 00 ...",
+ *                   "... < 20: ..."; a frame longer than 48 bytes as its first 32 and last
+ *                   16 bytes with the count between). A value that is no such number
+ *                   answers 29 (OrxTcp) or 18 (Kelvane) and changes nothing. The drivers
+ *                   set it at each OpenDev while the registry store's "CmmTrace" is above
+ *                   0 (driverframework CommDll.h, FollowTraceSwitch).
  */
 #ifndef CORVANTA_CMM_MODULE_INTERFACE_H
 #define CORVANTA_CMM_MODULE_INTERFACE_H
@@ -122,7 +136,8 @@ typedef void* (*TCmmGetMemFn)(int32_t Size);
 #define CMM_ERR_ABORTED 15              /* ended by the abort flag */
 #define CMM_ERR_PORT_BUSY 16            /* Kelvane: port semaphore not obtained in 5000 ms */
 #define CMM_ERR_NO_ANSWER 17            /* Kelvane: no valid answer after all tries */
-#define CMM_ERR_TCP_UNKNOWN_ID 18       /* OrxTcp: unknown access id (Kelvane: bad arguments) */
+#define CMM_ERR_TCP_UNKNOWN_ID 18       /* OrxTcp: unknown access id */
+#define CMM_ERR_RS_BAD_ARGS 18          /* Kelvane: bad arguments (register 0, unknown parameter) */
 #define CMM_ERR_DEV_TIMEOUT 19          /* OrxTcp: device error 2 */
 #define CMM_ERR_ANSWER_TOO_LONG 20      /* answer larger than the caller's room */
 #define CMM_ERR_HEADER_CHECKSUM 21      /* device saw a header checksum error */
@@ -137,6 +152,8 @@ typedef void* (*TCmmGetMemFn)(int32_t Size);
 #define CMM_ERR_HOST_PROCESSOR 31       /* device error 8 on channel 0 */
 #define CMM_ERR_SEND 32
 #define CMM_ERR_DIR_TOO_LONG 50         /* listing larger than the buffer */
+#define CMM_ERR_MODBUS_EX_FIRST 100     /* Kelvane: extended exception, 100 + its sub-code */
+#define CMM_ERR_MODBUS_EX_LAST 355      /* Kelvane: the last of them (sub-code 255) */
 
 /* Socket errors, by the numbers the drivers test. */
 #define CMM_WSAEFAULT 10014             /* invalid address text */

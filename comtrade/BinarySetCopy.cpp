@@ -343,7 +343,7 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
     i += chunk;
   }
   extremes.Apply(Rec, out);
-  if (wrapped) out(PaneLine(TSeverity::Normal, DfpText("KEY_STAMP_WRAPPED")));
+  if (wrapped) out(PaneLine(TSeverity::Warning, DfpText("KEY_STAMP_WRAPPED")));
 
   const std::string cfg = StoreCfg(Rec, Mode, 0, FCount, an, cy);
   const std::string hdr = TComtradeInterface::HdrText(Rec);

@@ -516,8 +516,10 @@ public:
 
   // Loading and saving (ComtradeFiles.cpp).
   void LoadFromFile(const std::string& fileName, const TMsgOut& msgOut = nullptr);
+  // False when no format claims the file; refusal, when given, then says why: the
+  // reasons the formats gave, a line each, and the conclusion last.
   bool LoadFromFileDetectFormat(const std::string& fileName, int& formatIndex,
-                                const TMsgOut& msgOut = nullptr);
+                                const TMsgOut& msgOut = nullptr, std::string* refusal = nullptr);
   void SaveToFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName, bool selectPart, TDataFileFormat mode,
                   bool onlyVisible, bool isaCompatible, const TMsgOut& msgOut = nullptr);
@@ -528,8 +530,9 @@ public:
   // keeps it in the page cache like its other files.
   bool StreamDataFile = true;
   // The names the viewers use for the same operations.
-  bool LoadFromFileAuto(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut = nullptr) {
-    return LoadFromFileDetectFormat(fileName, formatIndex, msgOut);
+  bool LoadFromFileAuto(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut = nullptr,
+                        std::string* refusal = nullptr) {
+    return LoadFromFileDetectFormat(fileName, formatIndex, msgOut, refusal);
   }
   void SaveInf() { SaveInfFile(); }
   void SaveDefaultInf() { SaveDefaultInfFile(); }

@@ -108,7 +108,7 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
     } else if (ps[0] == 'S') {
       a->PS = svSecoundary;
     } else {
-      RaiseComtrade("");
+      RaiseComtrade("Błędne informacje [Primary/Secoundary] dozwolone parametry to P lub S");
     }
   } else {
     a->Primary = f.size() > 10 ? ComStrToFloat(f[10]) : a->RangMax * a->Multipl;
@@ -186,8 +186,8 @@ void LoadCfgLines(TComtrade& c, TSourceList& src, const TMsgOut& msgOut, std::st
   f = CmtrStringToStrings(src.readln(), ',');
   int64_t total = ComStrToInt(Field(f, 0, kCountLine));
   std::string fa = Trim(Field(f, 1, kCountLine)), fd = Trim(Field(f, 2, kCountLine));
-  if (fa.empty() || fa.back() != 'A') RaiseComtrade("");
-  if (fd.empty() || fd.back() != 'D') RaiseComtrade("");
+  if (fa.empty() || fa.back() != 'A') RaiseComtrade(FormatText(DfpText("KEY_CFG_COUNT_LETTER"), {fa, "A"}));
+  if (fd.empty() || fd.back() != 'D') RaiseComtrade(FormatText(DfpText("KEY_CFG_COUNT_LETTER"), {fd, "D"}));
   int64_t na = ComStrToInt(fa.substr(0, fa.size() - 1));
   int64_t nd = ComStrToInt(fd.substr(0, fd.size() - 1));
   if (na + nd != total) RaiseComtrade("Nie zgadza się ilość kanałów analogowych,cyfrowych i ich suma");
@@ -404,7 +404,7 @@ std::string LoadCfg(TComtrade& comtrade, std::string_view data, const TMsgOut& m
   try {
     LoadCfgLines(comtrade, src, out, fileMode);
   } catch (const std::exception& e) {
-    throw EComtrade("Błąd w " + std::to_string(src.lnr) + " linii pliku .cfg : " + e.what());
+    throw EComtrade(FormatMsg(DfpText("KEY_CFG_ERROR_LINE"), {int64_t(src.lnr), std::string(e.what())}));
   }
   return fileMode;
 }

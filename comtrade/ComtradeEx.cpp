@@ -14,6 +14,7 @@
 #include "InputFaults.h"
 #include "Round.h"
 #include "SafeFile.h"
+#include "SaveWatch.h"
 
 namespace corvanta {
 
@@ -471,98 +472,188 @@ private:
   size_t FUsed = 0;
 };
 
-// The text of one analog channel's sample cells. A 16-bit channel's text follows
-// from its raw value alone, and recordings repeat their raw values a great deal, so
-// the texts of the raw values seen are kept (up to a limit, then started afresh):
-// each distinct value is formatted about once instead of once per sample, and a cell
-// is one copy.
+// A channel's values in a data mode as decimals: about (raw x Slope + Intercept) /
+// 10^Decimals. Only a guess of what the values' texts hold: every text made from it is
+// checked against the value itself (PutGeneralNear).
+struct TDecimalForm {
+  int64_t Slope = 0, Intercept = 0;
+  int Decimals = 0;
+  bool Ok = false;
+};
+
+// x rounded to fifteen digits as Units x 10^Power, with no trailing zeros in Units.
+void DecimalOf(double x, int64_t& Units, int& Power) {
+  Units = 0;
+  Power = 0;
+  if (x == 0) return;
+  char buf[40];
+  const char* end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14).ptr;
+  const char* e = std::find(static_cast<const char*>(buf), end, 'e');
+  int exp10 = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp10);
+  bool negative = buf[0] == '-';
+  int digits = 0;
+  for (const char* c = buf + (negative ? 1 : 0); c < e; ++c)
+    if (*c != '.') {
+      Units = Units * 10 + (*c - '0');
+      ++digits;
+    }
+  Power = exp10 - (digits - 1);
+  while (Units % 10 == 0) {
+    Units /= 10;
+    ++Power;
+  }
+  if (negative) Units = -Units;
+}
+
+TDecimalForm DecimalFormOf(const TAnalogDescr& a, TDataMode mode) {
+  TDecimalForm f;
+  if (a.MemMode() != mmINT16 || (mode != dmPrimary && mode != dmSecoundary)) return f;
+  // The scale of the data mode: what IntegerToValue applies to raw x Multipl + Offset.
+  double scale = 1;
+  if (mode == dmPrimary && a.PS == svSecoundary && a.IsPrimSecSet()) scale = a.Primary / a.Secondary;
+  if (mode == dmSecoundary && a.PS == svPrimary && a.IsPrimSecSet()) scale = a.Secondary / a.Primary;
+  const double slope = a.Multipl * scale, intercept = a.Offset * scale;
+  if (!std::isfinite(slope) || !std::isfinite(intercept)) return f;
+  int64_t s, i;
+  int ps, pi;
+  DecimalOf(slope, s, ps);
+  DecimalOf(intercept, i, pi);
+  f.Decimals = std::max({0, s ? -ps : 0, i ? -pi : 0});
+  if (f.Decimals > 22) return f;
+  auto scaled = [&](int64_t units, int power, int64_t& out) {
+    out = units;
+    for (int k = power + f.Decimals; k > 0; --k)
+      if (__builtin_mul_overflow(out, int64_t(10), &out)) return false;
+    return true;
+  };
+  f.Ok = scaled(s, ps, f.Slope) && scaled(i, pi, f.Intercept);
+  return f;
+}
+
+// The texts of one analog channel's sample cells, made a block of samples at a time
+// and then copied into the lines. The values are the channel's own (GetValues, exactly
+// as GetValue gives each), and each text is written straight from its value as
+// GetValueStr writes it: a 16-bit channel's primary or secondary value mostly from its
+// raw value by integer arithmetic (the channel's factors are decimals of a few digits),
+// any other through the double's own exact rounding. Nothing is kept from one block to
+// the next, so noisy values cost what smooth ones do and memory does not grow with the
+// recording.
 class TCellTexts {
 public:
-  // The most a cell takes of a line's room, its separator included.
-  static constexpr size_t kRoom = 1 + 27;
+  // The most samples a block holds.
+  static constexpr int32_t kBlock = 128;
+  // The room of a text in the block; a cell takes it whole from a line's room, with
+  // its separator. A longer text (a percentage of a huge value) is kept aside.
+  static constexpr size_t kSlot = kGeneralTextRoom;
+  static constexpr size_t kRoom = 1 + kSlot;
 
-  // Samples [start, stop) are to be written.
-  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep, int32_t start, int32_t stop)
-      : FA(Channel), FMode(Mode), FSep(Sep) {
-    if (FA.MemMode() == mmINT16 && start >= 0 && stop <= FA.BufferSize() &&
-        stop <= static_cast<int32_t>(FA.SDATA.size())) {
+  // Blocks of up to Block samples (at most kBlock).
+  TCellTexts(const TAnalogDescr& Channel, TDataMode Mode, char Sep, int32_t Block)
+      : FA(Channel), FMode(Mode), FSep(Sep), FForm(DecimalFormOf(Channel, Mode)), FTexts(size_t(Block) * kSlot) {
+    if (FA.MemMode() == mmINT16 && static_cast<int64_t>(FA.SDATA.size()) >= FA.BufferSize())
       FRaw = FA.SDATA.data();
-      Size(kFirstBits);
+  }
+
+  // Makes the texts of samples [from, from + count), count at most the block's.
+  void Load(int32_t from, int32_t count) {
+    FFrom = from;
+    FLong.clear();
+    double values[kBlock];
+    const int32_t have = std::clamp(FA.BufferSize() - from, 0, count);
+    if (have > 0) FA.GetValues(FMode, from, have, values);
+    // A sample beyond the channel's buffer has no text.
+    std::fill(FLen + have, FLen + count, uint8_t(0));
+    if (FForm.Ok && FRaw) {
+      switch (FForm.Decimals) {
+        case 0: return LoadDecimals<0>(values, from, have);
+        case 1: return LoadDecimals<1>(values, from, have);
+        case 2: return LoadDecimals<2>(values, from, have);
+        case 3: return LoadDecimals<3>(values, from, have);
+        case 4: return LoadDecimals<4>(values, from, have);
+        case 5: return LoadDecimals<5>(values, from, have);
+        case 6: return LoadDecimals<6>(values, from, have);
+        case 7: return LoadDecimals<7>(values, from, have);
+        case 8: return LoadDecimals<8>(values, from, have);
+        default: break;
+      }
+    }
+    for (int32_t i = 0; i < have; ++i) {
+      char* slot = FTexts.data() + size_t(i) * kSlot;
+      // A sample that is no number has no text.
+      const char* end = std::isfinite(values[i]) ? PutValue(slot, values[i], from + i) : slot;
+      FLen[i] = end ? static_cast<uint8_t>(end - slot) : kAside;
     }
   }
 
-  // The cell of sample k (separator first) at p.
-  char* Put(char* p, int32_t k, TCsvLines& lines) {
+  // The cell of sample k of the block (separator first) at p.
+  char* Put(char* p, int32_t k, TCsvLines& lines) const {
     *p++ = ';';
-    if (FRaw) {
-      __builtin_prefetch(FRaw + k + 64);
-      const int32_t raw = FRaw[k];
-      for (uint32_t i = Slot(raw); FIndex[i] != 0; i = (i + 1) & FMask) {
-        const TEntry& e = FEntries[FIndex[i] - 1];
-        if (e.Raw == raw) {
-          std::memcpy(p, e.Text, kEmpty);
-          return p + e.Len;
-        }
-      }
-    }
-    return Miss(p, k, lines);
+    const int32_t i = k - FFrom;
+    const uint8_t len = FLen[i];
+    if (len == kAside) return lines.Append(p, FLong[static_cast<unsigned char>(FTexts[size_t(i) * kSlot])]);
+    std::memcpy(p, FTexts.data() + size_t(i) * kSlot, kSlot);
+    return p + len;
   }
 
 private:
-  // The texts lie side by side in the order first met, and an index of open
-  // addressing, at most half full, finds them: the texts of neighbouring samples
-  // are mostly neighbours too, and the few hundred a channel usually repeats stay
-  // in the fast caches for all channels together. A channel whose values refill
-  // the texts too soon gets room for more, up to a limit.
-  static constexpr int kFirstBits = 10, kLastBits = 13;
-  static constexpr uint8_t kEmpty = 27;  // also the longest text kept
-  struct TEntry {
-    int32_t Raw = 0;
-    uint8_t Len = 0;
-    char Text[kEmpty] = {};
-  };
-  uint32_t Slot(int32_t raw) const { return (static_cast<uint32_t>(raw) * 0x9E3779B1u) >> (32 - FBits); }
-  void Size(int bits) {
-    FBits = bits;
-    FMask = (1u << bits) - 1;
-    FIndex.assign(size_t(1) << bits, 0);
-    FEntries.clear();
-    FEntries.reserve(size_t(1) << (bits - 1));
-  }
+  static constexpr uint8_t kAside = 255;  // the text is in FLong, its index in the slot
+  static_assert(kBlock <= 256 && kSlot < kAside);
 
-  char* Miss(char* p, int32_t k, TCsvLines& lines) {
-    std::string t = FA.GetValueStr(FMode, k);
-    if (FSep != '.') std::replace(t.begin(), t.end(), '.', FSep);
-    if (FRaw && t.size() < kEmpty) Keep(k, t);
-    if (t.size() + 1 <= kRoom) return std::copy(t.begin(), t.end(), p);
-    return lines.Append(p, t);
-  }
-
-  // Called only for a raw value not kept.
-  void Keep(int32_t k, const std::string& t) {
-    if (FEntries.size() == FIndex.size() / 2) {
-      const bool soon = int64_t(k) - FFilledFrom < 8 * int64_t(FEntries.size());
-      Size(soon && FBits < kLastBits ? FBits + 1 : FBits);
-      FFilledFrom = k;
+  // The texts of a primary or secondary 16-bit channel's samples, mostly from their
+  // raw values with the decimals of the channel's decimal form.
+  template <int Decimals>
+  void LoadDecimals(const double* values, int32_t from, int32_t have) {
+    const int32_t* raw = FRaw + from;
+    for (int32_t i = 0; i < have; ++i) {
+      char* const slot = FTexts.data() + size_t(i) * kSlot;
+      char* end = slot;
+      int64_t units;
+      if (__builtin_mul_overflow(int64_t(raw[i]), FForm.Slope, &units) ||
+          __builtin_add_overflow(units, FForm.Intercept, &units) ||
+          !PutGeneralNearOf<Decimals>(end, values[i], units, FSep)) {
+        if (std::isfinite(values[i])) end = PutGeneral(slot, values[i], FSep);
+      }
+      FLen[i] = static_cast<uint8_t>(end - slot);
     }
-    uint32_t i = Slot(FRaw[k]);
-    while (FIndex[i] != 0) i = (i + 1) & FMask;
-    TEntry& e = FEntries.emplace_back();
-    e.Raw = FRaw[k];
-    e.Len = static_cast<uint8_t>(t.size());
-    std::copy(t.begin(), t.end(), e.Text);
-    FIndex[i] = static_cast<uint16_t>(FEntries.size());
+  }
+
+  // The text of sample k's value v at p, its end; nullptr when it is kept aside.
+  char* PutValue(char* p, double v, int32_t k) {
+    switch (FMode) {
+      case dmBinary:
+        return std::to_chars(p, p + kSlot, RoundToInt64(v)).ptr;
+      case dmProc:
+        if (std::fabs(v) < 1e12) return PutFixed(p, v, 2, FSep);
+        {
+          char text[kFixedTextRoom];
+          FLong.emplace_back(text, PutFixed(text, v, 2, FSep));
+          *p = static_cast<char>(static_cast<unsigned char>(FLong.size() - 1));
+          return nullptr;
+        }
+      default:
+        break;
+    }
+    if (FForm.Ok && FRaw) {
+      int64_t units;
+      char* q = p;
+      if (!__builtin_mul_overflow(int64_t(FRaw[k]), FForm.Slope, &units) &&
+          !__builtin_add_overflow(units, FForm.Intercept, &units) &&
+          PutGeneralNear(q, v, units, FForm.Decimals, FSep))
+        return q;
+    }
+    return PutGeneral(p, v, FSep);
   }
 
   const TAnalogDescr& FA;
   TDataMode FMode;
   char FSep;
-  const int32_t* FRaw = nullptr;  // the raw values when the cells may be kept
-  int FBits = 0;
-  uint32_t FMask = 0;
-  std::vector<uint16_t> FIndex;  // entry number + 1; 0 for none
-  std::vector<TEntry> FEntries;
-  int64_t FFilledFrom = 0;  // the sample at which the texts were last started afresh
+  TDecimalForm FForm;
+  const int32_t* FRaw = nullptr;  // the raw values of a 16-bit channel
+  std::vector<char> FTexts;       // kSlot bytes a sample of the block
+  uint8_t FLen[kBlock] = {};
+  std::vector<std::string> FLong;
+  int32_t FFrom = 0;
 };
 
 // The 0 or 1 of a status channel's sample cells.
@@ -612,18 +703,28 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
   for (TAnalogDescr* a : an) head += ";" + WithSeparator(DotFloatToStr(a->IntegerToValue(mode, a->RangMin)), sep);
   head += "\r\n";
   Put(std::string_view(head), true);
+  const size_t lineRoom =
+      24 + kFixedTextRoom + 1 + kTimeOfDayRoom + TCellTexts::kRoom * size_t(an.Count()) + 2 * size_t(cy.Count()) + 2;
+  // The texts of a block of samples take about as much as a piece of lines: a
+  // recording of many channels makes them in short blocks.
+  const int32_t block = static_cast<int32_t>(std::clamp<size_t>(kCsvPiece / lineRoom, 1, TCellTexts::kBlock));
   std::vector<TCellTexts> cells;
   cells.reserve(static_cast<size_t>(an.Count()));
-  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep, start, stop);
+  for (TAnalogDescr* a : an) cells.emplace_back(*a, mode, sep, block);
   std::vector<TStatusCells> bits;
   bits.reserve(static_cast<size_t>(cy.Count()));
   for (TCyfrDescr* d : cy) bits.emplace_back(*d, start, stop);
   // The numbers' texts are ASCII; only a separator beyond it makes a line more.
   const bool ascii = static_cast<unsigned char>(sep) < 0x80;
   auto PutRows = [&](std::string_view piece) { Put(piece, !ascii); };
-  TCsvLines lines(24 + kFixedTextRoom + 1 + kTimeOfDayRoom + TCellTexts::kRoom * cells.size() + 2 * bits.size() + 2);
+  TCsvLines lines(lineRoom);
   const int64_t startUs = c.FileParam.UsStartPomTime.ToMicroseconds();
   for (int32_t k = start; k < stop; ++k) {
+    if ((k - start) % block == 0) {
+      SaveWatchStep(k - start, int64_t(stop) - start);
+      const int32_t count = std::min(block, stop - k);
+      for (TCellTexts& t : cells) t.Load(k, count);
+    }
     const double ms = c.RateList().Time(k) * 1000;
     char* p = lines.Begin(PutRows);
     p = std::to_chars(p, p + 24, int64_t(k) - start + 1).ptr;
@@ -638,6 +739,7 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
     lines.End(p);
   }
   lines.Flush(PutRows);
+  SaveWatchStep(int64_t(stop) - start, int64_t(stop) - start);
 }
 
 }  // namespace

@@ -381,7 +381,7 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
     if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder entry
     // Only the name part is kept: a member is never a path on this disk.
     std::string part = ExtractFileName(name);
-    if (part != name) msgOut(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part})));
+    if (part != name) msgOut(PaneLine(TSeverity::Warning, FormatText(DfpText("KEY_ZIP_MEMBER_PATH"), {name, part})));
     if (part.empty() || part == "." || part == "..") continue;
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > bound || (total += st.size) > bound)
       refuse("member " + name + " is too large (its members would take more than " + std::to_string(bound) +
@@ -441,6 +441,8 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
 
 // ---------------------------------------------------------------- COMTRADE format
 
+std::string TComtradeInterface::FileTypeDscr() const { return DfpText("KEY_COMTRADE_DESC"); }
+
 void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArray& fileNames, bool loadMode) const {
   fileNames.clear();
   if (fileName.empty() && !loadMode) {
@@ -460,15 +462,18 @@ void TComtradeInterface::GetFilesNeeded(const std::string& fileName, TStringArra
   }
 }
 
-bool TComtradeInterface::CheckFile(TDataStream& data, const TMsgOut& msgOut) const {
-  TComtrade probe;
-  try {
-    LoadCfg(probe, data.Bytes(), nullptr);
-    return true;
-  } catch (const std::exception& e) {
-    OrNothing(msgOut)(PaneLine(TSeverity::Normal, e.what()));
-    return false;
-  }
+TCheckResult TComtradeInterface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] {
+    const std::string& cfg = data.Bytes();
+    TComtrade probe;
+    try {
+      LoadCfg(probe, cfg, nullptr);
+      return TCheckResult::Accepted();
+    } catch (const std::exception& e) {
+      // The .cfg reader names the line it stopped at: that is worth the user's reading.
+      return TCheckResult::Refused(e.what());
+    }
+  });
 }
 
 void TComtradeInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNames, const std::string&,
@@ -562,9 +567,25 @@ void TComtrade::LoadFromFile(const std::string& fileName, const TMsgOut& msgOut)
   ValidateData();
 }
 
-bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut) {
+bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& formatIndex, const TMsgOut& msgOut,
+                                         std::string* refusal) {
   TMsgOut out = OrNothing(msgOut);
   Clear();
+  // Why the file was not loaded: each reason a format gave for refusing it, once, and
+  // the conclusion last. The pane is told the same lines as they come.
+  TStringArray why;
+  const auto tell = [&](const std::string& Reason) {
+    out(PaneLine(TSeverity::Normal, Reason));
+    if (std::find(why.begin(), why.end(), Reason) == why.end()) why.push_back(Reason);
+  };
+  const auto unknown = [&] {
+    tell(FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName}));
+    if (refusal) {
+      refusal->clear();
+      for (const std::string& line : why) *refusal += (refusal->empty() ? "" : "\n") + line;
+    }
+    return false;
+  };
   TStringArray names;
   TStreamArray streams;
   const bool zip = IsZipFileName(fileName);
@@ -572,10 +593,7 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
   if (zip) {
     ExtractZipToStreams(fileName, names, streams, out);
     main = FindExtIndex(".CFG", names);
-    if (main < 0) {
-      out(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName})));
-      return false;
-    }
+    if (main < 0) return unknown();
   } else {
     names = {fileName};
     streams.push_back(std::make_unique<TDataStream>(ReadWholeFile(fileName)));
@@ -590,22 +608,36 @@ bool TComtrade::LoadFromFileDetectFormat(const std::string& fileName, int& forma
     format->LoadFromStream(*this, names, "", streams, out);
     ValidateData();
   };
-  if (auto candidate = GetFileParser(formatIndex); candidate && candidate->CheckFile(*streams[main], out)) {
+  // A file that cannot be read is no format's: that error ends the detection.
+  const auto claims = [&](const TFileInterface& format) {
+    const TCheckResult check = format.CheckFile(*streams[main]);
+    if (check.Verdict() == TCheckResult::ReadError) throw Exception(check.Reason());
+    if (!check.Reason().empty()) tell(check.Reason());
+    return check.IsMine();
+  };
+  if (auto candidate = GetFileParser(formatIndex); candidate && claims(*candidate)) {
     load(candidate);
     return true;
   }
   for (int i = 0; i < GetFileParserCount(); ++i) {
     auto format = GetFileParser(i);
     out(FormatText(DfpText("KEY_TEST_FORMAT"), {format->FileFormatName()}));
-    if (format->CheckFile(*streams[main], out)) {
+    if (claims(*format)) {
       out(FormatText(DfpText("KEY_FORMAT_DETECTED"), {fileName, format->FileFormatName()}));
       load(format);
       formatIndex = i;
       return true;
     }
   }
-  out(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_UNKNOWN_FORMAT"), {fileName})));
-  return false;
+  return unknown();
+}
+
+TCheckResult CheckReading(const std::function<TCheckResult()>& Check) {
+  try {
+    return Check();
+  } catch (const EFileError& e) {
+    return TCheckResult::Unreadable(e.what());
+  }
 }
 
 void TComtrade::SaveToFile(const std::string& fileName) { SaveToFile(fileName, false, fmBINARY, false, false); }

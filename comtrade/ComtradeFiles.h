@@ -90,6 +90,35 @@ void ReadWatchTick();
 // True when the innermost watch of this thread has stopped the load.
 bool ReadWatchStopped();
 
+// A format's answer to a file offered to it: the file is this format's, it is not, or
+// it could not be read. A format never half-claims a file: what it refuses it may say
+// why (Reason, a line for the user), and a read failure is not a refusal.
+class TCheckResult {
+public:
+  enum TVerdict { Mine, NotMine, ReadError };
+  static TCheckResult Accepted() { return TCheckResult(Mine, {}); }
+  static TCheckResult Refused(std::string Reason = {}) { return TCheckResult(NotMine, std::move(Reason)); }
+  static TCheckResult Unreadable(std::string Reason) { return TCheckResult(ReadError, std::move(Reason)); }
+  // A check of plain conditions: accepted when Holds.
+  static TCheckResult Of(bool Holds) { return Holds ? Accepted() : Refused(); }
+
+  TVerdict Verdict() const { return FVerdict; }
+  bool IsMine() const { return FVerdict == Mine; }
+  // Why the file was refused, or what the read failure was; empty when accepted or
+  // when the format cannot say more than "not mine".
+  const std::string& Reason() const { return FReason; }
+
+private:
+  TCheckResult(TVerdict Verdict, std::string Reason) : FVerdict(Verdict), FReason(std::move(Reason)) {}
+  TVerdict FVerdict;
+  std::string FReason;
+};
+
+// Runs a format's check; a failure to read the stream (EFileError) is answered as
+// ReadError, whatever the check would have made of it. Anything else the check
+// raises (a stopped load) passes on.
+TCheckResult CheckReading(const std::function<TCheckResult()>& Check);
+
 enum TParserFlag { prsREAD = 1, prsWRITE = 2 };
 using TParserInfo = unsigned;
 
@@ -102,7 +131,8 @@ public:
   virtual std::string FileTypeDscr() const = 0;
   virtual std::string FileTypeExt() const = 0;
   virtual void SaveInfToStream(TComtrade& comtrade, TDataStream& stream) const = 0;
-  virtual bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const = 0;
+  // Whether data, the recording's main file, is one of this format.
+  virtual TCheckResult CheckFile(TDataStream& data) const = 0;
   virtual void SaveDefaultInfToStream(TComtrade& comtrade, TDataStream& stream) const = 0;
   virtual void SaveToStream(TComtrade& comtrade, TStringArray& extensions, TStreamArray& streams,
                             const std::string& saveParams, bool selectPart, bool onlyVisible,
@@ -164,10 +194,10 @@ void ExtractZipToStreams(const std::string& zipFileName, TStringArray& fileNames
 class TComtradeInterface : public TFileInterface {
 public:
   std::string FileFormatName() const override { return "COMTRADE"; }
-  std::string FileTypeDscr() const override { return "Plik commtrade"; }
+  std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.cfg;*.zip"; }
   void SaveInfToStream(TComtrade& comtrade, TDataStream& stream) const override;
-  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  TCheckResult CheckFile(TDataStream& data) const override;
   void SaveDefaultInfToStream(TComtrade& comtrade, TDataStream& stream) const override;
   void SaveToStream(TComtrade& comtrade, TStringArray& extensions, TStreamArray& streams,
                     const std::string& saveParams, bool selectPart, bool onlyVisible,

@@ -12,12 +12,12 @@ namespace {
 
 const char* const kGroup = "DateFileParserUnit";
 
-// Keys and Polish texts, in the unit's order. Texts ending in "\e" or "\w" carry
-// the message pane's error or warning marker (two characters, not escapes).
+// Keys and Polish texts, in the unit's order. A text's severity is said by the code
+// that sends it to the message pane, never inside the text.
 constexpr TLangText kTexts[] = {
-    {"KEY_CORRUPTED_REC", "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
-    {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]\\e"},
-    {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
+    {"KEY_CORRUPTED_REC", "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]"},
+    {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]"},
+    {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]"},
     {"KEY_DAT_NOT_FOUND", "brak pliku dat"},
     {"KEY_DAT_STREAM_NOT_FOUND", "brak strumienia *.dat"},
     {"KEY_READ_SAMP_TIME", "odczyt czasu dla próbki nr "},
@@ -30,6 +30,9 @@ constexpr TLangText kTexts[] = {
     {"KEY_WZQ_DESC", "Rejestrator przenośny WZQ"},
     {"KEY_INCOMPLETE_DATA", "Nie kompletne dane"},
     {"KEY_TRVKI_DESC", "Rejestrator zakłóceń Trvk i TrvkEV"},
+    // The descriptions of the COMTRADE and PLX-1 files in the open dialogs' filters.
+    {"KEY_COMTRADE_DESC", "Plik comtrade"},
+    {"KEY_PLX1_DESC", "Plik PLX-1"},
     {"KEY_CFG_READ_ERROR", "Błąd odczytu CFG z pliku"},
     {"KEY_CFG_CHKSUM_ERROR", "CFG błędna suma kontrolna"},
     {"KEY_HDR_READ_ERROR", "Błąd przy odczycie nagłówka danych"},
@@ -50,12 +53,12 @@ constexpr TLangText kTexts[] = {
     {"KEY_PWRCUT", "Wyłączenie"},
     // Texts of the sound handling of damaged data files.
     {"KEY_ERROR_IN_DAT_LINE", "Błąd w linii %d pliku danych: %s"},
-    {"KEY_DAT_SHORT", "Plik danych jest krótszy niż podaje plik cfg: brak %u z %u próbek (oznaczone jako brakujące)\\w"},
+    {"KEY_DAT_SHORT", "Plik danych jest krótszy niż podaje plik cfg: brak %u z %u próbek (oznaczone jako brakujące)"},
     {"KEY_DAT_TOO_SHORT", "Plik danych zawiera %s próbek, a plik cfg podaje %s."},
-    {"KEY_DAT_EXTRA_LINES", "Plik danych zawiera %u linii ponad %u próbek podanych w pliku cfg (pominięte)\\w"},
-    {"KEY_RAW_OUT_OF_RANGE", "%u wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)\\w"},
-    {"KEY_ZIP_MEMBER_PATH", "Plik %s w archiwum zip ma w nazwie folder; użyto samej nazwy %s\\w"},
-    {"KEY_STAMP_WRAPPED", "Znaczniki czasu przekraczają 32 bity i zapisano je obcięte\\w"},
+    {"KEY_DAT_EXTRA_LINES", "Plik danych zawiera %u linii ponad %u próbek podanych w pliku cfg (pominięte)"},
+    {"KEY_RAW_OUT_OF_RANGE", "%u wartości, których format pliku nie mieści, zapisano jako brakujące (-32768)"},
+    {"KEY_ZIP_MEMBER_PATH", "Plik %s w archiwum zip ma w nazwie folder; użyto samej nazwy %s"},
+    {"KEY_STAMP_WRAPPED", "Znaczniki czasu przekraczają 32 bity i zapisano je obcięte"},
     // Progress and refusal texts of the format detection.
     {"KEY_TEST_FORMAT", "Test formatu %s"},
     {"KEY_FORMAT_DETECTED", "Rozpoznano format. Plik %s jest typu %s"},
@@ -67,6 +70,8 @@ constexpr TLangText kTexts[] = {
     {"KEY_CFG_DIGITAL_LINE", "linia kanału cyfrowego"},
     {"KEY_CFG_RATE_LINE", "linia częstotliwości próbkowania"},
     {"KEY_CFG_TIME_LINE", "linia daty i czasu"},
+    {"KEY_CFG_ERROR_LINE", "Błąd w %d linii pliku .cfg : %s"},
+    {"KEY_CFG_COUNT_LETTER", "pole \"%s\" nie kończy się literą %s"},
     {"KEY_ANALOG_CHANNELS", "kanały analogowe"},
 };
 

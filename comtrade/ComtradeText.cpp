@@ -164,6 +164,123 @@ char* PutFixed(char* p, double value, int digits, char sep) {
   return p;
 }
 
+namespace {
+
+constexpr int kGeneralDigits = 15;
+using textdetail::kPow10;
+using textdetail::kPow10Int;
+
+// FloatToStrGeneral's layout of a number whose significant digits (no trailing zeros,
+// at least one) are digits[0..n) and whose first digit stands for 10^exp10.
+char* PutGeneralLayout(char* p, bool negative, const char* digits, int n, int exp10, char sep) {
+  if (negative) *p++ = '-';
+  if (exp10 >= kGeneralDigits || exp10 < -4) {
+    *p++ = digits[0];
+    if (n > 1) {
+      *p++ = sep;
+      p = std::copy(digits + 1, digits + n, p);
+    }
+    *p++ = 'E';
+    if (exp10 < 0) *p++ = '-';
+    return std::to_chars(p, p + 4, exp10 < 0 ? -exp10 : exp10).ptr;
+  }
+  if (exp10 < 0) {
+    *p++ = '0';
+    *p++ = sep;
+    for (int i = -1; i > exp10; --i) *p++ = '0';
+    return std::copy(digits, digits + n, p);
+  }
+  const int whole = exp10 + 1;
+  if (n <= whole) return std::fill_n(std::copy(digits, digits + n, p), whole - n, '0');
+  p = std::copy(digits, digits + whole, p);
+  *p++ = sep;
+  return std::copy(digits + whole, digits + n, p);
+}
+
+int WithoutTrailingZeros(const char* digits, int n) {
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return n;
+}
+
+}  // namespace
+
+char* PutGeneral(char* p, double value, char sep) {
+  if (value == 0) {
+    *p++ = '0';
+    return p;
+  }
+  if (!std::isfinite(value)) {
+    const std::string text = FloatToStrGeneral(value, kGeneralDigits);
+    return std::copy(text.begin(), text.end(), p);
+  }
+  // The double's own exact rounding to fifteen digits: the digits FloatToStrGeneral
+  // gets from the same value as a long double, without the C library's long way.
+  char buf[40];
+  const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, kGeneralDigits - 1).ptr;
+  const char* b = buf;
+  const bool negative = *b == '-';
+  if (negative) ++b;
+  char digits[kGeneralDigits];
+  digits[0] = b[0];
+  std::copy_n(b + 2, kGeneralDigits - 1, digits + 1);
+  int exp10 = 0;
+  const char* e = b + 2 + (kGeneralDigits - 1) + 1;  // past the 'e'
+  const bool below = *e == '-';
+  std::from_chars(e + 1, end, exp10);
+  if (below) exp10 = -exp10;
+  return PutGeneralLayout(p, negative, digits, WithoutTrailingZeros(digits, kGeneralDigits), exp10, sep);
+}
+
+bool PutGeneralNear(char*& p, double value, int64_t Units, int Decimals, char sep) {
+  if (Decimals < 0 || Decimals > 22 || !std::isfinite(value)) return false;
+  if (Units == 0) {
+    if (value != 0) return false;
+    *p++ = '0';
+    return true;
+  }
+  const bool negative = Units < 0;
+  if (negative != (value < 0)) return false;
+  const uint64_t u = negative ? 0 - static_cast<uint64_t>(Units) : static_cast<uint64_t>(Units);
+  char digits[24];
+  const int len = static_cast<int>(std::to_chars(digits, digits + sizeof digits, u).ptr - digits);
+  int exp10 = len - 1 - Decimals;
+  // X = u / 10^Decimals; xd is X as a double, within one rounding of it below 2^53 and
+  // two above (about 1.12e-16 X each).
+  const double xd = static_cast<double>(u) / kPow10[Decimals];
+  const double diff = std::fabs(std::fabs(value) - xd);
+  const bool exactUnits = u <= (uint64_t(1) << 53);
+  const int cut = len - kGeneralDigits;  // digits beyond the fifteen of the text
+  uint64_t q = u, r = 0;
+  if (cut > 0) {
+    q = u / kPow10Int[cut];
+    r = u % kPow10Int[cut];
+  }
+  if (r == 0) {
+    // X is a number of fifteen digits: value's text is X's when value is nearer to it
+    // than half a step of the fifteenth digit, at least 5e-16 X (also just below a
+    // power of ten, where the steps are ten times finer).
+    if (!(diff < (exactUnits ? 3.87e-16 : 2.76e-16) * xd)) return false;
+  } else {
+    // X is rounded to fifteen digits: value's text is that rounding when no half step
+    // lies between value and X. A tie goes the exact way.
+    const uint64_t half = kPow10Int[cut] / 2;
+    if (r == half) return false;
+    uint64_t gap = r < half ? half - r : r - half;
+    // Rounded down to a power of ten: below it the steps are ten times finer.
+    if (q == kPow10Int[kGeneralDigits - 1] && r < half) gap = std::min(gap, r);
+    const double room = static_cast<double>(gap) / kPow10[Decimals];
+    if (!(diff + 2.3e-16 * xd < room * (1 - 1e-9))) return false;
+    if (r > half && ++q == kPow10Int[kGeneralDigits]) {
+      q = kPow10Int[kGeneralDigits - 1];
+      ++exp10;
+    }
+  }
+  // The text's digits: the decimal's own, or those of its rounding.
+  const int n = cut > 0 ? static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits) : len;
+  p = PutGeneralLayout(p, negative, digits, WithoutTrailingZeros(digits, n), exp10, sep);
+  return true;
+}
+
 std::string CmdFloatToStr(int digits, double value) { return FormatFixed(value, digits); }
 
 std::string FormatShortest(double value) {

@@ -12,6 +12,7 @@
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
 #include "Round.h"
+#include "SaveWatch.h"
 
 namespace corvanta {
 
@@ -96,7 +97,7 @@ void MarkMissing(TComtrade& c, int32_t from, int32_t n, bool varPeriod, const TM
   }
   for (TCyfrDescr* d : c.CyfList()) std::fill(d->BData.begin() + from, d->BData.begin() + n, d->NomState ? 1 : 0);
   if (msgOut)
-    msgOut(PaneLine(TSeverity::Normal,
+    msgOut(PaneLine(TSeverity::Warning,
                     FormatText(DfpText("KEY_DAT_SHORT"), {std::to_string(n - from), std::to_string(n)})));
 }
 
@@ -171,11 +172,11 @@ void PutRawColumn(const TAnalogDescr* a, int32_t from, int32_t count, char* p, s
 
 void WarnOutOfRange(int64_t lost, const TMsgOut& msgOut) {
   if (lost > 0 && msgOut)
-    msgOut(PaneLine(TSeverity::Normal, FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)})));
+    msgOut(PaneLine(TSeverity::Warning, FormatText(DfpText("KEY_RAW_OUT_OF_RANGE"), {std::to_string(lost)})));
 }
 
 void WarnWrapped(bool wrapped, const TMsgOut& msgOut) {
-  if (wrapped && msgOut) msgOut(PaneLine(TSeverity::Normal, DfpText("KEY_STAMP_WRAPPED")));
+  if (wrapped && msgOut) msgOut(PaneLine(TSeverity::Warning, DfpText("KEY_STAMP_WRAPPED")));
 }
 
 // Extremes of the raw samples of every integer channel, gathered while the
@@ -517,6 +518,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
   bool wrapped = false;
   std::vector<uint16_t> status(words);
   for (int32_t from = w.first; from < w.last; from += perPiece) {
+    SaveWatchStep(from - w.first, int64_t(w.last) - w.first);
     const int32_t count = std::min(perPiece, w.last - from);
     char* rec = out.data();
     for (int32_t k = 0; k < count; ++k, rec += recLen) {
@@ -588,7 +590,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
   targets.TakeRanges(ranged, i, ranges);
   MarkMissing(c, i, n, varPeriod, msgOut);
   if (extra > 0 && msgOut)
-    msgOut(PaneLine(TSeverity::Normal,
+    msgOut(PaneLine(TSeverity::Warning,
                     FormatText(DfpText("KEY_DAT_EXTRA_LINES"), {std::to_string(extra), std::to_string(n)})));
   ranges.Apply(c, msgOut);
 }
@@ -625,6 +627,7 @@ void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fi
     if (out.size() < used + maxLine) {
       dat->Write(std::string_view(out.data(), used));
       used = 0;
+      SaveWatchStep(i - w.first, int64_t(w.last) - w.first);
     }
     uint32_t stamp;
     if (!ComputeStamp(r.FTimeArray[i] - t0, tm, stamp, wrapped)) stamp = 0xFFFFFFFFu;

@@ -175,7 +175,7 @@ int32_t THiokiInterface::ParseHeader(TComtrade& c, TLineStream& lines) {
 void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count) {
   const size_t fieldsPerLine = size_t(c.AnList().Count()) + 1;
   std::vector<std::string> f;
-  auto lineError = [&] { RaiseText(FormatMsg("Błąd w linii %u pliku Hioki", {int64_t(lines.FlineCnt)})); };
+  auto lineError = [&] { RaiseText(FormatMsg(DfpText("KEY_HIOKI_ERROR_LINE"), {int64_t(lines.FlineCnt)})); };
   // A sample line holds at least a digit and a separator (a tab, or the line
   // break, which the last line may lack) per field: a count the rest of the file
   // cannot hold is refused before the buffers are made.
@@ -206,15 +206,18 @@ void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count)
   }
 }
 
-bool THiokiInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
-  try {
-    TComtrade probe;
+TCheckResult THiokiInterface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] {
     TLineStream lines(data.Bytes());
-    ParseHeader(probe, lines);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+    try {
+      TComtrade probe;
+      ParseHeader(probe, lines);
+      return TCheckResult::Accepted();
+    } catch (const std::exception&) {
+      // Any text fails this header: what it lacked would say nothing to the user.
+      return TCheckResult::Refused();
+    }
+  });
 }
 
 void THiokiInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,

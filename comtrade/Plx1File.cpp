@@ -117,14 +117,18 @@ std::string TPlx1Interface::NameToStr(std::string_view name) {
   return s;
 }
 
-bool TPlx1Interface::CheckFile(TDataStream& data, const TMsgOut&) const {
-  // At least one whole record: a short file is not claimed on its size alone.
-  if (data.Size() < kPlx1RecordSize) return false;
-  std::string rec(kPlx1RecordSize, '\0');
-  for (uint64_t pos = 0; pos + kPlx1RecordSize <= data.Size(); pos += kPlx1RecordSize) {
-    if (data.ReadAt(pos, rec.data(), rec.size()) != rec.size() || !CheckRecord(rec)) return false;
-  }
-  return true;
+std::string TPlx1Interface::FileTypeDscr() const { return DfpText("KEY_PLX1_DESC"); }
+
+TCheckResult TPlx1Interface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] {
+    // At least one whole record: a short file is not claimed on its size alone.
+    if (data.Size() < kPlx1RecordSize) return TCheckResult::Refused();
+    std::string rec(kPlx1RecordSize, '\0');
+    for (uint64_t pos = 0; pos + kPlx1RecordSize <= data.Size(); pos += kPlx1RecordSize) {
+      if (data.ReadAt(pos, rec.data(), rec.size()) != rec.size() || !CheckRecord(rec)) return TCheckResult::Refused();
+    }
+    return TCheckResult::Accepted();
+  });
 }
 
 void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string& loadParams,

@@ -46,9 +46,9 @@ using TPlx1RecordQuery = std::function<bool(const std::string& caption, const st
 class TPlx1Interface : public TRecorderFileInterface {
 public:
   std::string FileFormatName() const override { return "PLX1"; }
-  std::string FileTypeDscr() const override { return "Plik PLX-1"; }
+  std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*zkl.dat"; }
-  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  TCheckResult CheckFile(TDataStream& data) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 

@@ -45,11 +45,13 @@ struct TSvoChannel {
 
 std::string TSvoInterface::FileTypeDscr() const { return DfpText("KEY_SVO_DESC"); }
 
-bool TSvoInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
-  char sig[kSvoSignatureSize];
-  if (data.ReadAt(0, sig, sizeof sig) != sizeof sig) return false;
-  std::string_view s(sig, sizeof sig);
-  return s == kSvo31 || s == kSvo32;
+TCheckResult TSvoInterface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] {
+    char sig[kSvoSignatureSize];
+    if (data.ReadAt(0, sig, sizeof sig) != sizeof sig) return TCheckResult::Refused();
+    std::string_view s(sig, sizeof sig);
+    return TCheckResult::Of(s == kSvo31 || s == kSvo32);
+  });
 }
 
 void TSvoInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,

@@ -18,7 +18,7 @@ public:
   std::string FileFormatName() const override { return "SVO"; }
   std::string FileTypeDscr() const override;
   std::string FileTypeExt() const override { return "*.svo"; }
-  bool CheckFile(TDataStream& data, const TMsgOut& msgOut) const override;
+  TCheckResult CheckFile(TDataStream& data) const override;
   void LoadFromStream(TComtrade& comtrade, const TStringArray& fileNames, const std::string& loadParams,
                       TStreamArray& streams, const TMsgOut& msgOut) const override;
 };

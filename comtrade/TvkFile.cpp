@@ -420,8 +420,8 @@ bool TTrvkInterface::KonwerH8Time(const TBinRecord& rec, size_t off, TUsTime& va
 }
 
 TTrvkFileType TTrvkInterface::GetFileVersion(TDataStream& data) {
+  std::string_view all = data.Bytes();
   try {
-    std::string_view all = data.Bytes();
     if (all.size() < kTrvkSignatureSize) return rzUNKNOWN;
     for (size_t i = 0; i < std::size(kSignatures); ++i)
       if (all.substr(0, kTrvkSignatureSize) == kSignatures[i]) return kSignatureKinds[i];
@@ -435,7 +435,9 @@ TTrvkFileType TTrvkInterface::GetFileVersion(TDataStream& data) {
   }
 }
 
-bool TTrvkInterface::CheckFile(TDataStream& data, const TMsgOut&) const { return GetFileVersion(data) != rzUNKNOWN; }
+TCheckResult TTrvkInterface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] { return TCheckResult::Of(GetFileVersion(data) != rzUNKNOWN); });
+}
 
 void TTrvkInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNames, const std::string&,
                                     TStreamArray& streams, const TMsgOut& msgOut) const {

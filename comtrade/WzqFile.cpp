@@ -24,7 +24,9 @@ std::string TWzqInterface::FileTypeDscr() const { return DfpText("KEY_WZQ_DESC")
 
 TDateTime TWzqInterface::KonwertTime(uint32_t unixSeconds) { return 25569.0 + unixSeconds / 86400.0; }
 
-bool TWzqInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
+namespace {
+
+bool PlausibleHeader(const TDataStream& data) {
   std::string h(kWzqHeaderSize, '\0');
   if (data.ReadAt(0, h.data(), h.size()) != h.size()) return false;
   TBinRecord r(h, false);
@@ -39,6 +41,12 @@ bool TWzqInterface::CheckFile(TDataStream& data, const TMsgOut&) const {
       return false;
   }
   return true;
+}
+
+}  // namespace
+
+TCheckResult TWzqInterface::CheckFile(TDataStream& data) const {
+  return CheckReading([&] { return TCheckResult::Of(PlausibleHeader(data)); });
 }
 
 void TWzqInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std::string&, TStreamArray& streams,

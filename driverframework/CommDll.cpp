@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +16,10 @@
 #include "LinkLoss.h"
 #include "ModulePath.h"
 #include "ModuleVersions.h"
+#include "PipeWrite.h"
 #include "ProcessLifetime.h"
 #include "PublicDef.h"
+#include "Registry.h"
 #include "SafeFile.h"
 #include "XmlNode.h"
 
@@ -47,34 +48,53 @@ std::string FromCmm(std::string_view S) { return DeviceText(S); }
 
 std::string CutAtZero(const std::string& S) { return S.substr(0, std::min(S.size(), std::strlen(S.c_str()))); }
 
-// Writes to a pipe whose reader may be gone without the process getting SIGPIPE:
-// the signal is held back on this thread and a pending one of our own making taken.
-void WriteNoSignal(int Fd, const std::string& S) {
-  sigset_t pipeSet, oldSet;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool wasPending = sigismember(&pending, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
-  bool broken = false;
-  for (size_t done = 0; done < S.size();) {
-    const ssize_t n = ::write(Fd, S.data() + done, S.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      broken = errno == EPIPE;
-      break;
-    }
-    done += static_cast<size_t>(n);
+// A module's results whose numbers mean something else in the driver's table, and the
+// codes the driver takes them in under (1000 + the module's number). Sign: the module
+// whose numbers they are, "" for every module.
+struct TModuleCodes {
+  std::string_view Sign;
+  int32_t First;
+  int32_t Last;
+  int32_t Driver;  // the driver's code of First
+};
+constexpr TModuleCodes kModuleCodes[] = {
+    {"", CMM_ERR_SEM_TABLE, CMM_ERR_PORT_OPEN, rc::CmmPortTableLock},
+    {"MCOM", CMM_ERR_RS_BAD_ARGS, CMM_ERR_RS_BAD_ARGS, rc::CmmBadArguments},
+    {"MCOM", CMM_ERR_MODBUS_EX_FIRST, CMM_ERR_MODBUS_EX_LAST, rc::CmmModbusExFirst},
+};
+
+bool OfModule(const TModuleCodes& M, std::string_view Sign) { return M.Sign.empty() || M.Sign == Sign; }
+
+// The switch of the modules' frame trace: the value "CmmTrace" of the program's key in
+// the registry store, above 0. A store that cannot be read leaves it off.
+bool TraceSwitchedOn() {
+  try {
+    return Registry().ReadInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "CmmTrace").value_or(0) > 0;
+  } catch (...) {
+    return false;
   }
-  if (broken && !wasPending) {
-    const timespec zero{0, 0};
-    sigtimedwait(&pipeSet, nullptr, &zero);
-  }
-  pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
 }
 
 }  // namespace
+
+int32_t DriverCodeOf(std::string_view Sign, int32_t ModuleCode) {
+  for (const TModuleCodes& m : kModuleCodes)
+    if (OfModule(m, Sign) && ModuleCode >= m.First && ModuleCode <= m.Last) return m.Driver + (ModuleCode - m.First);
+  return ModuleCode;
+}
+
+bool ModuleCodeOf(std::string_view Sign, int32_t DriverCode, int32_t& ModuleCode) {
+  for (const TModuleCodes& m : kModuleCodes) {
+    if (!OfModule(m, Sign)) continue;
+    if (DriverCode >= m.Driver && DriverCode <= m.Driver + (m.Last - m.First)) {
+      ModuleCode = m.First + (DriverCode - m.Driver);
+      return true;
+    }
+    if (DriverCode >= m.First && DriverCode <= m.Last) return false;  // the driver's own meaning
+  }
+  ModuleCode = DriverCode;
+  return true;
+}
 
 bool CompareSeGuid(const TSeGuid& G1, const TSeGuid& G2) { return G1.d1 == G2.d1 && G1.d2 == G2.d2; }
 
@@ -280,6 +300,10 @@ TCmmDevice::~TCmmDevice() {
   }
 }
 
+int32_t TCmmDevice::FromModule(int32_t Result) const {
+  return FModule ? DriverCodeOf(FModule->LibSign, Result) : Result;
+}
+
 void TCmmDevice::DoBackProc(int32_t Ev, double Value) {
   switch (Ev) {
     case CMM_EV_PERCENT:
@@ -325,20 +349,27 @@ int32_t TCmmDevice::SetBreakFlag(bool Value) {
   if (!fn) return rc::CmmNotImplemented;
   // Set before the module is told: the request it ends must find no successor.
   FBreak = Value;
-  return fn(FAccId, Value ? 1 : 0);
+  return FromModule(fn(FAccId, Value ? 1 : 0));
+}
+
+void TCmmDevice::FollowTraceSwitch() {
+  if (FMsgPipe <= 0) return;  // no pipe, no trace: descriptor 0 is never the host's pipe
+  const bool on = TraceSwitchedOn();
+  if (on != FTraceOn && SetDrvParam("TRACE", on ? std::to_string(FMsgPipe) : "0") == rc::Ok) FTraceOn = on;
 }
 
 int32_t TCmmDevice::OpenDev() {
   if (FBreak) return CMM_ERR_ABORTED;
   auto open = Fn<TCmmOpenDev>("OpenDev");
   if (!open) return rc::CmmNotImplemented;
+  FollowTraceSwitch();
   std::memset(&mDevInfo, 0, sizeof mDevInfo);
   std::memcpy(mDevInfo.DevName, "VK0065", 6);
   mDevInfo.DspDataBase = 0xC0000;
   mDevInfo.DspDataSize = 0x40000;
   mDevInfo.DspProgBase = 0x80000;
   mDevInfo.DspProgSize = 0x40000;
-  if (int32_t r = open(FAccId); r != 0) return r;
+  if (int32_t r = FromModule(open(FAccId)); r != 0) return r;
   if (auto info = Fn<TCmmReadDevInfo>("ReadDevInfo")) info(FAccId, &mDevInfo);
   return rc::Ok;
 }
@@ -351,13 +382,13 @@ int32_t TCmmDevice::CloseDev() {
 int32_t TCmmDevice::ReadMem(TChannel Channel, void* Buf, int32_t Adr, int32_t Size) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadMem>("ReadMem");
-  return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), Buf, Adr, Size)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::WriteMem(TChannel Channel, const void* Buf, int32_t Adr, int32_t Size) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmWriteMem>("WriteMem");
-  return fn ? fn(AccCh(Channel), Buf, Adr, Size) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), Buf, Adr, Size)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::ReadS(std::string& Text, int32_t& Value) {
@@ -365,7 +396,7 @@ int32_t TCmmDevice::ReadS(std::string& Text, int32_t& Value) {
   auto fn = Fn<TCmmReadS>("ReadS");
   if (!fn) return rc::CmmNotImplemented;
   char buf[16] = {};  // 6 bytes in one module, 9 in the other
-  const int32_t r = fn(FAccId, buf, &Value);
+  const int32_t r = FromModule(fn(FAccId, buf, &Value));
   Text = FromCmm(CutAtZero(std::string(buf, sizeof buf - 1)));
   return r;
 }
@@ -375,7 +406,7 @@ int32_t TCmmDevice::ReadS(TChannel Channel, std::string& Text, int32_t& Value) {
   auto fn = Fn<TCmmReadS>("ReadS");
   if (!fn) return rc::CmmNotImplemented;
   char buf[21] = {};
-  const int32_t r = fn(AccCh(Channel), buf, &Value);
+  const int32_t r = FromModule(fn(AccCh(Channel), buf, &Value));
   Text = FromCmm(CutAtZero(std::string(buf, sizeof buf - 1)));
   return r;
 }
@@ -383,50 +414,52 @@ int32_t TCmmDevice::ReadS(TChannel Channel, std::string& Text, int32_t& Value) {
 int32_t TCmmDevice::OwnKonwers(TChannel Channel, const uint8_t* Id, uint8_t* Buf, int32_t& Len, int32_t ReqLen) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmOwnKonwers>("OwnKonwers");
-  return fn ? fn(AccCh(Channel), Id, Buf, &Len, ReqLen) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), Id, Buf, &Len, ReqLen)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SemaforWr(TChannel Channel, uint8_t A, uint8_t B) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSemaforWr>("SemaforWr");
-  return fn ? fn(AccCh(Channel), A, B) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), A, B)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::ReadReg(uint8_t* Buf) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadReg>("ReadReg");
-  return fn ? fn(FAccId, Buf) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(FAccId, Buf)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::ReadCtrl(TChannel Channel, uint8_t Nr, uint8_t& Value) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmReadCtrl>("ReadCtrl");
-  return fn ? fn(AccCh(Channel), Nr, &Value) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), Nr, &Value)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::WriteCtrl(TChannel Channel, uint8_t Nr, uint8_t Value) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmWriteCtrl>("WriteCtrl");
-  return fn ? fn(AccCh(Channel), Nr, Value) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), Nr, Value)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::GetDrvStatus(const std::string& Name, std::string& Value) {
   auto fn = Fn<TCmmGetDrvStatus>("GetDrvStatus");
   if (!fn) return rc::CmmNotImplemented;
   std::string buf(256, '\0');
-  const int32_t r = fn(FAccId, ToCmm(Name).c_str(), buf.data(), 255);
+  const int32_t r = FromModule(fn(FAccId, ToCmm(Name).c_str(), buf.data(), 255));
   Value = FromCmm(CutAtZero(buf));
   return r;
 }
 
 int32_t TCmmDevice::SetDrvParam(const std::string& Name, const std::string& Value) {
   auto fn = Fn<TCmmSetDrvParam>("SetDrvParam");
-  return fn ? fn(FAccId, ToCmm(Name).c_str(), ToCmm(Value).c_str()) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(FAccId, ToCmm(Name).c_str(), ToCmm(Value).c_str())) : rc::CmmNotImplemented;
 }
 
 bool TCmmDevice::GetErrStr(TChannel Channel, int32_t Code, char* Buf, int32_t MaxLen) {
   auto fn = Fn<TCmmGetErrStr>("GetErrStr");
-  return fn && fn(AccCh(Channel), Code, Buf, MaxLen) != 0;
+  int32_t moduleCode = Code;
+  if (!fn || !ModuleCodeOf(FModule->LibSign, Code, moduleCode)) return false;
+  return fn(AccCh(Channel), moduleCode, Buf, MaxLen) != 0;
 }
 
 bool TCmmDevice::GetErrStr(TChannel Channel, int32_t Code, int32_t MaxLen, std::string& S) {
@@ -446,7 +479,7 @@ int32_t TCmmDevice::OpenSesion(TChannel Channel) {
   auto fn = Fn<TCmmSeOpenSesion>("SeOpenSesion");
   if (!fn) return rc::CmmNotImplemented;
   int32_t ses = 0;
-  const int32_t r = fn(AccCh(Channel), &ses);
+  const int32_t r = FromModule(fn(AccCh(Channel), &ses));
   if (r == 0) FSesID[Channel] = ses;
   return r;
 }
@@ -454,55 +487,56 @@ int32_t TCmmDevice::OpenSesion(TChannel Channel) {
 int32_t TCmmDevice::CloseSesion(TChannel Channel) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeCloseSesion>("SeCloseSesion");
-  return fn ? fn(AccCh(Channel), FSesID[Channel]) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel])) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeOpenFile(TChannel Channel, const std::string& FName, char Mode, uint8_t& FileNr) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeOpenFile>("SeOpenFile");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FName).c_str(), Mode, &FileNr) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FName).c_str(), Mode, &FileNr))
+            : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeCloseFile(TChannel Channel, uint8_t FileNr) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeCloseFile>("SeCloseFile");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], FileNr)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeReadFile(TChannel Channel, uint8_t FileNr, void* Buf, int32_t& Cnt) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeReadFile>("SeReadFile");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeWriteFile(TChannel Channel, uint8_t FileNr, const void* Buf, int32_t& Cnt) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeWriteFile>("SeWriteFile");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], FileNr, Buf, &Cnt)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeSeek(TChannel Channel, uint8_t FileNr, int32_t Offset, uint8_t Origin, int32_t& NewPos) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeSeek>("SeSeek");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, Offset, Origin, &NewPos) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], FileNr, Offset, Origin, &NewPos)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeGetFileSize(TChannel Channel, uint8_t FileNr, int32_t& FileSize) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetFileSize>("SeGetFileSize");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, &FileSize) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], FileNr, &FileSize)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeGetGuid(TChannel Channel, uint8_t FileNr, TSeGuid& Guid) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetGuid>("SeGetGuid");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], FileNr, &Guid) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], FileNr, &Guid)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::GetGuidEx(TChannel Channel, const std::string& FileName, TSeGuid& Guid) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeGetGuidEx>("SeGetGuidEx");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), &Guid) : rc::CmmNotImplemented;
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), &Guid)) : rc::CmmNotImplemented;
 }
 
 int32_t TCmmDevice::SeShell(TChannel Channel, const std::string& Command, std::string& ResultStr, int32_t MaxPos) {
@@ -510,7 +544,7 @@ int32_t TCmmDevice::SeShell(TChannel Channel, const std::string& Command, std::s
   auto fn = Fn<TCmmSeShell>("SeShell");
   if (!fn) return rc::CmmNotImplemented;
   std::string buf(static_cast<size_t>(std::max(MaxPos, 0)) + 1, '\0');  // one more: a module may add its zero
-  const int32_t r = fn(AccCh(Channel), FSesID[Channel], ToCmm(Command).c_str(), buf.data(), MaxPos);
+  const int32_t r = FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(Command).c_str(), buf.data(), MaxPos));
   ResultStr = FromCmm(CutAtZero(buf));
   return r;
 }
@@ -525,7 +559,7 @@ int32_t TCmmDevice::SeGetDir(TChannel Channel, const std::string& Path, uint8_t 
   const std::string path = ToCmm(Path);
   if (auto dir2 = Fn<TCmmSeGetDir2>("SeGetDir2")) {
     char* block = nullptr;
-    const int32_t r = dir2(AccCh(Channel), FSesID[Channel], path.c_str(), Attrib, &block, DirGetMem);
+    const int32_t r = FromModule(dir2(AccCh(Channel), FSesID[Channel], path.c_str(), Attrib, &block, DirGetMem));
     if (r == 0) DirList = FromCmm(block ? std::string_view(block) : std::string_view());
     std::free(block);
     return r;
@@ -534,7 +568,7 @@ int32_t TCmmDevice::SeGetDir(TChannel Channel, const std::string& Path, uint8_t 
   if (!dir) return rc::CmmNotImplemented;
   for (;;) {
     std::string buf(static_cast<size_t>(FMaxDirBufLen) + 1, '\0');
-    const int32_t r = dir(AccCh(Channel), FSesID[Channel], path.c_str(), Attrib, buf.data(), FMaxDirBufLen);
+    const int32_t r = FromModule(dir(AccCh(Channel), FSesID[Channel], path.c_str(), Attrib, buf.data(), FMaxDirBufLen));
     if (r != CMM_ERR_DIR_TOO_LONG) {
       DirList = FromCmm(CutAtZero(buf));
       return r;
@@ -573,7 +607,7 @@ int32_t TCmmDevice::SeGetDrvList(TChannel Channel, std::string& Drives) {
   auto fn = Fn<TCmmSeGetDrvList>("SeGetDrvList");
   if (!fn) return rc::CmmNotImplemented;
   char buf[21] = {};
-  const int32_t r = fn(AccCh(Channel), FSesID[Channel], buf);
+  const int32_t r = FromModule(fn(AccCh(Channel), FSesID[Channel], buf));
   Drives = FromCmm(CutAtZero(std::string(buf, sizeof buf - 1)));
   return r;
 }
@@ -582,7 +616,7 @@ int32_t TCmmDevice::SeReadFileEx(TChannel Channel, const std::string& FileName, 
                                  int32_t& Len, uint8_t& Flag) {
   if (FBreak) return CMM_ERR_ABORTED;
   auto fn = Fn<TCmmSeReadFileEx>("SeReadFileEx");
-  return fn ? fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), Param, Buf, &Len, &Flag)
+  return fn ? FromModule(fn(AccCh(Channel), FSesID[Channel], ToCmm(FileName).c_str(), Param, Buf, &Len, &Flag))
             : rc::CmmNotImplemented;
 }
 
@@ -821,7 +855,7 @@ int32_t TCmmDevice::SeWriteFromStream(TChannel Channel, const std::string& Strea
 
 void TCmmDevice::ADL(const std::string& S) {
   // Descriptor 0 is never the host's pipe (it would be standard input).
-  if (FMsgPipe > 0 && !S.empty()) WriteNoSignal(static_cast<int>(FMsgPipe), ToCmm(S));
+  if (FMsgPipe > 0 && !S.empty()) WriteToPipe(static_cast<int>(FMsgPipe), ToCmm(S));
 }
 
 void InitCommDll() { RegisterModuleVersion("$Id: CommDll.cpp communication-module loader and connection $"); }

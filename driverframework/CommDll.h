@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DynLib.h"
@@ -76,6 +77,14 @@ private:
   std::string FFolder;
   TLibListFn FLibList;
 };
+
+// Where a module's result enters the driver: the driver's code for what the module of
+// that sign answered. A module's number that means something else in the driver's table
+// (rc::CmmPortTableLock ...) comes in under a code of its own; any other passes unchanged.
+int32_t DriverCodeOf(std::string_view Sign, int32_t ModuleCode);
+// The other way, to ask the module for a code's text: false for a code the module's
+// numbers were moved away from (the driver's own meaning of it, which the module knows not).
+bool ModuleCodeOf(std::string_view Sign, int32_t DriverCode, int32_t& ModuleCode);
 
 // The module names the library may load ("Kelvane;OrxTcp"); set by the device unit.
 void SetCmmLibList(const std::string& S);
@@ -216,6 +225,11 @@ protected:
     return FModule ? FModule->Fn<F>(Name) : nullptr;
   }
   int32_t AccCh(TChannel Channel) const { return FAccId + static_cast<int32_t>(Channel); }
+  // Every result of a module call passes here (DriverCodeOf).
+  int32_t FromModule(int32_t Result) const;
+  // At every opening: the module's frame trace ("TRACE") into the message pipe while the
+  // registry store's "CmmTrace" of the program's key is above 0, off again once it is not.
+  void FollowTraceSwitch();
 
   int32_t FDevNumber = 0;
   int32_t FAccId = -1;
@@ -232,6 +246,7 @@ protected:
   // cancelled command (the program ending) unwinds without waiting on a device that
   // does not answer. The host clears it before its next command.
   std::atomic<bool> FBreak{false};
+  bool FTraceOn = false;  // the module was told to trace into FMsgPipe
 
 private:
   // The stretch of a file that a read takes: from Start, Length bytes.

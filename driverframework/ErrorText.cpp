@@ -21,8 +21,14 @@ struct TLinkCode {
   const char* Key;
 };
 
-// Codes 1 to 5 are the shared table's: the modules' and the framework's meanings clash there.
+// The modules' codes as the driver holds them: those whose numbers the shared table
+// gives another meaning came in under codes of their own (CommDll.h, DriverCodeOf).
 constexpr TLinkCode kLinkCodes[] = {
+    {rc::CmmPortTableLock, "KEY_PORT_TABLE_LOCK"},
+    {rc::CmmPortTableFull, "KEY_PORT_TABLE_FULL"},
+    {rc::CmmPortLock, "KEY_PORT_LOCK"},
+    {rc::CmmPortOpen, "KEY_PORT_OPEN"},
+    {rc::CmmBadArguments, "KEY_BAD_ARGUMENTS"},
     {CMM_ERR_RS_UNKNOWN_ID, "KEY_UNKNOWN_PORT_ID"},
     {CMM_ERR_NOT_OPEN, "KEY_NOT_OPEN"},
     {CMM_ERR_PORT_SETTINGS, "KEY_PORT_SETTINGS"},
@@ -77,6 +83,10 @@ bool ModuleText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32_t 
 }  // namespace
 
 bool LinkCodeText(int32_t Code, std::string& S) {
+  if (Code >= rc::CmmModbusExFirst && Code <= rc::CmmModbusExLast) {
+    S = LangText(kGroup, "KEY_MODBUS_EX") + " " + std::to_string(Code - rc::CmmModbusExFirst);
+    return true;
+  }
   return CodeText(kLinkCodes, Code, S) || CodeText(kDeviceCodes, Code, S);
 }
 
@@ -93,6 +103,12 @@ bool DriverErrText(const TErrTextRoad& Road, int32_t Code, std::string& S, int32
 void InitErrorText() {
   RegisterModuleVersion("$Id: ErrorText.cpp the text of a return code $");
   RegisterLangGroup(kGroup, {
+      {"KEY_PORT_TABLE_LOCK", "Błąd semafora dostępowego"},
+      {"KEY_PORT_TABLE_FULL", "Zbyt dużo otwartych dostępów."},
+      {"KEY_PORT_LOCK", "Błąd semafora dostępu do portu."},
+      {"KEY_PORT_OPEN", "Błąd otwarcia portu."},
+      {"KEY_BAD_ARGUMENTS", "Złe argumenty dla zapytania MODBUS."},
+      {"KEY_MODBUS_EX", "Urządzenie zgłosiło wyjątek MODBUS_EX nr"},
       {"KEY_UNKNOWN_PORT_ID", "Nieznany identyfikator portu."},
       {"KEY_NOT_OPEN", "Port lub połączenie nie jest otwarte."},
       {"KEY_PORT_SETTINGS", "Port nie przyjął ustawień."},

@@ -79,7 +79,10 @@ void TXLangGroup::DoUpDateItemFromList(const TXLangGroup* Upl) {
     if (!item) continue;
     item->Text = item->OrgText;
     if (Upl) {
-      if (const TXLangItem* u = Upl->FindItem(item->XName())) item->Text = u->Text;
+      // A translation stored while its source still carried the pane's marker: the
+      // severity is the code's now, the text goes without it.
+      if (const TXLangItem* u = Upl->FindItem(item->XName()))
+        item->Text = PaneHasMarkers(item->OrgText) ? u->Text : PaneStripMarkers(u->Text);
     }
   }
 }

@@ -80,6 +80,9 @@ constexpr TLangText kSettingsTexts[] = {
     {"TXT028_s", "Plik nie istnieje %s"},
     {"TXT029_s", "Urządzenie przechowuje wartość z krokiem %s, wartość między krokami dla nastawy"},
     {"TXT030_s", "Urządzenie nie przechowuje znaków %s (przechowuje: %s) dla nastawy"},
+    // Words the texts above are put together with.
+    {"TXT_Spacja", "spacja"},
+    {"TXT_Uwaga", "uwaga"},
 };
 
 constexpr char kGroupName[] = "SettingsTools";
@@ -690,13 +693,13 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
     if (auto* src = dynamic_cast<TSettItem*>(child)) {
       TSettItem* dst = Target.FindItem(src->XName());
       if (!dst) {
-        DoMsgOut(missingGroup + src->GetIdPath());
+        DoMsgOut(PaneLine(TSeverity::Normal, missingGroup + src->GetIdPath()));
         continue;
       }
       if (!src->CurrValueSet()) continue;
       const std::string path = dst->GetIdPath();
       if (!dst->CurrValueSet()) {
-        DoMsgOut(SettingsText("TXT015") + " " + path);
+        DoMsgOut(PaneLine(TSeverity::Normal, SettingsText("TXT015") + " " + path));
         continue;
       }
       const std::string newValue = src->FGetCurrValue();
@@ -708,19 +711,19 @@ void TSettGroup::UpdateFromGroup(TSettGroup& Target, TSettGroup& Source) {
         newText.assign(Utf8Length(newText), '*');
       }
       if (ReportChanges)
-        DoMsgOut(SettingsText("TXT012") + " " + path + " " + SettingsText("TXT013") + " " + oldText + " " +
-                 SettingsText("TXT014") + " " + newText);
+        DoMsgOut(PaneLine(TSeverity::Normal, SettingsText("TXT012") + " " + path + " " + SettingsText("TXT013") + " " +
+                                                 oldText + " " + SettingsText("TXT014") + " " + newText));
       std::string msg;
       if (!dst->SetValue(newValue, msg)) {
         // Writing the old value while answering success would lose the user's change.
         dst->SetCfgIsWrong(msg.empty() ? path : msg);
-        DoMsgOut("Błąd aktualizacji nastawy :" + path);
+        DoMsgOut(PaneLine(TSeverity::Normal, "Błąd aktualizacji nastawy :" + path));
       }
     } else if (auto* srcGroup = dynamic_cast<TSettGroup*>(child)) {
       if (TSettGroup* dstGroup = Target.FindGroup(srcGroup->XName()))
         UpdateFromGroup(*dstGroup, *srcGroup);
       else
-        DoMsgOut(missingGroup + srcGroup->GetIdPath());
+        DoMsgOut(PaneLine(TSeverity::Normal, missingGroup + srcGroup->GetIdPath()));
     }
   }
 }
@@ -793,7 +796,7 @@ bool TSettGroup::UpDateFromTxtList(const TStringList& List) {
       if (!msg.empty()) DoMsgOut(PaneLine(TSeverity::Normal, msg));
       DoMsgOut(PaneLine(TSeverity::Normal, SettingsText("TXT017") + ":" + name + " = " + value));
     } else {
-      DoMsgOut(msg);
+      DoMsgOut(PaneLine(TSeverity::Normal, msg));
       result = false;
     }
   }

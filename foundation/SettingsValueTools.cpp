@@ -111,7 +111,7 @@ std::string CharsForUser(std::string_view Chars) {
   if (Chars == "CP1250") return "CP1250";
   std::string out;
   for (char32_t cp : Utf8CodePoints(Chars)) {
-    if (cp == U' ') out += out.empty() ? "spacja" : ", spacja";
+    if (cp == U' ') out += (out.empty() ? "" : ", ") + SettingsText("TXT_Spacja");
     else AppendUtf8(out, cp);
   }
   return out;
@@ -499,7 +499,7 @@ bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
   if (Utf8Length(NV) > static_cast<size_t>(maxLen)) {
     const std::string old = NV;
     NV = FirstChars(old, static_cast<size_t>(maxLen));
-    msg = "uwaga: " + FormatTextS(SettingsText("TXT026"), {old, NV});
+    msg = SettingsText("TXT_Uwaga") + ": " + FormatTextS(SettingsText("TXT026"), {old, NV});
   }
   return true;
 }

@@ -38,11 +38,11 @@ bool TStreamIniFile::CompareWith(const TMemIniFile& Other, const TOnLine& OnLine
       if (Other.ValueExists(section, key)) {
         std::string theirs = Other.ReadString(section, key, "");
         if (theirs != value) {
-          report(PaneLine(TSeverity::Normal, "Differences in " + section + "\\\\" + key + ": [" + value + "]->[" + theirs + "]"));
+          report(PaneLine(TSeverity::Normal, "Differences in " + section + "\\" + key + ": [" + value + "]->[" + theirs + "]"));
           same = false;
         }
       } else {
-        report(PaneLine(TSeverity::Normal, "New key " + section + "\\\\" + key + ": [" + value + "]"));
+        report(PaneLine(TSeverity::Normal, "New key " + section + "\\" + key + ": [" + value + "]"));
       }
     }
   }
@@ -50,7 +50,7 @@ bool TStreamIniFile::CompareWith(const TMemIniFile& Other, const TOnLine& OnLine
   for (const std::string& section : Other.ReadSections())
     for (const auto& [key, value] : Other.ReadSectionValues(section))
       if (!ValueExists(section, key))
-        report(PaneLine(TSeverity::Normal, "Key no exist " + section + "\\\\" + key + ": [" + value + "]"));
+        report(PaneLine(TSeverity::Normal, "Key no exist " + section + "\\" + key + ": [" + value + "]"));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Cp1250.h"
 #include "HxStrUtils.h"
 #include "InputFaults.h"
+#include "PaneMarkup.h"
 
 namespace corvanta {
 namespace {
@@ -100,7 +101,7 @@ bool TXObject::CheckData() {
   for (size_t i = 0; i < ChildCount(); ++i) {
     TXObject* child = FGetItem(i);
     if (child->Owner() != this) {
-      DoMsgOut("Niepoprawna wartość pola OWNER \\n");
+      DoMsgOut(PaneLine(TSeverity::Normal, "Niepoprawna wartość pola OWNER "));
       result = false;
     }
     if (result) result = child->CheckData();

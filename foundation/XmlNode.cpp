@@ -701,7 +701,7 @@ private:
       a.FSetValue(FValue);
       node.CallExecAttrib(FName, FValue);
     } catch (const std::exception&) {
-      node.DoMsgOut("Attribute parsing error: [" + FName + "]=\"" + FValue + "\"");
+      node.DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + FName + "]=\"" + FValue + "\""));
     }
   }
 
@@ -821,14 +821,17 @@ TNameTable& NameTable() {
 }
 
 // The kept text equal to s, or nullptr when s is not to be kept. A thread's recent
-// names are found without the lock.
+// names are found without the lock, each in a slot of its own chosen by its length and
+// a few of its bytes: a document's few names, met again with every element, cost one
+// comparison each.
 const std::string* KeptName(std::string_view s) {
   if (s.size() > kMaxKeptLength) return nullptr;
-  constexpr unsigned kRecent = 16;
+  constexpr unsigned kRecent = 64;
   thread_local const std::string* recent[kRecent] = {};
-  thread_local unsigned next = 0;
-  for (const std::string* r : recent)
-    if (r && *r == s) return r;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned slot = (static_cast<unsigned>(s.size()) * 31u + byte(0) * 7u + byte(s.size() / 2) * 3u +
+                         byte(s.size() - 1)) % kRecent;
+  if (const std::string* r = recent[slot]; r && *r == s) return r;
   const std::string* kept = nullptr;
   {
     TNameTable& table = NameTable();
@@ -840,7 +843,7 @@ const std::string* KeptName(std::string_view s) {
     }
     kept = &*it;
   }
-  recent[next++ % kRecent] = kept;
+  recent[slot] = kept;
   return kept;
 }
 
@@ -1106,7 +1109,7 @@ void TLhXMLNode::CopyAtrFrom(TLhXMLNode& Src) {
       FAttributes.Add(s->AtrName())->FSetValue(s->Value());
       CallExecAttrib(s->AtrName(), s->Value());
     } catch (const std::exception&) {
-      DoMsgOut("Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\"");
+      DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\""));
     }
   }
 }

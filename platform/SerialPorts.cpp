@@ -1,6 +1,12 @@
 #include "SerialPorts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -71,6 +77,29 @@ std::vector<TSerialPortName> SerialPortList(const TRegistryStore& store, const s
     return SerialPortNumber(a.Com) < SerialPortNumber(b.Com);
   });
   return ports;
+}
+
+std::string SerialPortCaption(std::string_view com, std::string_view device) {
+  std::string caption(com);
+  if (!device.empty()) caption.append(" (").append(device).append(")");
+  return caption;
+}
+
+TSerialAccess SerialPortAccess(const std::string& path) {
+  TSerialAccess access;
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return access;
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || (errno != EACCES && errno != EPERM))
+    return access;
+  access.Denied = true;
+  if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return access;
+  std::vector<char> buffer(4096);
+  group entry;
+  group* found = nullptr;
+  while (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  access.Group = found && found->gr_name ? found->gr_name : std::to_string(st.st_gid);
+  return access;
 }
 
 std::string SerialPortDevice(const TRegistryStore& store, std::string_view comName,

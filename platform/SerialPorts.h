@@ -32,4 +32,18 @@ std::string SerialPortDevice(const TRegistryStore& store, std::string_view comNa
 // the text is not such a name.
 int SerialPortNumber(std::string_view comName);
 
+// The port as a user reads it: its name and the device it stands for, "COM3
+// (/dev/ttyUSB0)"; the name alone without a device.
+std::string SerialPortCaption(std::string_view com, std::string_view device);
+
+// Whether this process may not read and write the serial device node path for its
+// permissions, and which group may (the group owning the node when the node lets its
+// group read and write: "dialout" on Debian; its number when it has no name; empty when
+// no group may). Denied is false for a node the permissions allow, and for a missing one.
+struct TSerialAccess {
+  bool Denied = false;
+  std::string Group;
+};
+TSerialAccess SerialPortAccess(const std::string& path);
+
 }  // namespace corvanta

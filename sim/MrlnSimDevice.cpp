@@ -329,8 +329,10 @@ std::vector<MrlnSimDevice::Recording> MrlnSimDevice::LoadSets(const std::string&
 
 int MrlnSimDevice::SeedFromFolder(const std::string& folder, std::string_view container) {
   std::vector<Recording> sets = LoadSets(folder);
-  for (Recording& r : sets) AddRecording(container, std::move(r));
-  return static_cast<int>(sets.size());
+  const int count = static_cast<int>(sets.size());
+  // The index written once: a folder of tens of thousands of sets loads in linear time.
+  AddRecordings(container, std::move(sets));
+  return count;
 }
 
 int MrlnSimDevice::SeedArchiveFromFolder(const std::string& folder, std::string_view container) {

@@ -1,6 +1,7 @@
 #include "LangEdit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -14,6 +15,11 @@
 #include "PaneMarkup.h"
 
 namespace corvanta {
+
+namespace {
+// The editor's texts (registered with the main window's).
+constexpr std::string_view kEditGroup = "VkTranslatorMain";
+}  // namespace
 
 bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg) {
   // Every pair (i, j), i < j, of one name in the order of i, then j. The places sorted
@@ -46,8 +52,92 @@ bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg) {
   return pairs == 0;
 }
 
+std::string TextConversions(std::string_view Text) {
+  std::string out;
+  auto add = [&out](std::string_view Part) { (out += out.empty() ? "" : " ") += Part; };
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '%' || i + 1 >= Text.size()) continue;
+    if (Text[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    if (std::isdigit(static_cast<unsigned char>(Text[end])) && Text[end] != '0') {
+      // A numbered argument, or a printf width: the letter after the digits tells.
+      while (end < Text.size() && std::isdigit(static_cast<unsigned char>(Text[end]))) ++end;
+      if (end >= Text.size() || !std::isalpha(static_cast<unsigned char>(Text[end]))) {
+        add(Text.substr(i, end - i));
+        i = end - 1;
+        continue;
+      }
+      end = i + 1;
+    }
+    while (end < Text.size() && std::string_view("-+#0123456789.*").find(Text[end]) != std::string_view::npos) ++end;
+    while (end < Text.size() && std::string_view("hlLqjzt").find(Text[end]) != std::string_view::npos) ++end;
+    if (end < Text.size() && std::string_view("diouxXeEfFgGaAcspn").find(Text[end]) != std::string_view::npos) {
+      add(Text.substr(i, end - i + 1));
+      i = end;
+    }
+  }
+  return out;
+}
+
+std::string TextMarkers(std::string_view Text) {
+  std::string out;
+  for (size_t i = 0; i + 1 < Text.size(); ++i) {
+    if (Text[i] != '\\') continue;
+    if (std::string_view("ewin").find(Text[i + 1]) != std::string_view::npos)
+      (out += out.empty() ? "" : " ") += Text.substr(i, 2);
+    if (Text[i + 1] == '\\' || std::string_view("ewin").find(Text[i + 1]) != std::string_view::npos) ++i;
+  }
+  return out;
+}
+
+std::string TranslationRefusal(std::string_view Source, std::string_view Translation) {
+  std::string why;
+  auto differ = [&](std::string_view Key, const std::string& Theirs, const std::string& Source) {
+    if (Theirs == Source) return;
+    std::string said = LangText(kEditGroup, Key);
+    size_t at = 0;
+    for (const std::string& part : {Theirs, Source}) {
+      if ((at = said.find("%s", at)) == std::string::npos) break;
+      said.replace(at, 2, part);
+      at += part.size();
+    }
+    (why += why.empty() ? "" : "; ") += said;
+  };
+  differ("TXT_BadConversions", TextConversions(Translation), TextConversions(Source));
+  differ("TXT_BadMarkers", TextMarkers(Translation), TextMarkers(Source));
+  return why;
+}
+
+std::string RefusalLine(const TXLangItem& Item, const std::string& Why) {
+  auto* group = dynamic_cast<const TXLangGroup*>(Item.Owner());
+  return PaneLine(TSeverity::Error, LangText(kEditGroup, "TXT_Refused") + " " +
+                                        (group ? group->XName() + "\\" : std::string()) + Item.XName() + ": " + Why);
+}
+
+bool RefuseTranslations(TXLangCfg& Cfg, const TLangMsg& OnMsg) {
+  bool none = true;
+  for (size_t g = 0; g < Cfg.ChildCount(); ++g) {
+    TXLangGroup* group = Cfg.GetItem(g);
+    for (size_t i = 0; group && i < group->ChildCount(); ++i) {
+      TXLangItem* item = group->GetItem(i);
+      if (!item || !IsTranslated(*item)) continue;
+      const std::string why = TranslationRefusal(item->OrgText, item->Text);
+      if (why.empty()) continue;
+      if (OnMsg) OnMsg(RefusalLine(*item, why));
+      item->Text = item->OrgText;
+      none = false;
+    }
+  }
+  return none;
+}
+
 void ImportPhrase(TXLangGroup& Group, bool AllItems, const std::string& OrgTxt, const std::string& NewTxt,
                   const TLangChange& OnChange) {
+  // A translation refused for its source is refused wherever it would be copied.
+  if (!TranslationRefusal(OrgTxt, NewTxt).empty()) return;
   for (size_t i = 0; i < Group.ChildCount(); ++i) {
     TXLangItem* item = Group.GetItem(i);
     if (!item || (!AllItems && IsTranslated(*item))) continue;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "Language.h"
@@ -21,6 +22,22 @@ using TLangChange = std::function<void(TXLangItem& Item, const std::string& OldT
 
 // A phrase is untranslated while its text is its source text.
 inline bool IsTranslated(const TXLangItem& Item) { return Item.Text != Item.OrgText; }
+
+// The % conversions of a text in order, blank-separated: printf's (%s, %u, %.3f, %2X ...)
+// and the numbered ones (%1 ... %99); "%%" is none.
+std::string TextConversions(std::string_view Text);
+// The message pane's markers of a text in order, blank-separated (backslash and e, w, i
+// or n; two backslashes are none).
+std::string TextMarkers(std::string_view Text);
+// Why Translation cannot stand for Source: the conversions or the markers differ (the
+// program would read other arguments, or say the text at another level). Empty when
+// it can.
+std::string TranslationRefusal(std::string_view Source, std::string_view Translation);
+// The line that says a translation of Item was refused, and why.
+std::string RefusalLine(const TXLangItem& Item, const std::string& Why);
+// Puts back the source text of every stored translation that is refused; each is said
+// to OnMsg. True when none was.
+bool RefuseTranslations(TXLangCfg& Cfg, const TLangMsg& OnMsg);
 
 // Reports every pair of groups of one name; true when there is none.
 bool CheckGroups(const TXLangCfg& Cfg, const TLangMsg& OnMsg);

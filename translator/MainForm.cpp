@@ -441,6 +441,9 @@ bool TMainForm::LoadFile(const std::string& Name) {
   FCfg = std::move(cfg);
   FFileName = Name;
   FModified = false;
+  // A stored translation that would read other arguments or say its text at another
+  // level is refused: its source text stands until it is translated again.
+  if (!RefuseTranslations(*FCfg, [this](const std::string& T) { AddMessage(T); })) FModified = true;
   UpdateCaption();
   if (!CheckGroups(*FCfg, [this](const std::string& T) { AddMessage(T); }))
     DialogService().MessageDlg(T("TXT_FileError"), kCaption, mtError, mbOK);
@@ -608,6 +611,11 @@ void TMainForm::GridSetEditText(int Row, const QString& Text) {
   if (!item) return;
   const std::string text = FromQ(Text);
   if (text == item->Text) return;
+  // The cell reads the item again: a refused text goes back to the one kept.
+  if (const std::string why = TranslationRefusal(item->OrgText, text); !why.empty()) {
+    AddMessage(RefusalLine(*item, why));
+    return;
+  }
   const bool was = IsTranslated(*item);
   item->Text = text;
   CountTranslated(*item, was);
@@ -627,11 +635,8 @@ void TMainForm::GridSetEditText(int Row, const QString& Text) {
 
 void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
   auto* group = dynamic_cast<TXLangGroup*>(Item.Owner());
-  // Plain text for the pane: its backslashes must not read as markup.
-  std::string line;
-  for (char c : FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text}))
-    line += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  AddMessage(PaneLine(TSeverity::Normal, line));
+  AddMessage(PaneLine(TSeverity::Normal,
+                      FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text})));
   // The counts are the shown group's: all groups under the root, else that one alone.
   const TXLangGroup* shown = TreeView->CurrentGroup();
   if (TreeView->currentIndex().isValid() && (!shown || shown == group)) CountTranslated(Item, OldText != Item.OrgText);
@@ -763,6 +768,9 @@ void InitTranslator() {
       {"TXT_Ok", "Ok"},
       {"TXT_Cancel", "Cancel"},
       {"TXT_Recovery", "Niezapisane zmiany tego pliku z %s, gdy program został zamknięty, są w kopii %s"},
+      {"TXT_Refused", "Odrzucono tłumaczenie"},
+      {"TXT_BadConversions", "konwersje [%s] zamiast [%s]"},
+      {"TXT_BadMarkers", "znaczniki [%s] zamiast [%s]"},
   });
   // The pane of this program speaks its own fixed texts.
   TXLangGroup* pane = GlobDictionary().AddGroup("TExtMemo");

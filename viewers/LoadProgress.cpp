@@ -11,6 +11,7 @@
 #include "FileNames.h"
 #include "GuiConvert.h"
 #include "ComtradeLang.h"
+#include "SaveWatch.h"
 
 namespace corvanta {
 
@@ -43,16 +44,33 @@ TLoadProgress::TLoadProgress(QWidget* Owner, std::string Label, std::string Canc
 
 TLoadProgress::~TLoadProgress() { Close(); }
 
-std::unique_ptr<TReadWatch> TLoadProgress::Watch(const std::string& File) {
+void TLoadProgress::Start(const std::string& File) {
   FFile = File;
   FDone = 0;
-  FTotal = SetSize(File);
+  FTotal = 0;
   FSince.start();
   if (FBox) {
     FBox->setLabelText(ToQ(FormatText(FLabel, {File})));
     FBox->setValue(0);
   }
-  return std::make_unique<TReadWatch>([this](uint64_t Bytes) { Read(Bytes); });
+}
+
+std::unique_ptr<TReadWatch> TLoadProgress::Watch(const std::string& File) {
+  Start(File);
+  FTotal = SetSize(File);
+  return std::make_unique<TReadWatch>([this](uint64_t Bytes) {
+    FDone += Bytes;
+    Step();
+  });
+}
+
+std::unique_ptr<TSaveWatch> TLoadProgress::WatchSave(const std::string& File) {
+  Start(File);
+  return std::make_unique<TSaveWatch>([this](int64_t Done, int64_t Total) {
+    FDone = static_cast<uint64_t>(std::max<int64_t>(Done, 0));
+    FTotal = static_cast<uint64_t>(std::max<int64_t>(Total, 0));
+    Step();
+  });
 }
 
 void TLoadProgress::Close() {
@@ -61,8 +79,7 @@ void TLoadProgress::Close() {
   FBox.reset();
 }
 
-void TLoadProgress::Read(uint64_t Bytes) {
-  FDone += Bytes;
+void TLoadProgress::Step() {
   if (!FBox && !FCancelled && FSince.elapsed() >= ShowAfterMs) {
     FBox = std::make_unique<QProgressDialog>(ToQ(FormatText(FLabel, {FFile})), ToQ(FCancelText), 0, kSteps, FOwner);
     FBox->setObjectName("LoadProgress");

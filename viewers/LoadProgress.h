@@ -1,8 +1,9 @@
 #pragma once
-// The progress of a viewer's load: a load that takes more than a moment shows, over
-// the window that asked for it, the file, how much of it is read, and Cancel; Cancel
-// stops the load at the next piece it reads, and the viewer then drops what that load
-// brought, so the program is as it was.
+// The progress of a viewer's load or save: one that takes more than a moment shows,
+// over the window that asked for it, the file, how much of it is done, and Cancel;
+// Cancel stops the work at the next piece it reads or writes: the viewer then drops what
+// that load brought, and a save leaves every file as it was, so the program is as it
+// was.
 #include <QElapsedTimer>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@ class QWidget;
 namespace corvanta {
 
 class TReadWatch;
+class TSaveWatch;
 
 class TLoadProgress {
 public:
@@ -25,6 +27,9 @@ public:
 
   // Watches the load of File on this thread while the result lives.
   std::unique_ptr<TReadWatch> Watch(const std::string& File);
+  // Watches the save of File (the name the user chose) on this thread while the result
+  // lives.
+  std::unique_ptr<TSaveWatch> WatchSave(const std::string& File);
   // Asks the load to stop (Cancel, or the window closing meanwhile).
   void Cancel() { FCancelled = true; }
   bool Cancelled() const { return FCancelled; }
@@ -39,7 +44,9 @@ public:
   static int RefreshMs;
 
 private:
-  void Read(uint64_t Bytes);
+  void Start(const std::string& File);
+  // FDone of FTotal is done: the box shows when it is time, and takes its events.
+  void Step();
 
   QWidget* FOwner;
   std::string FLabel, FCancelText, FFile;

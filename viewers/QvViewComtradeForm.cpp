@@ -59,6 +59,7 @@ constexpr TLangText kQvViewComtradeFormTexts[] = {
     {"TXT_ADD_HINT", "Dodaj kolejne rejestracje do wykresu"},
     {"TXT_LOADING_FILE", "Wczytywanie pliku %s"},
     {"TXT_CANCEL", "Anuluj"},
+    {"TXT_SAVING_FILE", "Zapisywanie pliku %s"},
 };
 
 QAction* NewAction(QWidget* Owner, const char* Name, QKeySequence Key = {}) {

@@ -90,17 +90,9 @@ TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int
   TComtradeEx* recording = FRecordings.Add();
   int format = FileFormat;
   bool loaded = false;
-  // A format that refuses the file says why in a line of its own (ended by a backslash and n);
-  // progress texts ("Test format ...") are not reasons.
   std::string why;
-  auto out = [&](const std::string& Text) {
-    if (MsgOut) MsgOut(Text);
-    if (Text.size() < 2 || Text.compare(Text.size() - 2, 2, "\\n") != 0) return;
-    if (!why.empty()) why += "\n";
-    why += Text.substr(0, Text.size() - 2);
-  };
   try {
-    loaded = recording->LoadFromFileAuto(FileName, format, out);
+    loaded = recording->LoadFromFileAuto(FileName, format, MsgOut, &why);
     // Part of the load: a Cancel while the channels are weighed drops the recording too.
     if (loaded) recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
   } catch (...) {

@@ -7,10 +7,12 @@
 #include "DialogService.h"
 #include "Exception.h"
 #include "FaultLocForm.h"
+#include "LoadProgress.h"
 #include "Markers.h"
 #include "QvViewComtradeForm.h"
 #include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
+#include "SaveWatch.h"
 #include "VkChart.h"
 
 namespace corvanta {
@@ -61,7 +63,10 @@ int TQvViewComtradeForm::SaveRecording(int Index) {
   OfferSaveOf(dialog, r);
   if (!dialog.Execute()) return 7;
   const std::string name = dialog.FileName();
+  TLoadProgress progress(this, QvText("TXT_SAVING_FILE"), QvText("TXT_CANCEL"));
   try {
+    TLoadGuard running(FLoadProgress, progress);
+    const std::unique_ptr<TSaveWatch> watch = progress.WatchSave(name);
     if (dialog.FilterIndex() == 2)
       r.SaveToCsv(name, dialog.GetSelectedOnly(), dialog.GetVisibleOnly(), TDataMode(dialog.GetExcelDataType()),
                   TCsvFormat{UserDecimalSeparator()});
@@ -69,6 +74,8 @@ int TQvViewComtradeForm::SaveRecording(int Index) {
       r.SaveToFile(name, dialog.GetSelectedOnly(), TDataFileFormat(dialog.GetDataFormat()), dialog.GetVisibleOnly(),
                    dialog.GetIsaFormat(), FData->MsgOut);
   } catch (const std::exception& e) {
+    // Stopped by the user: nothing was written, as after a Cancel in the dialog.
+    if (progress.Cancelled()) return 7;
     DialogService().MessageDlg(SaveFailureText(name, e), QvText("FILESAVE_EXCEPTION"), mtError, mbOK);
     return 3;
   }

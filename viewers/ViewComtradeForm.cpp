@@ -23,6 +23,7 @@
 #include "QvViewComtradeForm.h"
 #include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
+#include "SaveWatch.h"
 #include "Wykres.h"
 
 namespace corvanta {
@@ -258,10 +259,14 @@ void TViewComtradeForm::SaveToFileActExecute() {
   c.DataFormat = dlg.GetDataFormat();
   c.CsvDataType = static_cast<TDataMode>(dlg.GetExcelDataType());
   c.CsvDecimalSeparator = UserDecimalSeparator();
+  TLoadProgress progress(this, QvText("TXT_SAVING_FILE"), QvText("TXT_CANCEL"));
   try {
+    TLoadGuard running(FLoadProgress, progress);
+    const std::unique_ptr<TSaveWatch> watch = progress.WatchSave(c.FileName);
     FModel->Save(c);
   } catch (const std::exception& e) {
-    DialogService().MessageDlg(SaveFailureText(c.FileName, e), "", mtError, mbOK);
+    // Stopped by the user: the files are as they were, nothing to say.
+    if (!progress.Cancelled()) DialogService().MessageDlg(SaveFailureText(c.FileName, e), "", mtError, mbOK);
   }
 }
 

@@ -82,22 +82,20 @@ TViewComtradeModel::TOpenResult TViewComtradeModel::Load(const std::string& File
                                                          const std::function<bool()>& Cancelled) {
   TOpenResult r;
   // Every loader text ends a line; one that ends its own is passed as it is.
-  // A format that refuses the file says why in such an ended line: the box repeats it.
-  std::string why;
-  auto out = [&MsgOut, &why](const std::string& Text) {
-    const bool ended = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\\n") == 0;
-    if (MsgOut) MsgOut(ended ? Text : PaneLine(TSeverity::Normal, Text));
-    if (ended) why += "\n" + Text.substr(0, Text.size() - 2);
+  auto out = [&MsgOut](const std::string& Text) {
+    if (MsgOut) MsgOut(PaneMessage(Text));
   };
   auto loaded = std::make_unique<TComtradeEx>();
   try {
     int format = FileFormat;
-    if (!loaded->LoadFromFileAuto(FileName, format, out)) {
+    // A format that refuses the file may say why: the box repeats it.
+    std::string why;
+    if (!loaded->LoadFromFileAuto(FileName, format, out, &why)) {
       r.Kind = okNotRecognized;
       r.BoxText = VcText("TXT_004") + ": " + FileName;
       if (auto f = GetFileParser(FileFormat))
         r.BoxText += "\n" + VcText("TXT_005") + ": " + f->FileFormatName();
-      r.BoxText += why;
+      if (!why.empty()) r.BoxText += "\n" + why;
       return r;
     }
     // Part of the load: a Cancel while the channels are weighed leaves what was shown.

@@ -196,6 +196,7 @@ void TProgCfg::Load() {
   ShowStatusFrame = ini.ReadBool(kProgCfg, "SHOW_STATUSFRAME", ShowStatusFrame);
   TaskOnFrame = ini.ReadBool(kProgCfg, "TASK_ON_FRAME", TaskOnFrame);
   QvViewer = ini.ReadBool(kProgCfg, "QV_VIEWER", QvViewer);
+  DelToTrash = ini.ReadBool(kProgCfg, "DEL_TO_TRASH", DelToTrash);
   // The locator's presets are the defaults of its program and line-folder keys.
   FaultLoc.ExeName = WithPathDelimiter(ProgramFolder) + "Ranvel";
   FaultLoc.LineConfDir = GetWorkDir() + "Lines";
@@ -261,6 +262,7 @@ void TProgCfg::Save() {
     ini.WriteBool(kProgCfg, "SHOW_STATUSFRAME", ShowStatusFrame);
     ini.WriteBool(kProgCfg, "TASK_ON_FRAME", TaskOnFrame);
     ini.WriteBool(kProgCfg, "QV_VIEWER", QvViewer);
+    ini.WriteBool(kProgCfg, "DEL_TO_TRASH", DelToTrash);
   });
   step([&] { WriteFaultLocCfg(ini, FaultLoc); });
   step([&] { Fonts.SaveToIni(ini, kProgCfg); });

@@ -102,6 +102,9 @@ public:
   bool ShowStatusFrame = true;
   bool TaskOnFrame = false;
   bool QvViewer = true;
+  // "DEL_TO_TRASH": a recording deleted in the file view goes to the desktop's trash, as
+  // a deleted device does (off: deleted for good).
+  bool DelToTrash = true;
   TFaultLocCfg FaultLoc;  // section "_FAULT_LOC"
   bool ReadOnly = false;
 

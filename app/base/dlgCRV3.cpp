@@ -102,8 +102,11 @@ void FitDialogToHint(QLabel& Hint, const QString& LongestText) {
   QWidget* dialog = Hint.window();
   if (!dialog->layout()) return;
   dialog->layout()->activate();
-  const int width = std::max(dialog->width(), dialog->minimumSizeHint().width());
-  const int height = std::max(dialog->height(), dialog->layout()->totalHeightForWidth(width));
+  // A dialog not yet shown nor sized has a window's default size (640 x 480), not its own.
+  const bool sized = dialog->isVisible() || dialog->testAttribute(Qt::WA_Resized);
+  const QSize now = sized ? dialog->size() : dialog->sizeHint();
+  const int width = std::max(now.width(), dialog->minimumSizeHint().width());
+  const int height = std::max(now.height(), dialog->layout()->totalHeightForWidth(width));
   dialog->resize(width, height);
 }
 

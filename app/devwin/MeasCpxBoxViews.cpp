@@ -315,7 +315,7 @@ bool TMeasDefinition::Rebuild(const std::string& Text, TGraphList& List, const T
     List.AssignOffsets();
     return true;
   } catch (const std::exception&) {
-    Out("Błędne dane opisujące pomiar \\n");
+    Out(PaneLine(TSeverity::Normal, "Błędne dane opisujące pomiar "));
     return false;
   }
 }

@@ -77,8 +77,12 @@ TStrips& Strips() {
 }
 
 void SetBackground(QLabel& Label, int32_t Color) {
+  // The strips are told of every change of their device's thread: a palette set again
+  // costs as much as a new one.
+  const QColor color = ToQColor(Color);
+  if (Label.palette().color(QPalette::Window) == color) return;
   QPalette p = Label.palette();
-  p.setColor(QPalette::Window, ToQColor(Color));
+  p.setColor(QPalette::Window, color);
   Label.setPalette(p);
 }
 

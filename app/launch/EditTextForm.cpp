@@ -120,8 +120,8 @@ bool TEditTextDoc::CompareWithFile(std::string_view Text, const std::string& Nam
 
   const std::string editor = ToFileBytes(Text);
   if (editor.size() != file.size()) {
-    out(Printf("Editor size = %u\\n", unsigned(editor.size())));
-    out(Printf("File size   = %u\\n", unsigned(file.size())));
+    out(PaneLine(TSeverity::Normal, Printf("Editor size = %u", unsigned(editor.size()))));
+    out(PaneLine(TSeverity::Normal, Printf("File size   = %u", unsigned(file.size()))));
     Result = T("TXT_DiffrentSize");
     return false;
   }
@@ -129,10 +129,10 @@ bool TEditTextDoc::CompareWithFile(std::string_view Text, const std::string& Nam
   for (size_t i = 0; i < editor.size(); ++i) {
     if (editor[i] == file[i]) continue;
     if (++count < 10)
-      out(Printf("%u.Position : %u  Editor=0x%2X  File=0x%2X\\n", count, unsigned(i), uint8_t(editor[i]),
-                 uint8_t(file[i])));
+      out(PaneLine(TSeverity::Normal, Printf("%u.Position : %u  Editor=0x%2X  File=0x%2X", count, unsigned(i),
+                                             uint8_t(editor[i]), uint8_t(file[i]))));
   }
-  if (count) out(Printf("Diffrents count = %u\\n", count));
+  if (count) out(PaneLine(TSeverity::Normal, Printf("Diffrents count = %u", count)));
   return count == 0;
 }
 

@@ -8,6 +8,9 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +45,7 @@
 #include "CorvantaApplication.h"
 #include "DevTreeView.h"
 #include "DialogService.h"
+#include "DroppedFiles.h"
 #include "DiscoveryForm.h"
 #include "EnterPassword.h"
 #include "ExtIniFile.h"
@@ -189,14 +193,19 @@ std::string StatusBoxesText(const TStatusBoxes& Boxes) {
   return text.empty() ? Tr("KEY_A11Y_NO_DEVICES") : text;
 }
 
-// Panel 0 of the status bar: the eight device state boxes.
+// Panel 0 of the status bar: the eight device state boxes. Its own width where the
+// window has room, narrower boxes where a small screen or a large scale leaves less.
 class TStatusBoxPanel : public QWidget {
 public:
   explicit TStatusBoxPanel(TMainForm& Main) : FMain(Main) {
     setObjectName("StatusBoxes");
-    setFixedSize(kBoxPanelWidth, kBoxPanelHeight);
+    setFixedHeight(kBoxPanelHeight);
+    setMinimumWidth(kBoxPanelWidth / 2);
+    setMaximumWidth(kBoxPanelWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMouseTracking(true);
   }
+  QSize sizeHint() const override { return {kBoxPanelWidth, kBoxPanelHeight}; }
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -237,6 +246,7 @@ private:
 TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
     : QMainWindow(Parent), FArgs(std::move(Args)), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   setObjectName("MainForm");
+  setAcceptDrops(true);  // recording files dropped from the desktop open
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -400,13 +410,39 @@ void TMainForm::ReplaceFileList(QTreeView* View) {
   SetFileListCaptions(*FFileList);
 }
 
+namespace {
+
+// A text panel of the status bar: its own width where the window has room, narrower (its
+// text cut, the whole in its tip where it has one) where a small screen or a large scale
+// or font leaves less, and never over its neighbours.
+class TStatusPanel : public QLabel {
+public:
+  TStatusPanel(int Width, QWidget* Parent) : QLabel(Parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    SetWidth(Width);
+  }
+  void SetWidth(int Width) {
+    FWidth = Width;
+    setMaximumWidth(Width);
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {FWidth, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return {std::min(FWidth, 40), QLabel::minimumSizeHint().height()}; }
+
+private:
+  int FWidth = 0;
+};
+
+}  // namespace
+
 void TMainForm::ShowWorkDir(const std::string& Folder) {
   // The data folder whole where it is not too long; the tip has it always.
   QLabel* panel = FStatusPanels[2];
   panel->setText(ToQ(Folder));
   panel->setToolTip(panel->text());
   const int text = panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth() + 8;
-  panel->setFixedWidth(std::clamp(text, 150, 480));
+  static_cast<TStatusPanel*>(panel)->SetWidth(std::clamp(text, 150, 480));
 }
 
 void TMainForm::CreateStatusBar() {
@@ -419,10 +455,8 @@ void TMainForm::CreateStatusBar() {
   const int widths[] = {100, 180, 150};
   FStatusPanels[0] = nullptr;
   for (int i = 1; i < 4; ++i) {
-    auto* label = new QLabel(bar);
+    auto* label = new TStatusPanel(widths[i - 1], bar);
     label->setObjectName(QString("StatusPanel%1").arg(i));
-    label->setFixedWidth(widths[i - 1]);
-    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bar->addWidget(label);
     FStatusPanels[static_cast<size_t>(i)] = label;
   }
@@ -1776,6 +1810,42 @@ bool TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
   return OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
 }
 
+namespace {
+// The local files a drag carries.
+std::vector<std::string> DraggedFiles(const QMimeData* Data) {
+  std::vector<std::string> files;
+  if (Data && Data->hasUrls())
+    for (const QUrl& url : Data->urls())
+      if (url.isLocalFile()) files.push_back(FromQ(url.toLocalFile()));
+  return files;
+}
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
+  if (!DraggedFiles(Event->mimeData()).empty()) Event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* Event) {
+  if (!DraggedFiles(Event->mimeData()).empty()) Event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* Event) {
+  const std::vector<std::string> files = DraggedFiles(Event->mimeData());
+  if (files.empty()) return;
+  Event->acceptProposedAction();
+  // After the drop has ended: the viewer may ask questions, the desktop's drag must not wait.
+  QTimer::singleShot(0, this, [this, files] { OpenDroppedFiles(files); });
+}
+
+void TMainForm::OpenDroppedFiles(const std::vector<std::string>& Files) {
+  const TDroppedFiles sorted = SortDroppedFiles(Files, RecordingMasks());
+  for (const std::string& file : sorted.Recordings) OpenRecording(file, -1);
+  if (sorted.Refused.empty()) return;
+  std::string names;
+  for (const std::string& file : sorted.Refused) names += "\n" + file;
+  DialogService().MessageDlg(Tr("TXT_NotRecording") + ":" + names, "", mtWarning, mbOK);
+}
+
 bool TMainForm::ListenForLaterStarts(TSingleInstance& Instance) {
   return Instance.Listen(
       [this] {
@@ -1807,6 +1877,7 @@ void InitMainForm() {
   // The main window's captions, hints and messages (one group for the whole unit).
   static constexpr TLangText kTexts[] = {
       {"TXT_NoWindow", "Ten program nie ma okna, które otworzy plik"},
+      {"TXT_NotRecording", "To nie jest plik rejestracji"},
       {"TXT_NoSettingsFolder", "Program działa bez pliku ustawień i bez logu (nic nie zostanie zapisane):"},
       {"TXT_NoInstanceLock", "Program nie rozpozna swojego drugiego uruchomienia:"},
       {"TXT_FileItem", "&Plik"},

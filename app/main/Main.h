@@ -103,6 +103,9 @@ public:
   // format); an open viewer-1 window of the file is brought to the front instead.
   // False when no window shows it (no such window kind in the program).
   bool OpenRecording(const std::string& FileName, int ParserIndex);
+  // Files dropped on the window: each recording opens as File > Open opens it (the
+  // format detected), anything else is named in one refusal.
+  void OpenDroppedFiles(const std::vector<std::string>& Files);
   bool OpenSettingsFile(const std::string& FileName);
   bool OpenEventDefinitions(const std::string& FileName);
 
@@ -268,6 +271,9 @@ protected:
   void changeEvent(QEvent* Event) override;
   bool event(QEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
 private:
   friend class TStatusBoxPanel;

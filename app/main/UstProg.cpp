@@ -87,6 +87,7 @@ TUstProgDlg::TUstProgDlg(QWidget* Parent) : QDialog(Parent) {
   DeviceMonitorBox = AddCheck(*g, "DeviceMonitorBox");
   AutoShowStatusFrmBox = AddCheck(*g, "AutoShowStatusFrmBox");
   ShowTaskOnFrameBox = AddCheck(*g, "ShowTaskOnFrameBox");
+  DelToTrashBox = AddCheck(*g, "DelToTrashBox");
   PageControl->addTab(MainSheet, QString());
 
   // Fonts
@@ -294,6 +295,7 @@ void TUstProgDlg::Retranslate() {
   DeviceMonitorBox->setText(UstProgTr("TXT_Monitor"));
   AutoShowStatusFrmBox->setText(UstProgTr("Txt_ShowFrame"));
   ShowTaskOnFrameBox->setText(UstProgTr("Txt_TasksOnFrame"));
+  DelToTrashBox->setText(UstProgTr("TXT_DoKosza"));
   FontEditBox->setTitle(UstProgTr("TXT_FontEdit"));
   FontLabelBox->setTitle(UstProgTr("TXT_FontLabel"));
   FontTreeBox->setTitle(UstProgTr("TXT_FontTree"));
@@ -386,6 +388,7 @@ void TUstProgDlg::LoadFrom(TProgCfg& Cfg) {
   SetCheck(ShowTaskOnFrameBox, Cfg.TaskOnFrame);
   WavFileNameTxt->setText(ToQ(Cfg.PlayFile));
   SetCheck(ZaznaczBox, Cfg.AckRzkFile);
+  SetCheck(DelToTrashBox, Cfg.DelToTrash);
   SavePathTxt->setText(ToQ(Cfg.GetWorkDir()));
   (Cfg.ComtradeMode ? ComtradeBinBtn : ComtradeTxtBtn)->setChecked(true);
   DefaultComtradeViewerBox->setCurrentIndex(Cfg.QvViewer ? 1 : 0);
@@ -432,6 +435,7 @@ void TUstProgDlg::SaveTo(TProgCfg& Cfg) {
   Cfg.ShowStatusFrame = AutoShowStatusFrmBox->isChecked();
   Cfg.TaskOnFrame = ShowTaskOnFrameBox->isChecked();
   Cfg.QvViewer = DefaultComtradeViewerBox->currentIndex() == 1;
+  Cfg.DelToTrash = DelToTrashBox->isChecked();
 
   TGraphCfg& graph = Cfg.GetGraphCfg();
   graph.ShowAnalog = ShowAnalogBox->isChecked();
@@ -509,6 +513,7 @@ void InitUstProg() {
       {"TXT_Monitor", "Monitoruj status urządzenia"},
       {"Txt_ShowFrame", "Pokaż ramkę statusu po nawiązaniu połączenia"},
       {"Txt_TasksOnFrame", "Pokaż informację o zadaniach na ramce statusu"},
+      {"TXT_DoKosza", "Usuwane rejestracje przenoś do kosza"},
       {"TXT_FontEdit", "Okienka edycyjne"},
       {"TXT_FontLabel", "Etykiety"},
       {"TXT_FontTree", "Drzewa"},

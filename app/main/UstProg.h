@@ -50,6 +50,7 @@ public:
   QLineEdit* SavePathTxt;
   QPushButton* SavePathBtn;
   QCheckBox *SysTrayBox, *ShowWorkStatusBarBox, *DeviceMonitorBox, *AutoShowStatusFrmBox, *ShowTaskOnFrameBox;
+  QCheckBox* DelToTrashBox;  // DelToTrash: deleted recordings go to the trash
   // Fonts
   QGroupBox *FontEditBox, *FontLabelBox, *FontTreeBox, *FontListBox;
   QPushButton *SelectEditBtn, *SelectLabelBtn, *SelectTreeBtn, *SelectListBtn;

@@ -22,6 +22,7 @@
 #include "Language.h"
 #include "PaneMarkup.h"
 #include "SafeFile.h"
+#include "Trash.h"
 #include "XmlLightFormat.h"
 #include "PaneText.h"
 
@@ -572,13 +573,17 @@ bool TFileNode::Open(bool V2, bool Remember) {
   return result;
 }
 
-void TFileNode::DeleteFiles() {
+void TFileNode::DeleteFiles(bool ToTrash) {
   IFileListHost* host = FileListManager().Host();
   if (host && IsWindowOpen()) host->CloseWindow(Window);
   std::string path = GetFullPath();
-  RemoveName(path);
+  auto remove = [ToTrash](const std::string& File) {
+    if (ToTrash) MoveToTrash(File);
+    else RemoveName(File);
+  };
+  remove(path);
   if (Kind == ctComtrade)
-    for (const char* ext : {".dat", ".hdr", ".inf"}) RemoveName(SiblingFile(path, ext));
+    for (const char* ext : {".dat", ".hdr", ".inf"}) remove(SiblingFile(path, ext));
 }
 
 // ---- TCRV3FileList -------------------------------------------------------------
@@ -1061,7 +1066,8 @@ std::vector<TFileListManager::TMenuEntry> TFileListManager::BuildMenu(const TFil
   return menu;
 }
 
-int TFileListManager::ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action) {
+int TFileListManager::ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action,
+                                      const std::string& Note) {
   if (!FView) return 0;
   std::vector<TFileNode*> nodes;
   for (TFileNode* n : FView->SelectedNodes())
@@ -1070,7 +1076,8 @@ int TFileListManager::ForEachSelected(const std::string& Question, const std::fu
   int count = 0;
   for (TFileNode* n : nodes) {
     if (ask) {
-      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + "?", nodes.size() > 1);
+      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + "?" + (Note.empty() ? "" : "\n" + Note),
+                                   nodes.size() > 1);
       if (answer == IFileListHost::anNoToAll) break;
       if (answer == IFileListHost::anNo) continue;
       if (answer == IFileListHost::anYesToAll) ask = false;
@@ -1081,11 +1088,16 @@ int TFileListManager::ForEachSelected(const std::string& Question, const std::fu
 }
 
 int TFileListManager::DeleteSelected() {
-  return ForEachSelected(LangText(kFileManagerGroup, "TXT_UsunZbior"), [](TFileNode& n) {
-    n.DeleteFiles();
+  // The question says where the files go, as the setting chooses.
+  const bool toTrash = ProgCfg().DelToTrash;
+  auto remove = [toTrash](TFileNode& n) {
+    n.DeleteFiles(toTrash);
     n.Owner.DeleteNode(&n);
     return true;
-  });
+  };
+  if (toTrash) return ForEachSelected(LangText(kFileManagerGroup, "TXT_UsunZbiorDoKosza"), remove);
+  return ForEachSelected(LangText(kFileManagerGroup, "TXT_UsunZbior"), remove,
+                         LangText(kFileManagerGroup, "TXT_UsunNaStale"));
 }
 
 int TFileListManager::OpenSelected(bool V2) {
@@ -1150,6 +1162,8 @@ void InitFileManager() {
   RegisterLangGroup(kFileManagerGroup, {
       {"TXT_UsunPlik", "Usuń plik"},
       {"TXT_UsunZbior", "Czy usunąć zbiór"},
+      {"TXT_UsunZbiorDoKosza", "Czy przenieść zbiór do kosza"},
+      {"TXT_UsunNaStale", "Zbiór zostanie usunięty na stałe, nie trafi do kosza."},
       {"TXT_CopyPath", "Kopiuj ścieżkę"},
       {"TXT_ShowHeader", "Pokaż nagłówek"},
       {"TXT_FaultLoc", "Lokalizacja zwarcia..."},

@@ -162,8 +162,9 @@ public:
   bool WriteAttribs();
   bool IsWindowOpen() const;
   bool BringToFront() const;
-  // Closes the window and deletes the file (a recording: with its .dat, .hdr, .inf).
-  void DeleteFiles();
+  // Closes the window and deletes the file (a recording: with its .dat, .hdr, .inf):
+  // into the desktop's trash (where no trash takes it, for good), or for good.
+  void DeleteFiles(bool ToTrash = false);
   TXFileItem* Item() const;
 
   TCRV3FileList& Owner;
@@ -323,7 +324,10 @@ public:
 
 private:
   bool InCurrent(const TFileNode* Node) const { return Node && &Node->Owner == &Current(); }
-  int ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action);
+  // Question: asked for each node as Question + ": " + its path + "?", then Note on a line
+  // of its own when given.
+  int ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action,
+                      const std::string& Note = {});
   void Left(TCRV3FileList* List);
 
   IFileListView* FView = nullptr;

@@ -297,7 +297,7 @@ void TRzkListForm::BuildToolBar() {
   connect(RdRzkListAct, &QAction::toggled, this, [this](bool On) { RdTimer->SetEnabled(On); });
   StartRzkAct = NewAction("StartRzkAct", false, QStyle::SP_MediaPlay);
   connect(StartRzkAct, &QAction::triggered, this, [this] {
-    if (Recorder()) Recorder()->ShowStartRecorder(FContener);
+    if (Recorder()) Recorder()->ShowStartRecorder(FContener, this);
   });
   BlokadaAct = NewAction("BlokadaAct", false, QStyle::SP_BrowserStop);
   connect(BlokadaAct, &QAction::triggered, this, [this] { ToggleBlock(); });

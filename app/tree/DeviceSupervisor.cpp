@@ -6,6 +6,26 @@
 
 namespace corvanta {
 
+namespace {
+// The Trvk recorders' driver answers these for what a device generation does not have
+// ("function not implemented") and for a recording that needs no acknowledgement (a
+// card copy, one acknowledged before).
+constexpr int32_t kTrvkNotImplemented = -613;
+constexpr int32_t kTrvkAlreadyAcked = -615;
+}  // namespace
+
+TAckAnswer AckAnswer(int32_t Code) {
+  switch (Code) {
+    case 0: return TAckAnswer::Done;
+    case rc::UnknownCommand:
+    case rc::NotImplemented:
+    case rc::UnknownShellCmd:
+    case kTrvkNotImplemented: return TAckAnswer::NoAck;
+    case kTrvkAlreadyAcked: return TAckAnswer::NotNeeded;
+    default: return TAckAnswer::Failed;
+  }
+}
+
 void TDeviceSupervisor::Worked(TLinkActions& Actions) {
   FRetry.Worked();
   FLostSteps.clear();
@@ -50,6 +70,15 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
   // A disk that refused a download has a line of its own, said once. A failure that
   // ended the connection: the device is opened again, after a pause while it keeps failing.
   const bool diskRefused = download && Job.Code == rc::LocalWriteError;
+  // The acknowledgement the device object asks for after its download: a device that
+  // keeps none, or a recording that needs none, answered and failed nothing.
+  const TAckAnswer ack =
+      Job.Kind == TJobKind::RecAck && Job.Own ? AckAnswer(Job.Code) : TAckAnswer::Failed;
+  if (ack == TAckAnswer::NoAck || ack == TAckAnswer::NotNeeded) {
+    a.SayNoAck = ack == TAckAnswer::NoAck && !FNoAckSaid;
+    FNoAckSaid = FNoAckSaid || ack == TAckAnswer::NoAck;
+    return a;
+  }
   const bool lost = Job.Code != 0 && FOpened && !opening && !diskRefused && Job.Code != rc::CmmNotOpen && !Job.Connected;
   // A connection that held long before this loss showed the device works: the loss is news.
   if (lost && FRetry.HeldLong()) Worked(a);

@@ -24,8 +24,16 @@
 
 namespace corvanta {
 
-// Which job a reply is of, as far as the link is concerned.
-enum class TJobKind { Open, Close, Status, RecList, RecRead, Other };
+// Which job a reply is of, as far as the link is concerned. RecAck: a recording marked
+// as read in the device (REC_ACK).
+enum class TJobKind { Open, Close, Status, RecList, RecRead, RecAck, Other };
+
+// How a device answered a recording's acknowledgement: done, not a thing it has (the
+// relay knows no such command; a recorder's function or shell command that is not
+// implemented), or not needed (a recorder's card copy, or one acknowledged before), or
+// failed.
+enum class TAckAnswer { Done, NoAck, NotNeeded, Failed };
+TAckAnswer AckAnswer(int32_t Code);
 
 // What a download fetches, enough to queue it again.
 struct TDownload {
@@ -52,6 +60,9 @@ struct TLinkActions {
   std::string GivenUp;      // the device's own download of this recording is given up: say so
   uint32_t GivenUpDueMs = 0;  // when it is tried again, from now
   bool SayError = false;    // the job's error line
+  // The device's own acknowledgement after a download found it keeps none: one plain
+  // line, once for the device (the setting that asks for it does nothing here).
+  bool SayNoAck = false;
   bool PauseOver = false;   // the poll and the scan wait no longer
   bool Resume = false;      // the kept downloads are to be queued again (Resume)
 };
@@ -118,6 +129,7 @@ private:
   std::set<std::string> FLostSteps;  // commands that lost the link since the device last worked
   bool FOpened = false;        // an opening succeeded and no close or lost connection came since
   bool FCloseQueued = false;   // a close is on its way
+  bool FNoAckSaid = false;     // the device was found to keep no acknowledgement
   bool FLinkLossSaid = false;  // a line said the connection was lost; until the device works again
   bool FReopenSaid = false;    // an opening after a failure was said; the next ones are not
   std::map<TJobKind, std::string> FScanFailures;  // the last failure of each periodic read

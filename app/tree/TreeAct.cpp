@@ -382,6 +382,7 @@ void InitTreeAct() {
       {"TXT_RecordingGivenUp", "Zaniechano pobierania nagrania po kolejnych nieudanych próbach"},
       {"TXT_RetryAt", "ponowna próba po"},
       {"TXT_GivenUpArrived", "Pobrano nagranie, którego wcześniej zaniechano"},
+      {"TXT_NoAck", "Urządzenie nie oznacza rejestracji jako przeczytanych"},
       {"TXT_Polaczenie", "Połączenie"},
       {"TXT_PokazLinie", "Pokaż listwę statusu"},
       {"TXT_ListaZadan", "Lista zadań"},

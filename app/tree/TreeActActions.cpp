@@ -129,8 +129,7 @@ TSmartMDIChildForm* TDevFormAction::OpenForm(TDevWindowKind Kind, TLoadedAction*
   const TDevWindowKindDef* def = FindDevWindowKind(Kind);
   IMdiMainForm* main = Device->MainForm();
   if (!def || !main) {
-    const std::string line = Device->Description().Name + ": " + GetCaption() + " - " + TreeActText("TXT_NoWindow");
-    Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
+    Device->WritePipe({TSeverity::Warning, Device->Description().Name, GetCaption() + " - " + TreeActText("TXT_NoWindow")});
     return nullptr;
   }
   TSmartMDIChildForm* window = def->Create(dynamic_cast<QWidget*>(main), *Device, Action);
@@ -185,7 +184,7 @@ bool TDevActionEditConnect::GetEnabled() const { return DeviceShown(Device) && !
 void TDevActionEditConnect::Execute(TBaseNode*) {
   if (!GetEnabled()) return;
   if (!ActionDialogs().ConnParam) {
-    Device->WritePipe(PaneLine(TSeverity::Warning, GetCaption() + " - " + TreeActText("TXT_NoWindow"), TLineEnd::LineFeed));
+    Device->WritePipe({TSeverity::Warning, {}, GetCaption() + " - " + TreeActText("TXT_NoWindow")});
     return;
   }
   TDevInfo& d = Device->Description();
@@ -196,7 +195,7 @@ void TDevActionEditConnect::Execute(TBaseNode*) {
   Device->SetConnStr(connStr);
   const bool switched = onLine != d.OnLine;
   d.OnLine = onLine;
-  Device->WritePipe(d.Name + ": " + GetCaption() + ": " + d.ConnStr + "\n");
+  Device->WritePipe({TSeverity::Normal, d.Name, GetCaption() + ": " + d.ConnStr});
   Device->DeviceNode().SaveToIni();
   Device->DeviceNode().UpdateText();
   // The switch the user changed holds from now on, not only from the next start: ticked,
@@ -220,11 +219,11 @@ void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const size_t eq = granted.find('=');
   const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
   if (!typed || level != PermissionToStr(prmNOPERM)) {
-    Device.WritePipe(PaneLevelLine(TSeverity::Normal, name, TreeActText("TXT_WinLogin") + ": " + granted));
+    Device.WritePipe({TSeverity::Normal, name, TreeActText("TXT_WinLogin") + ": " + granted});
     return;
   }
   const std::string refusal = TreeActText("TXT_LoginRefused");
-  Device.WritePipe(PaneErrorLine(name, TreeActText("TXT_WinLogin") + ": " + refusal));
+  Device.WritePipe({TSeverity::Error, name, TreeActText("TXT_WinLogin") + ": " + refusal});
   if (Device.IsConnected()) AskLogin(Device, refusal);
 }
 
@@ -310,15 +309,14 @@ void TLoadedAction::Execute(TBaseNode*) {
     case svtSETTIME: {
       TDateTime time = LocalNow();
       if (!ActionDialogs().SetTime) {
-        const std::string line = Device->Description().Name + ": " + Item.Caption + " - " + TreeActText("TXT_NoWindow");
-        Device->WritePipe(PaneLine(TSeverity::Warning, line, TLineEnd::LineFeed));
+        Device->WritePipe({TSeverity::Warning, Device->Description().Name, Item.Caption + " - " + TreeActText("TXT_NoWindow")});
         return;
       }
       if (ActionDialogs().SetTime(time)) Device->DevThread().SetTime(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_DONE), time);
       return;
     }
     case svtSTARTRECORDERDLG:
-      Device->ShowStartRecorder(Item.ContenerName);
+      Device->ShowStartRecorder(Item.ContenerName, nullptr);
       return;
     case svtGETOPENFILENAME:
       FileCommand(false);

@@ -68,6 +68,10 @@ std::string StorageLine(const std::string& Reason, const std::string& Folder) {
   return Reason + ": \"" + Folder + "\"";
 }
 
+// The repost's interval, and the longest it grows to while a job changes nothing shown.
+constexpr int kRepostMs = 500;
+constexpr int kLongestRepostMs = 4000;
+
 // "12:34:56": the local time InMs from now.
 std::string ClockText(uint32_t InMs) {
   const TDateTimeParts t = DecodeDateTime(LocalNow() + InMs / 86400000.0);
@@ -356,6 +360,8 @@ void TVCLDevice::WritePipe(const std::string& Text) const {
   (void)n;  // a pane that cannot take the line loses it, nothing more
 }
 
+void TVCLDevice::WritePipe(const TPaneMessage& Message) const { WritePipe(PaneLine(Message, TLineEnd::LineFeed)); }
+
 void TVCLDevice::LogJobError(const TDoObject& Job) const {
   // An error line: the first of each new failure shows a hidden pane (repeats are
   // not said at all).
@@ -374,8 +380,16 @@ void TVCLDevice::PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam) {
 
 void TVCLDevice::ArmRepost() {
   FQuietReposts = 0;
+  FRepostOwed = true;
   FRepostTimer.SetEnabled(true);
-  FRepostTimer.SetInterval(500);
+  FRepostTimer.SetInterval(kRepostMs);
+}
+
+TVCLDevice::TThreadView TVCLDevice::ThreadView() const {
+  TThreadView view;
+  view.Progress = static_cast<int>(std::lround(FThread->GetProgress()));
+  view.Head = FThread->GetQueueHead(view.Queued);
+  return view;
 }
 
 void TVCLDevice::FollowOnLine() {
@@ -492,9 +506,9 @@ bool TVCLDevice::GetContenerCaps(const std::string& Contener, TContenerCaps& Cap
   return true;
 }
 
-void TVCLDevice::ShowStartRecorder(const std::string& Contener) {
+void TVCLDevice::ShowStartRecorder(const std::string& Contener, QWidget* Window) {
   corvanta::ShowStartRecorder(*this, Contener, FDescription.Name + ": " + FConteners.GetCaption(Contener),
-                              dynamic_cast<QWidget*>(MainForm()));
+                              Window ? Window : dynamic_cast<QWidget*>(MainForm()));
 }
 
 // ---- TVCLDevice: timers and replies ------------------------------------------------------------
@@ -504,12 +518,25 @@ void TVCLDevice::RepostTick() {
   // the main window hears when it changed (nothing else would tell it).
   const bool busy = IsBusy();
   UpdateBusy();
-  if (IsBusy() != busy) TellMainWindow();
-  PostOnly(WM_DEVTHREAD_STATE, 0, 0);
-  FRepostTimer.SetInterval(500);
+  const bool lamp = IsBusy() != busy;
+  if (lamp) TellMainWindow();
+  const bool working = FThread->IsBusy();
+  // A job that only waits (a silent device's opening waits many seconds for its answer)
+  // changes nothing the strip shows: it hears when something changes, looked for less
+  // and less often. A window of the device's own hears twice a second, as its lamp
+  // follows how long the jobs have waited.
+  const TThreadView view = ThreadView();
+  if (!working || FRepostOwed || lamp || view != FPostedView || HasDeviceWindows(GetWnd())) {
+    PostOnly(WM_DEVTHREAD_STATE, 0, 0);
+    FRepostOwed = false;
+    FPostedView = view;
+    FRepostTimer.SetInterval(kRepostMs);
+  } else {
+    FRepostTimer.SetInterval(std::min(2 * FRepostTimer.Interval(), kLongestRepostMs));
+  }
   // An idle device's windows have its state after two ticks; a fleet waiting off line
   // then runs no timers at all.
-  if (FThread->IsBusy()) FQuietReposts = 0;
+  if (working) FQuietReposts = 0;
   else if (++FQuietReposts >= 2) FRepostTimer.SetEnabled(false);
 }
 
@@ -522,8 +549,9 @@ void TVCLDevice::StatusTick() {
   // gets its index entries at once, never a set left without its entry.
   if (!FServedBy.empty() && MayWriteFolder(false)) FFileList->LoadAgainNow();
   FollowLinkWait();
-  if (WaitsOutPause()) return;
+  if (WaitsOutPause() || WaitsForOpening()) return;
   if (OnLine && (Settings().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
+  WaitsForOpening();  // the opening it may have queued
 }
 
 void TVCLDevice::ScanTick() {
@@ -533,8 +561,9 @@ void TVCLDevice::ScanTick() {
   const TDeviceSettings settings = Settings();
   FScanTimer.SetInterval(static_cast<int>(std::lround(settings.ScanTime * 1000)));
   FollowLinkWait();
-  if (WaitsOutPause()) return;
+  if (WaitsOutPause() || WaitsForOpening()) return;
   if (settings.ScanFlag && OnLine) Scan();
+  WaitsForOpening();
 }
 
 bool TVCLDevice::WaitsOutPause() {
@@ -544,6 +573,28 @@ bool TVCLDevice::WaitsOutPause() {
   FStatusTimer.Defer(left);
   FScanTimer.Defer(left);
   return true;
+}
+
+bool TVCLDevice::WaitsForOpening() {
+  // Each tick would only find the opening pending: a device that does not answer keeps
+  // one on its way for many seconds, and a fleet of them would keep the program awake.
+  if (!OnLine || !FThread->HasJob(cmOPEN)) return false;
+  // Bounded, should its answer never come: the ticks then look again.
+  const int wait = static_cast<int>(std::min<uint32_t>(TLinkRetry::LongestPauseMs(), INT_MAX));
+  FStatusTimer.Defer(wait);
+  FScanTimer.Defer(wait);
+  FOpeningWait = true;
+  return true;
+}
+
+void TVCLDevice::OpeningAnswered(bool Reply) {
+  if (FOpeningWait) {
+    if (FThread->HasJob(cmOPEN)) return;
+    FOpeningWait = false;
+    EndPauseWait();
+  }
+  // A failed opening starts a pause: the ticks wait for its end at once.
+  if (Reply) WaitsOutPause();
 }
 
 void TVCLDevice::EndPauseWait() {
@@ -588,7 +639,7 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       ShowStatusFrame(false);
       break;
     case WM_DEVJOB_TIME:
-      if (ok) WritePipe(name + ": " + TreeActText("TXT_RdTime") + ":" + job->GetOutStr() + "\n");
+      if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_RdTime") + ":" + job->GetOutStr()});
       break;
     case WM_DEVJOB_LOGIN:
       if (ok) LoginReply(*this, *job);
@@ -603,13 +654,14 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (ok) RecListReply(*job);
       break;
     case WM_DEVJOB_COMMAND:
-      if (ok) WritePipe(name + ": " + TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\"\n");
+      if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\""});
       break;
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {
         const std::string out = job->GetOutStr();
-        const std::string err = job->GetErrStr();
-        WritePipe(name + ": " + job->GetCaption() + ": " + (!out.empty() ? out : err.empty() ? "OK" : err) + "\n");
+        const TPaneMessage err = PaneDriverMessage(job->GetErrStr());
+        if (!out.empty()) WritePipe({TSeverity::Normal, name, job->GetCaption() + ": " + out});
+        else WritePipe({err.Severity, name, job->GetCaption() + ": " + (err.Text.empty() ? "OK" : err.Text)});
       }
       break;
     case WM_DEVJOB_EXECSHELL:
@@ -617,19 +669,21 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
         std::string params;
         for (size_t i = 0; i < job->Params().size(); ++i) params += (i ? "," : "") + job->Params()[i];
         const std::string out = job->GetOutStr();
-        WritePipe(name + ": " + params + (out.empty() ? ": Ok\n" : ": " + out + "\n"));
+        WritePipe({TSeverity::Normal, name, params + ": " + (out.empty() ? "Ok" : out)});
       }
       break;
     case WM_DEVTHREAD_STATE:
       UpdateBusy();
       ArmRepost();  // the windows follow the thread
       TellMainWindow();
+      OpeningAnswered(false);  // also an opening dropped unanswered (a close drops the queue)
       break;
     default:
       break;
   }
   if (job) {
     CarryOut(FSupervisor.Finished(OutcomeOf(Message.Msg, *job)), *job);
+    OpeningAnswered(job->GetCode() == cmOPEN);
     FollowLinkWait();
     if (Message.Msg == WM_DEVJOB_RECREAD || Message.Msg == WM_DEVJOB_RECLIST) OpenReadRecordings();
     // A result the user asked for is said in the pane, which shows for it.
@@ -715,8 +769,8 @@ void TVCLDevice::SetServedBy(const std::string& Owner) {
 
 void TVCLDevice::DoneReply(const TDoObject& Job) {
   if (Job.ResultCode != 0) return;
-  const std::string err = Job.GetErrStr();
-  WritePipe(FDescription.Name + ": " + Job.GetCaption() + ":" + (err.empty() ? "OK" : err) + "\n");
+  const TPaneMessage err = PaneDriverMessage(Job.GetErrStr());
+  WritePipe({err.Severity, FDescription.Name, Job.GetCaption() + ":" + (err.Text.empty() ? "OK" : err.Text)});
 }
 
 void TVCLDevice::StatusReply(const TDoObject& Job) {
@@ -754,8 +808,8 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const TDeviceSettings settings = Settings();
   if (settings.ShowRecord) FReading.Brought({contener, local, id});
   if (settings.AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
-  WritePipe(FDescription.Name + ": " + TreeActText("TXT_OdczytPlik") + ":" + local + "\n");
-  if (givenUpBefore) WritePipe(FDescription.Name + ": " + TreeActText("TXT_GivenUpArrived") + ": " + remote + "\n");
+  WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_OdczytPlik") + ":" + local});
+  if (givenUpBefore) WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_GivenUpArrived") + ": " + remote});
 }
 
 void TVCLDevice::OpenReadRecordings() {
@@ -784,6 +838,7 @@ TJobKind KindOf(uint32_t Msg) {
     case WM_DEVJOB_STATUS: return TJobKind::Status;
     case WM_DEVJOB_RECLIST: return TJobKind::RecList;
     case WM_DEVJOB_RECREAD: return TJobKind::RecRead;
+    case WM_DEVJOB_RECACK: return TJobKind::RecAck;
     default: return TJobKind::Other;
   }
 }
@@ -810,6 +865,8 @@ void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
     WritePipe(GivenUpLine(FDescription.Name, Actions.GivenUp, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
                           Actions.GivenUpDueMs));
   if (Actions.SayError) LogJobError(Job);
+  if (Actions.SayNoAck)
+    WritePipe(PaneLine(TSeverity::Info, FDescription.Name, TreeActText("TXT_NoAck"), TLineEnd::LineFeed));
   if (Actions.PauseOver) EndPauseWait();
   if (Actions.Resume) ResumeDownloads();
 }
@@ -838,7 +895,7 @@ void TVCLDevice::ResumeDownloads() {
                                                    RetryAtText(TLinkRetry::LongestPauseMs())));
   }
   if (resumed.Queued > 0)
-    WritePipe(FDescription.Name + ": " + TreeActText("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")\n");
+    WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_ResumeDownload") + " (" + std::to_string(resumed.Queued) + ")"});
 }
 
 bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank) {

@@ -18,12 +18,15 @@
 #include "DeviceSettings.h"
 #include "DvkDevDll.h"
 #include "FolderLock.h"
+#include "PaneMarkup.h"
 #include "DeviceClock.h"
 #include "DeviceReading.h"
 #include "DeviceSupervisor.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
 #include "TreeAct.h"
+
+class QWidget;
 
 namespace corvanta {
 
@@ -249,7 +252,9 @@ public:
   virtual TDoObject* SetTestMode(TDoTarget Target, bool Value) = 0;
   virtual TDoObject* DisableRecorder(TDoTarget Target, bool Value) = 0;
   virtual bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) = 0;
-  virtual void ShowStartRecorder(const std::string& Contener) = 0;
+  // The container's start-recorder panel, a tool window of Window (the device window that
+  // asks; nullptr: the main window).
+  virtual void ShowStartRecorder(const std::string& Contener, QWidget* Window) = 0;
 };
 
 class ICRV3MeasureInterf {
@@ -335,7 +340,10 @@ public:
   void SetOnLine(bool Value);
   void SetConnStr(const std::string& Text);
   void Scan();
+  // Text in the pipe's markup as it is (a window's message passed on).
   void WritePipe(const std::string& Text) const;
+  // A line of the device's own, written by the one writer of the markup.
+  void WritePipe(const TPaneMessage& Message) const;
   void LogJobError(const TDoObject& Job) const;
   // The pause before the next opening, in milliseconds (0: at once).
   uint32_t RetryPause() const { return FSupervisor.Retry().Pause(); }
@@ -471,7 +479,7 @@ public:
   TDoObject* DisableRecorder(TDoTarget Target, bool Value) override { return FThread->DisableRecorder(Target, Value); }
   bool GetContenerCaps(const std::string& Contener, TContenerCaps& Caps) override;
   // The container's start-recorder dialog (an open one comes forward).
-  void ShowStartRecorder(const std::string& Contener) override;
+  void ShowStartRecorder(const std::string& Contener, QWidget* Window) override;
   // ICRV3MeasureInterf
   TDoObject* ReadMeasureDef(TDoTarget Target) override { return FThread->ReadMeasureDef(Target); }
   TDoObject* ReadMeasurements(TDoTarget Target) override { return FThread->ReadMeasurements(Target); }
@@ -522,6 +530,15 @@ private:
   void PostOnly(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
   // The repost runs from a post or a change of the thread's state until two quiet ticks.
   void ArmRepost();
+  // What the device's windows and strip show of its thread that may change without the
+  // thread saying so: the job's progress and the queue.
+  struct TThreadView {
+    int Progress = 0;  // percent
+    int Queued = 0;
+    std::string Head;
+    bool operator==(const TThreadView&) const = default;
+  };
+  TThreadView ThreadView() const;
   // The status poll and the scan run only for a device on line: one off line costs nothing.
   void FollowOnLine();
   void StatusTick();
@@ -529,6 +546,11 @@ private:
   // A device that cannot be reached has nothing to poll or scan until its pause ends:
   // both put their ticks off until then. True while it waits.
   bool WaitsOutPause();
+  // An opening on its way answers for the poll and the scan: both put their ticks off
+  // until it is answered (OpeningAnswered). True while it is on its way.
+  bool WaitsForOpening();
+  // Reply: the answer of an opening came (else the thread's state changed).
+  void OpeningAnswered(bool Reply);
   // The pause is over before its time (the device works, the user connects it).
   void EndPauseWait();
   // The tree's line and the status strip say until when and why the device is left to
@@ -578,6 +600,11 @@ private:
   TDeviceTimer FStatusTimer;
   TDeviceTimer FScanTimer;
   int FQuietReposts = 0;  // repost ticks since the last post or busy thread
+  // The windows are owed a post (a post or a state change of the thread came since the
+  // last), and what the last post showed of the thread.
+  bool FRepostOwed = true;
+  TThreadView FPostedView;
+  bool FOpeningWait = false;  // the poll and the scan wait for an opening's answer
   bool FServiceDefLoaded = false;
   const TFoundFolder* FFound = nullptr;  // while Setup runs
   bool FStatusShown = false;

@@ -217,6 +217,11 @@ void PostToDeviceWindows(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintp
     if (w->GetDeviceWnd() == DevWnd) w->PostMessage(Msg, WParam, LParam);
 }
 
+bool HasDeviceWindows(uintptr_t DevWnd) {
+  return DevWnd != 0 && std::any_of(Windows().begin(), Windows().end(),
+                                    [&](const TTrvkParentForm* w) { return w->GetDeviceWnd() == DevWnd; });
+}
+
 void UnbindDeviceWindows(IDeviceInterf* Device) {
   for (TTrvkParentForm* w : Windows())
     if (w->Device == Device) w->ClearDevice();

@@ -107,6 +107,8 @@ private:
 
 // Posts to every device window bound to the device with message window DevWnd.
 void PostToDeviceWindows(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
+// Whether a device window is bound to the device with message window DevWnd.
+bool HasDeviceWindows(uintptr_t DevWnd);
 // Unbinds every window bound to Device (the device object is going).
 void UnbindDeviceWindows(IDeviceInterf* Device);
 // The open device windows, in creation order.

@@ -19,7 +19,8 @@ constexpr std::string_view kDlgRenameGroup = "dlgRenameUnit";
 
 TdlgRenameForm::TdlgRenameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
   setObjectName("dlgRenameForm");
-  setWindowTitle("Zmiana nazwy");
+  InitDlgRename();  // a dialog made before the program's start-up (a test's) finds its texts too
+  setWindowTitle(ToQ(LangText(kDlgRenameGroup, "TXT_Caption")));
   NameLabel = new QLabel("Podaj nową nazwę:", this);
   NameEdit = new QLineEdit(this);
   NameEdit->setObjectName("NameEdit");
@@ -27,8 +28,6 @@ TdlgRenameForm::TdlgRenameForm(QWidget* Parent) : TdlgCRV3Form(Parent) {
   Body()->addWidget(NameLabel);
   Body()->addWidget(NameEdit);
   NameHint = AddNameHint(*this, *NameEdit, *Body(), OkButton);
-  OkButton->setText("&Ok");
-  CancelButton->setText("&Cancel");
   setMinimumWidth(320);
   connect(NameEdit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   UpdateOk();
@@ -62,7 +61,7 @@ bool ExecuteRename(const std::string& OldName, std::string& NewName, QWidget* Pa
 }
 
 void InitDlgRename() {
-  RegisterLangGroup(kDlgRenameGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}});
+  RegisterLangGroup(kDlgRenameGroup, {{"TXT_FolderName", "Podaj nową nazwę:"}, {"TXT_Caption", "Zmiana nazwy"}});
   InitNameHintTexts();
 }
 

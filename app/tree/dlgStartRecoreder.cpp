@@ -16,6 +16,7 @@
 #include "GuiConvert.h"
 #include "GuiTimer.h"
 #include "Language.h"
+#include "ScreenFit.h"
 #include "TreeActDevice.h"
 
 namespace corvanta {
@@ -48,7 +49,9 @@ QPushButton* KeyButton(QGroupBox* Box, QAction* Act, const char* Name, const cha
 }  // namespace
 
 TdlgStartRecorederForm::TdlgStartRecorederForm(ICRV3RecControlInterf* Device, std::string Contener, QWidget* Owner)
-    : QDialog(Owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    // A tool window of its device's window (or of the program's): above the program while
+    // it is used, never above the windows of other programs, and gone with its owner.
+    : QDialog(Owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FDevice(Device),
       FContener(std::move(Contener)),
       FTarget([this](TGuiMessage& m) { WndProc(m); }) {
@@ -189,7 +192,11 @@ TdlgStartRecorederForm* ShowStartRecorder(ICRV3RecControlInterf& Device, const s
   }
   auto* f = new TdlgStartRecorederForm(&Device, Contener, Owner);
   f->SetCaption(Caption);
+  FitToScreen(*f);
   f->show();
+  // The user asked for it: its keys (F6, F7, F8, Esc) are its own at once.
+  f->raise();
+  f->activateWindow();
   return f;
 }
 

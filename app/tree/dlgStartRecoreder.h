@@ -1,7 +1,7 @@
 #pragma once
-// A small stay-on-top window per recordings container: starts a recording by an
-// impulse (F8) or switches level triggering on (F6) and off (F7), and shows the
-// recorder's state from the device's status answers.
+// A small tool window per recordings container, owned by its device's window: starts
+// a recording by an impulse (F8) or switches level triggering on (F6) and off (F7), and
+// shows the recorder's state from the device's status answers; Esc closes it.
 #include <string>
 
 #include <QDialog>

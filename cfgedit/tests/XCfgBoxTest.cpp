@@ -105,9 +105,12 @@ TEST_F(XCfgBoxTest, PanelsShowEveryVisibleSetting) {
   EXPECT_EQ(parity->currentText(), "Even");
   EXPECT_FALSE(parity->isEditable());
   auto* com = Control<QComboBox>(box, Com);
-  EXPECT_EQ(com->currentText(), "COM3");
-  EXPECT_EQ(com->itemText(0), "COM1");
-  EXPECT_EQ(com->width(), 100);
+  // Each port with the device it stands for, the list wide enough to read them whole.
+  EXPECT_EQ(com->currentText(), "COM3 (/dev/ttyUSB0)");
+  EXPECT_EQ(com->itemText(0), "COM1 (/dev/ttyS0)");
+  EXPECT_GE(com->width(), 100);
+  for (int i = 0; i < com->count(); ++i)
+    EXPECT_GT(com->width(), com->fontMetrics().horizontalAdvance(com->itemText(i))) << com->itemText(i).toStdString();
   EXPECT_TRUE(Control<QCheckBox>(box, On)->isChecked());
   EXPECT_EQ(Control<QCheckBox>(box, On)->text(), "Włączony");
   EXPECT_TRUE(Control<QLineEdit>(box, Timeout)->isEnabled());
@@ -198,7 +201,7 @@ TEST_F(XCfgBoxTest, GridShowsTheSettingsInFourColumns) {
   EXPECT_EQ(Control<QLineEdit>(box, Pass)->echoMode(), QLineEdit::Password);
   EXPECT_EQ(Control<QCheckBox>(box, On)->text(), "włącz");
   EXPECT_EQ(Control<QComboBox>(box, Parity)->currentText(), "Even") << "the item of the value, not a blank";
-  EXPECT_EQ(Control<QComboBox>(box, Com)->currentText(), "COM3");
+  EXPECT_EQ(Control<QComboBox>(box, Com)->currentText(), "COM3 (/dev/ttyUSB0)");
   EXPECT_EQ(box.ControlOf(File), nullptr);
   // The value column is at least 100 pixels and shows the longest item of a list whole.
   EXPECT_GE(grid->columnWidth(1), 100);
@@ -271,7 +274,7 @@ TEST_F(XCfgBoxTest, AScreenReaderReadsTheGridsValuesAndFindsTheFocus) {
     TSettItem* Item;
     int Row;
     std::string Value;
-  } rows[] = {{Ip, 0, "192.168.1.10"}, {Port, 1, "5"}, {Parity, 4, "Even"}, {Com, 5, "COM3"}, {On, 6, "włącz"}};
+  } rows[] = {{Ip, 0, "192.168.1.10"}, {Port, 1, "5"}, {Parity, 4, "Even"}, {Com, 5, "COM3 (/dev/ttyUSB0)"}, {On, 6, "włącz"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.Item->XName());
     EXPECT_EQ(text(r.Row, 0), r.Item->FGetDescr());

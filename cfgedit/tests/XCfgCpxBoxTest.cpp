@@ -94,7 +94,7 @@ TEST_F(XCfgCpxBoxTest, EachTypeGetsItsControl) {
   EXPECT_EQ(FromQ(mode->currentText()), "Beta");
   auto* port = dynamic_cast<QComboBox*>(Control("Main\\Port"));
   ASSERT_NE(port, nullptr);
-  EXPECT_EQ(FromQ(port->currentText()), "COM1");
+  EXPECT_EQ(FromQ(port->currentText()), "COM1 (/dev/ttyS0)");
   auto* day = dynamic_cast<TQvDateEdit*>(Control("Main\\Day"));
   ASSERT_NE(day, nullptr);
   EXPECT_EQ(FromQ(day->text()), "05/03/2024");

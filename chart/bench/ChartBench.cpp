@@ -25,10 +25,14 @@
 // values at the boundaries of blocks of 64 samples and more, 0.25) against the 4 the
 // sample takes, and 0.17 bytes per binary sample against its 1
 // ("envelope_bytes_per_sample" over all channels: 0.67).
+// BM_StepAsWaited times the same steps with the redraw thread's wait, as the user meets
+// them.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +258,48 @@ void BM_Redraw(benchmark::State& state) {
   state.counters["vs_direct"] = state.counters["cpu_ms"] > 0 ? direct * 1000 / state.counters["cpu_ms"] : 0;
 }
 BENCHMARK(BM_Redraw)->DenseRange(0, 13)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same steps as the user waits for them, the redraw thread's wait included: the key
+// reaches the chart, and the chart's events run until the cycle that the redraw thread
+// asks for has served every request (its poll of 20 ms, then 10 ms reads until the
+// requests settle, then the cycle on the GUI thread). "vs_step": against BM_Redraw's
+// step of the same case (the cycle alone, asked for at once); the difference is the
+// thread's wait, which lets a burst of keys be drawn once.
+TStepCost WaitedStep(TScene& s, int k) {
+  const TStep step = SetBeforeCase(*s.Chart, k);
+  s.Chart->DoRedraw();  // the window the step starts from, drawn
+  QKeyEvent key(QEvent::KeyPress, step.Key, step.Modifiers);
+  QTimer wake;  // the loop looks at the requests at least this often
+  wake.start(5);
+  const double w0 = bench::Seconds(CLOCK_MONOTONIC), c0 = CpuSeconds();
+  QApplication::sendEvent(s.Chart.get(), &key);
+  while ((s.Chart->RebuildCount() || s.Chart->RepaintCount()) && bench::Seconds(CLOCK_MONOTONIC) - w0 < 5)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return {bench::Seconds(CLOCK_MONOTONIC) - w0, CpuSeconds() - c0};
+}
+
+void BM_StepAsWaited(benchmark::State& state) {
+  TScene& s = Big();
+  const int k = static_cast<int>(state.range(0));
+  s.Chart->UseEnvelopes = true;
+  WaitedStep(s, k);
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const TStepCost c = WaitedStep(s, k);
+    state.SetIterationTime(c.Wall);
+    cpu += c.Cpu;
+    wall += c.Wall;
+  }
+  const double n = state.iterations() ? double(state.iterations()) : 1;
+  state.counters["cpu_ms"] = cpu / n * 1000;
+  // The cycle alone, as BM_Redraw times it, in the same run.
+  double alone = 0;
+  for (int i = 0; i < 5; ++i) alone += TimedStep(s, k).Wall;
+  state.counters["step_ms"] = alone / 5 * 1000;
+  state.counters["vs_step"] = alone > 0 ? wall / n / (alone / 5) : 0;
+}
+BENCHMARK(BM_StepAsWaited)->Arg(0)->Arg(1)->Arg(5)->Arg(10)->Arg(11)->Arg(13)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 // The recording whose BINARY file takes 2 GB: the same 96 channels, 15 339 168 samples
 // (140 bytes a sample in the file). Made in memory, never stored; skipped when the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
@@ -442,7 +443,7 @@ TEST(VkChart, LivesInAWindow) {
     EXPECT_EQ(chart->GetPlotCount(), 8);
     EXPECT_EQ(chart->AnalogPlots().size(), 4u);
     EXPECT_EQ(chart->BinaryPlots().size(), 4u);
-    EXPECT_EQ(chart->font().pointSize(), 8);
+    EXPECT_EQ(chart->font().pointSize(), QApplication::font().pointSize());
     EXPECT_EQ(chart->HeaderFont(), chart->font());
     EXPECT_EQ(chart->TimeScrollBar()->maximum(), 1000);
     EXPECT_EQ(chart->AnalogScrollBar()->pageStep(), 10);

@@ -615,8 +615,9 @@ TEST_F(ConfigDialog, FontButtonChangesTheChartOnlyWithApply) {
 }
 
 TEST_F(ConfigDialog, TheDialogKeepsTheSizeTheUserGaveIt) {
-  // A size that fits the screen's free area (a larger one is cut to it).
-  const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+  // A size that fits the screen's free area with the window's frame (a larger one is cut
+  // to it).
+  const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(40, 40);
   QSize wanted;
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
     wanted = QSize(std::min(900, room.width()), std::min(640, room.height())).expandedTo(d.minimumSizeHint());

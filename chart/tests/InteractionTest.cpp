@@ -77,9 +77,14 @@ struct ChartFixture : ::testing::Test {
   TSignal* sig = nullptr;
 
   void SetUp() override {
-    chart = std::make_unique<TVkChart>();
+    // The chart takes the desktop's font when it is made (its header keeps that one):
+    // the tests measure a chart made on a desktop of 8 points.
     QFont f("DejaVu Sans");
     f.setPointSize(8);
+    const QFont desktop = QApplication::font();
+    QApplication::setFont(f);
+    chart = std::make_unique<TVkChart>();
+    QApplication::setFont(desktop);
     chart->setFont(f);
     source.AttachHoley(*chart);
     chart->BeginUpdate();

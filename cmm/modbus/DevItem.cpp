@@ -65,7 +65,11 @@ bool ParseConnStr(std::string_view ConnStr, TDevSettings& S) {
 }
 
 TDevItem::TDevItem(int32_t AccId, const TDevSettings& Settings, TSharedPorts& Ports)
-    : FAccId(AccId), FSettings(Settings), FPorts(Ports), FLastActivity(NowMs()) {}
+    : FAccId(AccId),
+      FSettings(Settings),
+      FPorts(Ports),
+      FTrace("Kelvane COM" + std::to_string(Settings.PortNr) + "/" + std::to_string(Settings.DevNr)),
+      FLastActivity(NowMs()) {}
 
 TDevItem::~TDevItem() { Close(); }
 
@@ -94,9 +98,10 @@ std::string PortDevice(int32_t PortNr) {
 }
 }  // namespace
 
+std::string TDevItem::PortPath() const { return PortDevice(FSettings.PortNr); }
+
 std::string TDevItem::PortName() const {
-  const std::string path = PortDevice(FSettings.PortNr);
-  return "COM" + std::to_string(FSettings.PortNr) + (path.empty() ? "" : " (" + path + ")");
+  return SerialPortCaption("COM" + std::to_string(FSettings.PortNr), PortPath());
 }
 
 int TDevItem::Open() {
@@ -204,6 +209,7 @@ int TDevItem::Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& 
     auto start = TClock::now();
     size_t n = serial::WriteAll(FPortFd, frame.data(), frame.size(), start + milliseconds(kReadWaitMs));
     FSendUs += duration_cast<microseconds>(TClock::now() - start).count();
+    FTrace.Sent({frame.data(), n});
     return n == frame.size();
   };
 
@@ -271,6 +277,7 @@ int TDevItem::ReceiveRtu(uint8_t* Buf, size_t& Received, size_t Expected) {
   } else {
     Received = PollLine(Buf, mbus::kMaxRtuAnswer, Expected, false, kFirstByteWaitMs);
   }
+  FTrace.Taken({Buf, Received});  // what came, a spoilt answer or silence too
   bool valid = (Expected == 0 || Received == Expected) && Received >= 4 && mbus::RtuValid(Buf, Received);
   return valid ? 0 : CMM_ERR_NO_ANSWER;
 }
@@ -278,6 +285,7 @@ int TDevItem::ReceiveRtu(uint8_t* Buf, size_t& Received, size_t Expected) {
 int TDevItem::ReceiveAscii(std::vector<uint8_t>& Bytes) {
   uint8_t text[mbus::kMaxAsciiAnswer];
   size_t n = PollLine(text, sizeof text, 0, true, kReadWaitMs);
+  FTrace.Taken({text, n});
   bool valid = mbus::AsciiDecode(text, n, Bytes) && Bytes.size() >= 3;
   return valid ? 0 : CMM_ERR_NO_ANSWER;
 }
@@ -382,7 +390,10 @@ int TDevItem::GetDrvStatus(std::string_view Name, std::string& Value) const {
   // Whether the link still serves: 0 once the port is closed or a request got no valid
   // answer, until the device is opened again.
   else if (Name == "LINK") v = FPortFd >= 0 && FAnswering ? 1 : 0;
-  else return CMM_ERR_TCP_UNKNOWN_ID;  // 18: bad arguments
+  else if (Name == "TRACE") {
+    Value = FTrace.Value();
+    return 0;
+  } else return CMM_ERR_RS_BAD_ARGS;
   Value = std::to_string(v);
   return 0;
 }
@@ -403,8 +414,10 @@ int TDevItem::SetDrvParam(std::string_view Name, std::string_view Value) {
     FRs485Wait = !number || v != 0;
   } else if (Name == "CLR_RDCNT") {
     FClrRdCnt = !number || v != 0;
+  } else if (Name == "TRACE") {
+    return FTrace.Set(Value) ? 0 : CMM_ERR_RS_BAD_ARGS;
   } else {
-    return CMM_ERR_TCP_UNKNOWN_ID;
+    return CMM_ERR_RS_BAD_ARGS;
   }
   return 0;
 }

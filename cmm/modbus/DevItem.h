@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CmmProgress.h"
+#include "CmmTrace.h"
 #include "SerialLine.h"
 #include "SharedPorts.h"
 
@@ -41,8 +42,10 @@ public:
   TCmmProgress& Progress() { return FProgress; }
   void SetBreakFlag(bool On) { FBreak = On; }
   int PortHandle() const { return FPortFd; }
-  // "COM n" and the device the settings map it to, for messages.
+  // "COM n (device)": the port and the device the settings map it to, for messages;
+  // PortPath the device alone.
   std::string PortName() const;
+  std::string PortPath() const;
 
   // Open, Close and Configure wait for a transaction of this device that another thread
   // is running, so that the port is never taken away in the middle of one.
@@ -100,6 +103,8 @@ private:
   const TDevSettings FSettings;
   TSharedPorts& FPorts;
   TCmmProgress FProgress;
+  // The frames on the line, as sent and as received ("TRACE").
+  TCmmTrace FTrace;
   std::atomic<bool> FBreak{false};
   // How many Close calls wait for the device: a transaction waiting for the line gives way.
   std::atomic<int> FClosing{0};

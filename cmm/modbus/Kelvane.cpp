@@ -12,6 +12,7 @@
 #include "DevAcces.h"
 #include "Export.h"
 #include "KelvaneTexts.h"
+#include "SerialPorts.h"
 #include "MbusFrame.h"
 #include "MbusFunctions.h"
 #include "ModuleInterface.h"
@@ -295,6 +296,10 @@ int32_t GetErrStr(int32_t AccId, int32_t Code, char* Buf, int32_t BufLen) {
         // Which port is held, or why the port table cannot be had.
         std::shared_ptr<TDevItem> device = text ? Module().Devices.Find(AccId) : nullptr;
         if (device && Code == CMM_ERR_PORT_BUSY) *text += " " + KelvanePortHeldText(Module().Texts, device->PortName());
+        // A port the permissions keep from the user: which group gives it.
+        if (device && Code == CMM_ERR_PORT_OPEN)
+          if (const TSerialAccess access = SerialPortAccess(device->PortPath()); access.Denied)
+            *text += " " + KelvanePortDeniedText(Module().Texts, device->PortName(), access.Group);
         if (device && Code == TSharedPorts::apGuard && !Module().Ports.Error().empty())
           *text += " (" + Module().Ports.Error() + ")";
         return text;

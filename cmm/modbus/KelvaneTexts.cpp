@@ -36,6 +36,8 @@ constexpr struct {
     {"TXT_PARITY", "Parity"},
     {"TXT_PARITIES", "No parity|Even|Odd"},
     {"TXT_PORT_HELD", "Port %s jest zajęty przez inny proces."},
+    {"TXT_PORT_DENIED", "Brak uprawnień do portu %s; mają je członkowie grupy %s."},
+    {"TXT_PORT_DENIED_ALONE", "Brak uprawnień do portu %s."},
 };
 
 }  // namespace
@@ -76,6 +78,13 @@ std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code)
 std::string KelvanePortHeldText(const TKelvaneTexts& Texts, const std::string& PortName) {
   std::string text = Texts.Text("TXT_PORT_HELD");
   if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, PortName);
+  return text;
+}
+
+std::string KelvanePortDeniedText(const TKelvaneTexts& Texts, const std::string& PortName, const std::string& Group) {
+  std::string text = Texts.Text(Group.empty() ? "TXT_PORT_DENIED_ALONE" : "TXT_PORT_DENIED");
+  for (const std::string* arg : {&PortName, &Group})
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, *arg);
   return text;
 }
 

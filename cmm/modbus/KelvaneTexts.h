@@ -25,6 +25,9 @@ private:
 std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code);
 // That the port (its name and device) is held by another process.
 std::string KelvanePortHeldText(const TKelvaneTexts& Texts, const std::string& PortName);
+// That the user may not open the port for its permissions, and which group gives it
+// (none named when Group is empty).
+std::string KelvanePortDeniedText(const TKelvaneTexts& Texts, const std::string& PortName, const std::string& Group);
 // The text for a code nobody knows: "Błąd " followed by the code.
 std::string KelvaneGenericText(const TKelvaneTexts& Texts, int Code);
 // The description documents (CMM_DESCR and LIB_DESCR) in the module's texts.

@@ -12,7 +12,7 @@
 namespace corvanta::mbfn {
 
 // Bad arguments (register number 0, unknown parameter name, impossible counts).
-constexpr int kBadArgs = 18;
+constexpr int kBadArgs = CMM_ERR_RS_BAD_ARGS;
 // Registers per register request, bytes per file read and write request, bytes of a
 // named-file read, and the most coils one answer holds.
 constexpr int kRegBlock = 112;

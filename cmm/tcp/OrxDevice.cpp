@@ -84,14 +84,16 @@ void OrxRequest::AddText(std::string_view Text, size_t Max) {
   Extra[ExtraLen++] = 0;
 }
 
-TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port) : FAccId(AccId) {
+TDevice::TDevice(int32_t AccId, std::string Host, uint16_t Port)
+    : FAccId(AccId), FTrace("OrxTcp " + Host + ":" + std::to_string(Port)) {
   auto tcp = std::make_unique<TSimpTcp>(std::move(Host), Port);
   FTcp = tcp.get();
   FStream = std::move(tcp);
   FStream->Progress = [this](size_t Got) { ReportReceived(Got); };
 }
 
-TDevice::TDevice(int32_t AccId, std::unique_ptr<TOrxStream> Stream) : FAccId(AccId), FStream(std::move(Stream)) {
+TDevice::TDevice(int32_t AccId, std::unique_ptr<TOrxStream> Stream)
+    : FAccId(AccId), FStream(std::move(Stream)), FTrace("Orx serial line") {
   FStream->Progress = [this](size_t Got) { ReportReceived(Got); };
 }
 
@@ -478,10 +480,15 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
       if (!looked) FStream->Drain();  // a connection just found empty needs no draining
       result = FStream->SendBuffer(frame, frameSize);
+      if (result == 0) FTrace.Sent({frame, frameSize});
       // A version query given up before its answer leaves one more such answer on the way.
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
-      if (result == 0)
+      if (result == 0) {
         result = ReceiveAnswer(Channel, Rq.Header[0], Fit, header, Answer, room, AnswerLen, taken, answered, sure);
+        if (!answered) FTrace.NoAnswer(result);
+        // The payload only of an answer taken as the request's: a wrong one left it unread.
+        else FTrace.Taken({header, kHeaderSize}, {Answer, result == 0 && Answer ? static_cast<size_t>(AnswerLen) : 0});
+      }
       if (Rq.Header[0] == rqVersion && !FLate && FMarkers > 0) --FMarkers;
       if (result == 0) result = CheckAnswer(Channel, Rq.Header[0], header);
       // Only the main processor's checksum complaints are worth a second try.

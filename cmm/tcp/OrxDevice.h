@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "CmmProgress.h"
+#include "CmmTrace.h"
 #include "ModuleInterface.h"
 #include "OrxFrame.h"
 #include "SimpTcp.h"
@@ -57,6 +58,8 @@ public:
   int32_t ReadBlock(int Channel) const { return Channel == 1 ? FReadBlock1 : FReadBlock0; }
   int32_t WriteBlock(int Channel) const { return Channel == 1 ? FWriteBlock1 : FWriteBlock0; }
   void SetCallBack(TCallBackFun Fn, intptr_t UserData);
+  // Each request and answer in hex ("TRACE").
+  TCmmTrace& Trace() { return FTrace; }
 
   // Every export that talks to the device starts here: an abort asked for before the
   // operation does not end it, one asked for during it always does.
@@ -183,6 +186,7 @@ private:
   std::unique_ptr<TOrxStream> FStream;
   TSimpTcp* FTcp = nullptr;  // the stream, when it is a TCP connection
   TCmmProgress FProgress;
+  TCmmTrace FTrace;
   bool FTransfer = false;
   int32_t FTransferTotal = 0;
   int64_t FTransferDone = 0;

@@ -154,14 +154,21 @@ int32_t GetDrvStatus(int32_t AccId, const char* Name, char* Out, int32_t OutLen)
         // "LINK": "1" while the connection is open; a failure that ended it gives "0".
         if (name == "LINK") CopyCmmText(d.LinkOpen() ? "1" : "0", Out, OutLen);
         else if (name == "PROTOCOL_VER") CopyCmmText(std::to_string(d.ProtocolVer() + 1), Out, OutLen);
+        else if (name == "TRACE") CopyCmmText(d.Trace().Value(), Out, OutLen);
         else return CMM_ERR_BAD_PARAMETER;
         return 0;
       },
       TCall::Local);
 }
 
-int32_t SetDrvParam(int32_t AccId, const char*, const char*) {
-  return OnDevice(AccId, [](TDevice&, int) { return CMM_ERR_BAD_PARAMETER; }, TCall::Local);
+int32_t SetDrvParam(int32_t AccId, const char* Name, const char* Value) {
+  return OnDevice(
+      AccId,
+      [&](TDevice& d, int) {
+        // The frame trace is the one parameter; any other name is not supported.
+        return CmmArg(Name) == "TRACE" && d.Trace().Set(CmmArg(Value)) ? 0 : CMM_ERR_BAD_PARAMETER;
+      },
+      TCall::Local);
 }
 
 int32_t ReadDevInfo(int32_t AccId, TDevInfo* Info) {

@@ -20,9 +20,31 @@ constexpr int kAnalog = 64;
 constexpr int kStatus = 32;
 constexpr int32_t kSamples = 600000;
 
+// Raw counts of noise, up to Noise either way, as an analog front end adds them: a
+// recording of the field holds tens of thousands of distinct raw values per channel,
+// where a pure sine holds a few thousand. The same for every run (a fixed generator).
+class TBenchNoise {
+public:
+  TBenchNoise(int Noise, uint64_t Seed) : FNoise(Noise), FState(Seed * 0x9E3779B97F4A7C15ull + 1) {}
+  int32_t Next() {
+    if (FNoise <= 0) return 0;
+    FState ^= FState << 13;
+    FState ^= FState >> 7;
+    FState ^= FState << 17;
+    return static_cast<int32_t>(FState % uint64_t(2 * FNoise + 1)) - FNoise;
+  }
+
+private:
+  int FNoise;
+  uint64_t FState;
+};
+
 // Analog channels of 50 Hz sines of different phase and status channels of square waves
-// of different periods, Samples at Rate.
-inline void BuildRecording(TComtrade& c, int Analog, int Status, int32_t Samples, int Rate) {
+// of different periods, Samples at Rate. With Noise, the analog channels are as a
+// recorder in the field takes them: the line a little off 50 Hz (49.95 Hz, so that no
+// period repeats the samples of another) and Noise raw counts of noise on every sample.
+inline void BuildRecording(TComtrade& c, int Analog, int Status, int32_t Samples, int Rate, int Noise = 0) {
+  const double line = Noise > 0 ? 49.95 : 50;
   c.FileParam.Station_Name = "Bench";
   c.FileParam.Rec_Dev_Id = "Generator";
   c.FileParam.TimeMultiplier = 1;
@@ -42,8 +64,10 @@ inline void BuildRecording(TComtrade& c, int Analog, int Status, int32_t Samples
   c.FSetBufSize(Samples);
   for (int ch = 0; ch < Analog; ++ch) {
     int32_t* p = c.AnList().GetItem(ch)->SDATA.data();
+    TBenchNoise noise(Noise, uint64_t(ch) + 1);
     for (int32_t i = 0; i < Samples; ++i)
-      p[i] = static_cast<int32_t>(30000 * std::sin(2 * M_PI * 50 * i / double(Rate) + ch));
+      p[i] = std::clamp(static_cast<int32_t>(30000 * std::sin(2 * M_PI * line * i / double(Rate) + ch)) + noise.Next(),
+                        -32767, 32767);
   }
   for (int ch = 0; ch < Status; ++ch) {
     uint8_t* p = c.CyfList().GetItem(ch)->BData.data();
@@ -52,7 +76,7 @@ inline void BuildRecording(TComtrade& c, int Analog, int Status, int32_t Samples
   c.ValidateData();
 }
 
-inline void BuildRecording(TComtrade& c) { BuildRecording(c, kAnalog, kStatus, kSamples, 10000); }
+inline void BuildRecording(TComtrade& c, int Noise = 0) { BuildRecording(c, kAnalog, kStatus, kSamples, 10000, Noise); }
 
 using bench::CpuSeconds;
 

@@ -39,7 +39,9 @@ public:
   std::string FileTypeDscr() const override { return FDescr; }
   std::string FileTypeExt() const override { return FExt; }
   void SaveInfToStream(TComtrade&, TDataStream&) const override {}
-  bool CheckFile(TDataStream& data, const TMsgOut&) const override { return data.Bytes().rfind(FName, 0) == 0; }
+  TCheckResult CheckFile(TDataStream& data) const override {
+    return TCheckResult::Of(data.Bytes().rfind(FName, 0) == 0);
+  }
   void SaveDefaultInfToStream(TComtrade&, TDataStream&) const override {}
   void SaveToStream(TComtrade&, TStringArray&, TStreamArray&, const std::string&, bool, bool,
                     const TMsgOut&) const override {}
@@ -94,9 +96,9 @@ TEST_F(Files, Registries) {
   EXPECT_NE(FindParser("COMTRADE"), nullptr);
   EXPECT_EQ(FindParser("comtrade"), nullptr);
   EXPECT_EQ(GetFileParserFilter(),
-            "Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq|Wszystkie pliki|*.*");
+            "Plik comtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq|Wszystkie pliki|*.*");
   EXPECT_EQ(GetFileParserFilterAllFirst(),
-            "Wszystkie pliki|*.*|Plik commtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq");
+            "Wszystkie pliki|*.*|Plik comtrade|*.cfg;*.zip|Rejestrator SVO|*.svo|Rejestrator WZQ|*.bin;*.wzq");
   std::vector<std::string> versions;
   GetModuleVersions(versions);
   EXPECT_NE(std::find(versions.begin(), versions.end(), "$Header: comtrade/ComtradeFiles.cpp recording files and formats"),
@@ -148,6 +150,44 @@ TEST_F(Files, DetectionLinesFollowTheDictionary) {
   m.Lines.clear();
   EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "junk.bin", index, m.Out()));
   EXPECT_EQ(m.Lines.back(), "Unrecognised file format: " + (Dir / "junk.bin") + "\\n");
+}
+
+// A file no format claims comes back with why: each reason a format gave, once (the
+// candidate format is asked again with the others), and the conclusion last. Progress
+// lines are no reasons, whatever their ending.
+TEST_F(Files, DetectionReturnsTheRefusalsReason) {
+  WriteFile(Dir / "junk.cfg", "not a recording\n");
+  TComtrade c;
+  Messages m;
+  std::string why;
+  for (int candidate : {-1, 0}) {
+    int index = candidate;
+    m.Lines.clear();
+    EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "junk.cfg", index, m.Out(), &why));
+    const std::string conclusion = "Nierozpoznany format pliku: " + (Dir / "junk.cfg");
+    ASSERT_GT(why.size(), conclusion.size()) << why;
+    EXPECT_EQ(why.rfind("Błąd w ", 0), 0u) << why;
+    EXPECT_EQ(why.find('\n'), why.size() - conclusion.size() - 1) << why;
+    EXPECT_TRUE(why.ends_with("\n" + conclusion)) << why;
+    // The pane is told the same.
+    EXPECT_TRUE(m.Contains(why.substr(0, why.find('\n')))) << why;
+    EXPECT_EQ(m.Lines.back(), conclusion + "\\n");
+  }
+  // A note on the way (an archive's member kept in a folder) is said, but is no reason.
+  MakeZip(Dir / "nocfg.zip", {{"sub/rec.dat", "1,0,5\n"}});
+  int index = -1;
+  m.Lines.clear();
+  EXPECT_FALSE(c.LoadFromFileDetectFormat(Dir / "nocfg.zip", index, m.Out(), &why));
+  EXPECT_TRUE(m.Contains("sub/rec.dat"));
+  EXPECT_EQ(why, "Nierozpoznany format pliku: " + (Dir / "nocfg.zip"));
+  // A loaded file leaves the reason as it was.
+  TComtrade fixture;
+  test::BuildFixture(fixture);
+  fixture.SaveToFile(Dir / "rec.cfg");
+  why = "untouched";
+  index = -1;
+  EXPECT_TRUE(c.LoadFromFileDetectFormat(Dir / "rec.cfg", index, m.Out(), &why));
+  EXPECT_EQ(why, "untouched");
 }
 
 TEST_F(Files, SaveAndLoadSets) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "AllocationMeter.h"
@@ -268,7 +271,7 @@ TEST_F(ForeignFormats, RegisteredInDetectionOrder) {
   for (int i = 0; i < GetFileParserCount(); ++i) names.push_back(GetFileParser(i)->FileFormatName());
   EXPECT_EQ(names, (std::vector<std::string>{"COMTRADE", "Trvk", "SVO", "WZQ", "HIOKI", "PLX1"}));
   EXPECT_EQ(GetFileParserFilter(),
-            "Plik commtrade|*.cfg;*.zip|Rejestrator zakłóceń Trvk i TrvkEV|*.tvk|Rejestrator przenośny SVO|*.svo|"
+            "Plik comtrade|*.cfg;*.zip|Rejestrator zakłóceń Trvk i TrvkEV|*.tvk|Rejestrator przenośny SVO|*.svo|"
             "Rejestrator przenośny WZQ|*.bin|Rejestrator firmy HIOKI|*.txt|Plik PLX-1|*zkl.dat|Wszystkie pliki|*.*");
   EXPECT_NE(FindComtradeDataFileParser("RZK_RAW"), nullptr);
   EXPECT_NE(FindComtradeDataFileParser("SLOW_RAW"), nullptr);
@@ -546,7 +549,7 @@ TEST_F(ForeignFormats, Hioki) {
   EXPECT_EQ(C.AnList()[1]->Primary, 2.5);
 
   TDataStream noEu(Hioki(""));
-  EXPECT_FALSE(THiokiInterface().CheckFile(noEu, nullptr));
+  EXPECT_FALSE(THiokiInterface().CheckFile(noEu).IsMine());
   EXPECT_EQ(LoadAs("HIOKI", Hioki("")), "Błąd w linii 5 pliku Hioki");
   std::string cut = Hioki();
   cut.resize(cut.size() - 9);
@@ -687,6 +690,54 @@ TEST_F(ForeignFormats, DetectionNamesEveryFileInAFolder) {
     if (ok) {
       EXPECT_GT(C.AnList().Count() + C.CyfList().Count(), 0) << k.name;
     }
+  }
+}
+
+// Every format claims its own kind of file and refuses the others; of the refusals only
+// the COMTRADE reader's says why (the .cfg line it stopped at). A stream that cannot be
+// read is no format's refusal but a read error, with the failure's text.
+TEST_F(ForeignFormats, EachFormatAnswersForItsOwnKindOfFile) {
+  TComtrade comtrade;
+  test::BuildFixture(comtrade);
+  comtrade.SaveToFile(Dir / "a.cfg");
+  const struct {
+    std::string kind, bytes, owners;  // the formats that claim the file
+  } files[] = {
+      {"cfg", test::ReadFile(Dir / "a.cfg"), "COMTRADE"},
+      // The first generation's file meets WZQ's plausible values too: Trvk is tried first.
+      {"tvk1", TvkV1(false), "Trvk WZQ"},
+      {"tvk2", TvkV2(true), "Trvk"},
+      {"tvk3", TvkV3(), "Trvk"},
+      {"svo", Svo(true), "SVO"},
+      {"wzq", Wzq(), "WZQ"},
+      {"hioki", Hioki(), "HIOKI"},
+      {"plx1", Plx1Record(10), "PLX1"},
+      {"junk", "hello, world", ""},
+      {"empty", "", ""},
+  };
+  ASSERT_EQ(GetFileParserCount(), 6);
+  for (const auto& f : files) {
+    for (int i = 0; i < GetFileParserCount(); ++i) {
+      const auto format = GetFileParser(i);
+      const std::string name = format->FileFormatName();
+      TDataStream data(f.bytes);
+      const TCheckResult check = format->CheckFile(data);
+      const bool owner = (" " + f.owners + " ").find(" " + name + " ") != std::string::npos;
+      EXPECT_EQ(check.Verdict(), owner ? TCheckResult::Mine : TCheckResult::NotMine) << f.kind << " " << name;
+      EXPECT_EQ(check.Reason().empty(), owner || name != "COMTRADE") << f.kind << " " << name;
+    }
+  }
+  TDataStream junk(std::string("hello, world"));
+  EXPECT_EQ(FindParser("COMTRADE")->CheckFile(junk).Reason().rfind("Błąd w ", 0), 0u);
+
+  for (int i = 0; i < GetFileParserCount(); ++i) {
+    // A folder opened as a file: every read of it fails.
+    const int fd = ::open(Dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto unreadable = TDataStream::OverDescriptor(fd, Dir / "r.bin", 1 << 20);
+    const TCheckResult check = GetFileParser(i)->CheckFile(*unreadable);
+    EXPECT_EQ(check.Verdict(), TCheckResult::ReadError) << GetFileParser(i)->FileFormatName();
+    EXPECT_EQ(check.Reason().rfind("Read error in \"" + Dir / "r.bin" + "\"", 0), 0u) << check.Reason();
   }
 }
 

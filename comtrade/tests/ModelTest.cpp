@@ -188,6 +188,82 @@ TEST(Model, LargeRecordingGivesItsMemoryBackOnAPreparedHeap) {
                     "the prepared heap's reserve goes back to the system holds for the C library's heap only";
 }
 
+// A large recording written as a BINARY set, then opened, closed and opened again on the
+// heap a program prepares for recordings: the second opening takes the pages the first
+// left in the heap (or fresh ones once they went back), and both must read every raw
+// value and status bit as written; each time the recording goes, its memory goes back
+// to the system. Exit codes name the step that failed.
+constexpr int32_t kLargeSamples = 300000;  // 28 channels of 1.2 MB: over 32 MiB
+constexpr int kLargeAnalog = 28, kLargeStatus = 3;
+
+int32_t LargeRaw(int Channel, int32_t Sample) {
+  return int32_t((int64_t(Sample) * 7919 + int64_t(Channel) * 104729) % 65535) - 32767;
+}
+bool LargeBit(int Channel, int32_t Sample) { return (Sample / (Channel + 2)) % 2 == 1; }
+
+void LargeRecordingReopened(const std::string& Cfg) {
+  {
+    TComtrade c;
+    test::BuildFixture(c);
+    c.AnList().Clear();
+    c.CyfList().Clear();
+    for (int a = 0; a < kLargeAnalog; ++a) {
+      TAnalogDescr* d = c.AnList().AddSyg(mmINT16);
+      d->SetName("A" + std::to_string(a));
+      d->Multipl = 0.01;
+      d->RangMin = -32767;
+      d->RangMax = 32767;
+    }
+    for (int d = 0; d < kLargeStatus; ++d) c.CyfList().AddSyg()->SetName("D" + std::to_string(d));
+    c.RateList().SetSegmentEnd(0, kLargeSamples);
+    c.FSetBufSize(kLargeSamples);
+    for (int a = 0; a < kLargeAnalog; ++a)
+      for (int32_t i = 0; i < kLargeSamples; ++i) c.AnList()[a]->FSetBinValue(i, LargeRaw(a, i));
+    for (int d = 0; d < kLargeStatus; ++d)
+      for (int32_t i = 0; i < kLargeSamples; ++i) c.CyfList()[d]->FSetValue(i, LargeBit(d, i));
+    c.SaveToFile(Cfg, false, fmBINARY, false, false);
+  }
+  for (int round = 0; round < 2; ++round) {
+    size_t filled = 0, inUse = 0;
+    {
+      TComtrade c;
+      c.LoadFromFile(Cfg);
+      if (c.BufSize() != kLargeSamples || c.AnList().Count() != kLargeAnalog || c.CyfList().Count() != kLargeStatus)
+        std::_Exit(10 + round);
+      for (int a = 0; a < kLargeAnalog; ++a)
+        for (int32_t i = 0; i < kLargeSamples; ++i)
+          if (c.AnList()[a]->BinValue(i) != LargeRaw(a, i)) std::_Exit(20 + round);
+      for (int d = 0; d < kLargeStatus; ++d)
+        for (int32_t i = 0; i < kLargeSamples; ++i)
+          if (c.CyfList()[d]->FGetValue(i) != LargeBit(d, i)) std::_Exit(30 + round);
+      filled = ResidentBytes();
+      inUse = HeapInUseBytes();
+    }
+    if (HeapInUseBytes() + (size_t(24) << 20) > inUse) std::_Exit(40 + round);
+    if (kCLibraryHeap && ResidentBytes() + (size_t(24) << 20) > filled) std::_Exit(50 + round);
+  }
+}
+
+void LargeRecordingReopenedChild(const std::string& Cfg) {
+  PrepareHeapForRecordings();
+  try {
+    test::FreshRegistries();
+    LargeRecordingReopened(Cfg);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::_Exit(9);
+  }
+  std::_Exit(0);
+}
+
+TEST(Model, LargeRecordingOpenedAgainReadsTheSameOnAPreparedHeap) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const std::string cfg = ::testing::TempDir() + "large_reopened_" + std::to_string(getpid()) + ".cfg";
+  EXPECT_EXIT(LargeRecordingReopenedChild(cfg), ::testing::ExitedWithCode(0), "");
+  for (const char* ext : {".cfg", ".dat", ".inf", ".hdr"})
+    std::remove((cfg.substr(0, cfg.size() - 4) + ext).c_str());
+}
+
 // The raw values of a channel are rounded without branches; the result must be the
 // suite's rounding for every value, halves, signs, large values and non-numbers too.
 TEST(Model, RawRoundingIsRoundHalfEven) {

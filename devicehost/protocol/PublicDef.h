@@ -21,16 +21,21 @@ TPermission StrToPermission(std::string_view Name);
 // The word of a level; "NOPERM" for a value outside the enumeration.
 std::string_view PermissionToStr(TPermission P);
 
-// Return codes, 0 = success. 1..5 come from the communication module, 100..124 from the
-// framework and device logic, 201..204 from the driver's application layer; negative
-// codes are the device firmware's own, passed through.
+// Return codes, 0 = success. 1..5 are the communication layer's as this table words them,
+// 100..124 from the framework and device logic, 201..204 from the driver's application
+// layer; negative codes are the device firmware's own, passed through. A module's own
+// results keep their numbers (cmm/ModuleInterface.h: 12 not open, 15 aborted, 17 no
+// answer ...) except where a module's number means something else here: those the driver
+// takes in under the codes from 1001 on (driverframework CommDll.h, DriverCodeOf), so
+// every code below means one thing from the module to the window.
 namespace rc {
 constexpr int32_t Ok = 0;
-constexpr int32_t CmmTimeError = 1;
-constexpr int32_t CmmUserBreak = 2;
-constexpr int32_t CmmTerminate = 3;
-constexpr int32_t CmmBadId = 4;
-constexpr int32_t CmmNotOpen = 5;
+// 1..5 as this table means them; no module's own 1..4 is read as these (see above).
+constexpr int32_t CmmTimeError = 1;  // a device's wait or time that failed (the relay's driver)
+constexpr int32_t CmmUserBreak = 2;  // kept for its text: a user's break is Aborted
+constexpr int32_t CmmTerminate = 3;  // a synchronous job left by a worker that ends
+constexpr int32_t CmmBadId = 4;      // kept for its text
+constexpr int32_t CmmNotOpen = 5;    // a command to a device that is not connected
 // What the communication modules and every driver answer for a job that a cancel broke
 // off (the modules' CMM_ERR_ABORTED, "Operacja przerwana."): the one code of a user's break.
 constexpr int32_t Aborted = 15;
@@ -66,6 +71,17 @@ constexpr int32_t FileNotFound = -17;
 constexpr int32_t FileOpenedToWrite = -28;
 constexpr int32_t BadSessionId = -100;
 constexpr int32_t UnknownShellCmd = -114;
+// A serial module's own 1..4 (the shared port table and the port), taken in as 1000 + the code.
+constexpr int32_t CmmPortTableLock = 1001;  // the port table's semaphore not obtained in time
+constexpr int32_t CmmPortTableFull = 1002;  // the port table has no free entry
+constexpr int32_t CmmPortLock = 1003;       // the port's access semaphore not made or shared
+constexpr int32_t CmmPortOpen = 1004;       // the serial port not opened or shared
+// The Modbus module's 18, bad arguments of a request (the TCP module's 18 is an unknown id).
+constexpr int32_t CmmBadArguments = 1018;
+// The Modbus module's extended exceptions (its 100..355: 100 + the device's sub-code),
+// taken in as 1000 + the code, above every code of the framework.
+constexpr int32_t CmmModbusExFirst = 1100;
+constexpr int32_t CmmModbusExLast = 1355;
 }  // namespace rc
 
 // One code with a text: its language key and built-in Polish text.

@@ -200,9 +200,9 @@ TEST_F(CommDllTest, OpenReadsDeviceInformationOverThePreset) {
   ASSERT_EQ(dev->OpenDev(), 0);
   EXPECT_STREQ(std::string(dev->mDevInfo.DevName, 16).c_str(), "SIMDEV");
 
-  FCmm.Switch("OPEN_RESULT", 4);
+  FCmm.Switch("OPEN_RESULT", CMM_ERR_PORT_OPEN);
   auto refused = Connect();
-  EXPECT_EQ(refused->OpenDev(), 4);
+  EXPECT_EQ(refused->OpenDev(), rc::CmmPortOpen);  // the module's 4, not the driver's
   EXPECT_STREQ(std::string(refused->mDevInfo.DevName, 16).c_str(), "VK0065");
   EXPECT_EQ(refused->mDevInfo.DspDataBase, 0xC0000u);
   EXPECT_EQ(refused->mDevInfo.DspDataSize, 0x40000u);
@@ -635,4 +635,70 @@ TEST_F(CommDllTest, ACodesTextComesFromTheFirstSourceThatKnowsIt) {
     EXPECT_EQ(DriverErrText(road, c.Code, text, 300), c.Known);
     EXPECT_EQ(text, c.Text);
   }
+}
+
+// A module's result comes into the driver under the code that means it in the driver's
+// table, with that meaning's text, and the way back asks the module with its own number;
+// a code the driver's table gives its own meaning is never asked of the module.
+TEST_F(CommDllTest, AModulesCodeComesInUnderTheDriversCodeOfItsMeaning) {
+  InitErrorText();
+  struct TCase {
+    const char* Sign;
+    int32_t Module;
+    int32_t Driver;
+    const char* Text;
+  } const cases[] = {
+      {"MCOM", CMM_ERR_SEM_TABLE, rc::CmmPortTableLock, "Błąd semafora dostępowego"},
+      {"MCOM", CMM_ERR_TABLE_FULL, rc::CmmPortTableFull, "Zbyt dużo otwartych dostępów."},
+      {"MCOM", CMM_ERR_PORT_SEM, rc::CmmPortLock, "Błąd semafora dostępu do portu."},
+      {"MCOM", CMM_ERR_PORT_OPEN, rc::CmmPortOpen, "Błąd otwarcia portu."},
+      {"OrxCom", CMM_ERR_PORT_OPEN, rc::CmmPortOpen, "Błąd otwarcia portu."},
+      {"MCOM", CMM_ERR_RS_BAD_ARGS, rc::CmmBadArguments, "Złe argumenty dla zapytania MODBUS."},
+      {"OTCP", CMM_ERR_TCP_UNKNOWN_ID, CMM_ERR_TCP_UNKNOWN_ID, "Nieznany identyfikator połączenia."},
+      {"MCOM", CMM_ERR_MODBUS_EX_FIRST + 17, rc::CmmModbusExFirst + 17,
+       "Urządzenie zgłosiło wyjątek MODBUS_EX nr 17"},  // a missing file, as the recorders send it
+      {"MCOM", CMM_ERR_MODBUS_EX_FIRST + 103, rc::CmmModbusExFirst + 103,
+       "Urządzenie zgłosiło wyjątek MODBUS_EX nr 103"},  // not the driver's 203, a spoilt answer
+      {"MCOM", CMM_ERR_MODBUS_EX_LAST, rc::CmmModbusExLast, "Urządzenie zgłosiło wyjątek MODBUS_EX nr 255"},
+      {"MCOM", CMM_ERR_ABORTED, rc::Aborted, "Operacja przerwana."},
+      {"MCOM", CMM_ERR_NO_ANSWER, CMM_ERR_NO_ANSWER, "Urządzenie nie przysłało poprawnej odpowiedzi."},
+      {"OTCP", CMM_ERR_ABORTED, rc::Aborted, "Operacja przerwana."},
+      {"OTCP", CMM_WSAECONNRESET, CMM_WSAECONNRESET, "Połączenie zamknięte przez urządzenie lub sieć."},
+      {"OTCP", rc::FileNotFound, rc::FileNotFound, nullptr},  // the device's own status, as it came
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Sign) + " " + std::to_string(c.Module));
+    EXPECT_EQ(DriverCodeOf(c.Sign, c.Module), c.Driver);
+    int32_t back = 0;
+    EXPECT_TRUE(ModuleCodeOf(c.Sign, c.Driver, back));
+    EXPECT_EQ(back, c.Module);
+    std::string text;
+    const bool known = DriverErrText(TErrTextRoad{.Unknown = "Nr"}, c.Driver, text, 300);
+    if (c.Text) {
+      EXPECT_TRUE(known);
+      EXPECT_EQ(text, c.Text);
+    }
+  }
+  // The driver's table's own 1..4 and 100..124, 201..204 are no module's numbers there.
+  for (const int32_t own : {rc::CmmTimeError, rc::CmmBadId, rc::NoDevice, rc::LocalWriteError, rc::BadCrc}) {
+    SCOPED_TRACE(own);
+    int32_t back = 0;
+    EXPECT_FALSE(ModuleCodeOf("MCOM", own, back));
+  }
+  int32_t back = 0;
+  EXPECT_FALSE(ModuleCodeOf("OTCP", rc::CmmTimeError, back));
+  EXPECT_TRUE(ModuleCodeOf("OTCP", rc::BadCrc, back));  // the TCP module's numbers stop at 50
+  EXPECT_EQ(back, rc::BadCrc);
+}
+
+// The connection takes the module's number in at the call and gives it back when it asks
+// the module for the text.
+TEST_F(CommDllTest, AConnectionTakesTheModulesCodeInAndAsksWithItsOwnNumber) {
+  FCmm.Switch("OPEN_RESULT", CMM_ERR_PORT_OPEN);
+  auto dev = Connect();
+  ASSERT_EQ(dev->OpenDev(), rc::CmmPortOpen);
+  std::string text;
+  EXPECT_FALSE(dev->GetErrStr(chHOST, rc::CmmPortOpen, 300, text));
+  EXPECT_EQ(text, "Błąd nr 4");
+  EXPECT_FALSE(dev->GetErrStr(chHOST, rc::CmmBadId, 300, text));  // the driver's 4: not the module's
 }

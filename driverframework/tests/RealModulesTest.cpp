@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CommDll.h"
 #include "FrameworkTestEnv.h"
 #include "OrxSimulator.h"
+#include "Registry.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -77,4 +81,49 @@ TEST_F(RealModulesTest, TransfersThroughOrxTcp) {
   EXPECT_FALSE(status.empty());
   dev.CloseSesion(chHOST);
   dev.CloseDev();
+}
+
+// The field engineer's switch of the frame trace, "CmmTrace" in the registry store, read
+// at every opening: the module's lines come through the connection's message pipe, each
+// frame in hex with the link's name, and stop once it is off again.
+TEST_F(RealModulesTest, TheRegistrysTraceSwitchHasTheModuleWriteItsFramesToTheMessagePipe) {
+  TempConfigHome home;
+  sim::SimDevice device;
+  device.AddMemory(0, 4096, std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF});
+  sim::OrxSimulator simulator(device);
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  auto lines = [&] {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    return text;
+  };
+  TCmmDevice dev("TESTDEV", 1, fds[1], simulator.ConnStr(), FModules);
+  const std::string subject = "OrxTcp 127.0.0.1:" + std::to_string(simulator.Port()) + ": ";
+  uint8_t buf[4];
+  ASSERT_EQ(dev.OpenDev(), 0);
+  ASSERT_EQ(dev.ReadMem(chHOST, buf, 4096, 4), 0);
+  EXPECT_EQ(lines(), "");  // off by default
+
+  Registry().WriteInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "CmmTrace", 1);
+  EXPECT_EQ(dev.ReadMem(chHOST, buf, 4096, 4), 0);
+  EXPECT_EQ(lines(), "");  // until the next opening
+  ASSERT_EQ(dev.OpenDev(), 0);
+  lines();  // the opening's own requests
+  ASSERT_EQ(dev.ReadMem(chHOST, buf, 4096, 4), 0);
+  const std::string text = lines();
+  EXPECT_EQ(text.rfind(subject + "> 22: ", 0), 0u) << text;
+  const std::string answer = "\\n" + subject + "< 20: ";
+  ASSERT_NE(text.find(answer), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 13), "DE AD BE EF\\n") << text;
+
+  Registry().WriteInteger(TRegRoot::CurrentUser, "\\Software\\Vorntek\\CorvantaV3", "CmmTrace", 0);
+  ASSERT_EQ(dev.OpenDev(), 0);
+  lines();
+  ASSERT_EQ(dev.ReadMem(chHOST, buf, 4096, 4), 0);
+  EXPECT_EQ(lines(), "");
+  dev.CloseDev();
+  ::close(fds[0]);
+  ::close(fds[1]);
 }

@@ -9,6 +9,7 @@
 #include "Language.h"
 #include "MrlnFirmware.h"
 #include "MrlnTexts.h"
+#include "PaneMarkup.h"
 #include "RecorderServiceCfg.h"
 #include "SettingsTools.h"
 #include "UserCommands.h"
@@ -36,7 +37,7 @@ int32_t TMrlnDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
   if (r == rc::Ok) {
     r = WaitForCommandDone();
-    if (r == rc::Ok) ADL("Ok.\\i\\n");
+    if (r == rc::Ok) ADL(PaneLine(TSeverity::Info, "Ok."));
   }
   return r;
 }

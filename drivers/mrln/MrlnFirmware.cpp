@@ -438,7 +438,7 @@ int32_t TMrlnFirmware::CheckFirmwareFile(const std::string& ZipFName) {
     L.ADL(PaneLine(TSeverity::Normal, v.ToText()));
     const TVerInfo* listed = tab.FindVer(v.Name);
     if (!listed) {
-      L.ADL("<-> ???\\n");
+      L.ADL(PaneLine(TSeverity::Normal, "<-> ???"));
       result = rc::FirmwareError;
     } else if (!listed->Compare(v)) {
       L.ADL(PaneLine(TSeverity::Normal, "<->") + PaneLine(TSeverity::Normal, listed->ToText()));

@@ -128,7 +128,7 @@ int32_t TPlxDevice::Dispatch(TCmdParser& Cmd) {
         r = dev.WriteCfg(name == "SVCFG", Param(Cmd, 1));
         // The caller learns which setting the device cannot hold, and why.
         if (r == rc::CfgNotAccepted && !dev.CfgRefusal.empty())
-          Cmd.ErrStr = PaneLine(TSeverity::Error, PlxText("CFG_REFUSED") + ": " + dev.CfgRefusal);
+          Cmd.ErrStr = PaneDriverText(TSeverity::Error, PlxText("CFG_REFUSED") + ": " + dev.CfgRefusal);
         return r;
       }
       r = dev.ReadCfg(name == "SVCFG", out);

@@ -179,12 +179,12 @@ int32_t TRecorderConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
   std::string status;
   int32_t r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
   if (r == rc::FileNotFound) {
-    L.ADL(T("KEY_CMD_REBUILD_CFG"));
+    L.ADL(PaneLine(TSeverity::Normal, T("KEY_CMD_REBUILD_CFG"), TLineEnd::Open));
     std::string answer;
     if (L.Cmm.SeShell(chHOST, "BILD_CF_XML", answer, 10) == rc::Ok) {
       for (int i = 0; i < RebuildTries; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(RebuildPauseMs));
-        L.ADL("*");
+        L.ADL(PaneLine(TSeverity::Normal, "*", TLineEnd::Open));
         r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
         if (r != rc::FileNotFound && r != rc::FileOpenedToWrite) break;
       }
@@ -226,7 +226,7 @@ int32_t TRecorderConfig::LoadDiffStream(const std::string& SrcStream, const std:
 
 int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& ErrStr) {
   L.WRL(T("KEY_WRITTING_CFG"));
-  L.ADL(T("KEY_READING_REF_CFG"));
+  L.ADL(PaneLine(TSeverity::Normal, T("KEY_READING_REF_CFG"), TLineEnd::Open));
   std::string device;
   int32_t r = ReadCfgXmToStream(device, ErrStr);
   if (r != rc::Ok) {
@@ -249,7 +249,7 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
     ErrStr = L.ErrText(r, 1000);
     L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
   } else {
-    L.ADL("Ok.\\i\\n");
+    L.ADL(PaneLine(TSeverity::Info, "Ok."));
   }
   return r;
 }

@@ -222,7 +222,9 @@ int32_t TRecorderDevice::ReadDeviceStatus(TCmdParser& Cmd) {
     plain("ERR", "AWARIA");
     plain("NEW_DATA", "NEW_DATA");
     plain("PICK_UP", "PICKUP");
-    plain("DISK_FREE", "FILLING");
+    // The free disk space in percent, shown with its unit as the version-3 recorders'.
+    int32_t percent = 0;
+    if (vl.GetAsStr("DISK_FREE", v)) list->Add("FILLING", ToInt(v, percent) ? v + "%" : v);
     contener("FAULT", "FAULT");
     contener("TRENDS", "TRENDS");
     contener("RSTATE", "STATE");
@@ -567,122 +569,145 @@ int32_t TRecorderDevice::CheckFetchedDat(const std::string& Cfg, const std::stri
   }
 }
 
+// One download's names: the device's files, the local set they become and the hidden
+// names beside it under which they arrive.
+struct TRecorderDevice::TDownload {
+  std::string Remote, InfoExt;
+  std::string Local;   // the ".cfg" of the device's name in the destination folder
+  std::string Stored;  // the ".cfg" the answer names: the converted set's, else Local
+  bool BinMode = false, DoStdName = false;
+  TConversion Conv;
+
+  std::string Folder() const { return LocalFolderPart(Local); }
+  static std::string Hidden(const std::string& Name) { return LocalFolderPart(Name) + ".~" + LocalFilePart(Name); }
+  std::vector<std::string> Targets() const { return {Local, ChangeExt(Local, InfoExt), ChangeExt(Local, ".dat")}; }
+  void RemoveHidden() const {
+    for (const std::string& f : Targets()) RemoveName(Hidden(f));
+  }
+};
+
 int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& InfoExt) {
   if (Cmd.Params.size() < 4) return rc::BadParams;
-  const std::string remote = Cmd.Params[1];
-  std::string local = Cmd.Params[2];
-  const bool binMode = ParamToBool(Cmd.Params[3]);
-  bool doStdName = false;
-  if (LocalFilePart(local) == "*") {
-    const std::string name = RemoteFilePart(remote);
-    if (name.empty()) {
-      Cmd.ErrStr = "Invalid remote file name: " + remote;
-      return rc::BadParams;
-    }
-    local = LocalFolderPart(local) + name;
-    doStdName = true;
+  TDownload d;
+  d.Remote = Cmd.Params[1];
+  d.InfoExt = InfoExt;
+  d.Local = Cmd.Params[2];
+  d.BinMode = ParamToBool(Cmd.Params[3]);
+  if (LocalFilePart(d.Local) == "*") {
+    const std::string name = RemoteFilePart(d.Remote);
+    if (name.empty()) return AnswerDownload(Cmd, d, {rc::BadParams, "Invalid remote file name: " + d.Remote, 0});
+    d.Local = LocalFolderPart(d.Local) + name;
+    d.DoStdName = true;
   }
+  d.Stored = d.Local;
   // The files arrive under hidden names beside their targets and replace them only when
   // the download got through: a failed one leaves what was there and no part of itself,
-  // and a stale file of the same name never joins a fresh download.
-  const std::string localInf = ChangeExt(local, InfoExt), localDat = ChangeExt(local, ".dat");
-  const auto hidden = [](const std::string& Name) { return LocalFolderPart(Name) + ".~" + LocalFilePart(Name); };
-  const std::string targets[] = {local, localInf, localDat};
-  // Whatever a download or conversion stopped halfway (the program ended) left here.
-  RemoveSetLeftovers(LocalFolderPart(local));
-
-  // A disk that does not take the files (full, read-only) says nothing against the
-  // recording: nothing of it stays, not even hidden, and the host asks for it again.
-  const auto storageFailure = [&](int Code) {
-    for (const std::string& f : targets) RemoveName(hidden(f));
-    RemoveSetLeftovers(LocalFolderPart(local));
-    Cmd.ErrStr = ErrnoText(Code) + ": \"" + LocalFolderPart(local) + "\"";
-    return rc::LocalWriteError;
-  };
-  TConversion conv;
-  int32_t result = rc::Ok;
+  // and a stale file of the same name never joins a fresh download. What a download or
+  // conversion stopped halfway (the program ended) left here goes first.
+  RemoveSetLeftovers(d.Folder());
+  TDownloadOutcome outcome;
   try {
-    result = FetchRecordPart(remote, hidden(local), Cmd.ErrStr);
-    if (result == rc::Ok) {
-      try {
-        std::string ignored;
-        if (FetchRecordPart(ChangeExt(remote, InfoExt), hidden(localInf), ignored) != rc::Ok)
-          RemoveName(hidden(localInf));
-      } catch (const std::exception& e) {
-        if (StorageErrorOf(e)) throw;
-        // The information file is optional.
-      }
-      // A BINARY set is converted as its ".dat" arrives, into the data format asked for.
-      // The ".dat" is taken whole when the set cannot be converted so, and also after a
-      // conversion that failed for the recording's sake, so that the device's files stay
-      // for a look.
-      result = ConvertArrivingDat(ChangeExt(remote, ".dat"), hidden(local), binMode, doStdName, conv, Cmd.ErrStr);
-      if (result == rc::Ok && (!conv.Tried || (!conv.Converted && conv.StorageError == 0))) {
-        result = FetchRecordPart(ChangeExt(remote, ".dat"), hidden(localDat), Cmd.ErrStr);
-        if (result == rc::Ok) {
-          struct stat st;
-          if (!LookAtName(hidden(localDat), st) || !S_ISREG(st.st_mode)) {
-            Cmd.ErrStr = "Empty data file: " + ChangeExt(remote, ".dat");
-            result = rc::ComtradeError;
-          } else {
-            result = CheckFetchedDat(hidden(local), hidden(localDat), Cmd.ErrStr);
-          }
-        }
-      }
-    }
+    outcome = FetchRecording(d);
+    if (outcome.Code == rc::Ok) outcome = ConvertRecording(d);
   } catch (const std::exception& e) {
-    if (const int code = StorageErrorOf(e)) return storageFailure(code);
-    for (const std::string& f : targets) RemoveName(hidden(f));
-    throw;
-  }
-  if (result != rc::Ok && result != rc::ComtradeError) {
-    // A transfer that broke off names no file: the error text says what failed.
-    for (const std::string& f : targets) RemoveName(hidden(f));
-    return result;
-  }
-  if (result == rc::Ok) {
-    // Converted straight from the hidden names: the set appears under its final name
-    // whole, never as the device's raw files first.
-    if (!conv.Tried)
-      conv.Converted = KonwerComtrade(hidden(local), binMode, doStdName, [this](const std::string& S) { WRL(S); },
-                                      conv.Written, conv.ErrTxt, &conv.StorageError);
-    if (conv.Converted) {
-      try {
-        if (!doStdName) {
-          ReplaceComtradeSet(conv.Written, local);
-        } else {
-          // Files of the device's own name are an older download's, never a recording.
-          const auto stem = [](const std::string& F) { return AsciiLowerCase(F.substr(0, F.rfind('.'))); };
-          if (stem(conv.Written) != stem(local))
-            for (const std::string& f : targets) RemoveName(f);
-          local = conv.Written;
-        }
-        Cmd.ErrStr.clear();
-        Cmd.SetOutStr(local);
-        return rc::Ok;
-      } catch (const std::exception& e) {
-        conv.ErrTxt = e.what();
-        conv.StorageError = StorageErrorOf(e);
-      }
+    outcome.StorageError = StorageErrorOf(e);
+    if (!outcome.StorageError) {
+      d.RemoveHidden();
+      throw;
     }
-    if (conv.StorageError) return storageFailure(conv.StorageError);
-    Cmd.ErrStr = conv.ErrTxt;
-    result = rc::ComtradeError;
+  }
+  return AnswerDownload(Cmd, d, PublishRecording(d, std::move(outcome)));
+}
+
+TRecorderDevice::TDownloadOutcome TRecorderDevice::FetchRecording(TDownload& D) {
+  TDownloadOutcome o;
+  o.Code = FetchRecordPart(D.Remote, D.Hidden(D.Local), o.Text);
+  if (o.Code != rc::Ok) return o;
+  const std::string localInf = ChangeExt(D.Local, D.InfoExt), localDat = ChangeExt(D.Local, ".dat");
+  try {
+    std::string ignored;
+    if (FetchRecordPart(ChangeExt(D.Remote, D.InfoExt), D.Hidden(localInf), ignored) != rc::Ok)
+      RemoveName(D.Hidden(localInf));
+  } catch (const std::exception& e) {
+    if (StorageErrorOf(e)) throw;
+    // The information file is optional.
+  }
+  // A BINARY set is converted as its ".dat" arrives, into the data format asked for.
+  // The ".dat" is taken whole when the set cannot be converted so, and also after a
+  // conversion that failed for the recording's sake, so that the device's files stay
+  // for a look.
+  const std::string remoteDat = ChangeExt(D.Remote, ".dat");
+  o.Code = ConvertArrivingDat(remoteDat, D.Hidden(D.Local), D.BinMode, D.DoStdName, D.Conv, o.Text);
+  const TConversion& conv = D.Conv;
+  if (o.Code != rc::Ok || (conv.Tried && (conv.Converted || conv.StorageError != 0))) return o;
+  o.Code = FetchRecordPart(remoteDat, D.Hidden(localDat), o.Text);
+  if (o.Code != rc::Ok) return o;
+  struct stat st;
+  if (!LookAtName(D.Hidden(localDat), st) || !S_ISREG(st.st_mode))
+    return {rc::ComtradeError, "Empty data file: " + remoteDat, 0};
+  o.Code = CheckFetchedDat(D.Hidden(D.Local), D.Hidden(localDat), o.Text);
+  return o;
+}
+
+TRecorderDevice::TDownloadOutcome TRecorderDevice::ConvertRecording(TDownload& D) {
+  TConversion& conv = D.Conv;
+  // Converted straight from the hidden names: the set appears under its final name
+  // whole, never as the device's raw files first.
+  if (!conv.Tried)
+    conv.Converted = KonwerComtrade(D.Hidden(D.Local), D.BinMode, D.DoStdName, [this](const std::string& S) { WRL(S); },
+                                    conv.Written, conv.ErrTxt, &conv.StorageError);
+  if (conv.Converted) return {};
+  return {rc::ComtradeError, conv.ErrTxt, conv.StorageError};
+}
+
+TRecorderDevice::TDownloadOutcome TRecorderDevice::PublishRecording(TDownload& D, TDownloadOutcome O) {
+  if (O.Code == rc::Ok && !O.StorageError) {
+    try {
+      if (!D.DoStdName) {
+        ReplaceComtradeSet(D.Conv.Written, D.Local);
+      } else {
+        // Files of the device's own name are an older download's, never a recording.
+        const auto stem = [](const std::string& F) { return AsciiLowerCase(F.substr(0, F.rfind('.'))); };
+        if (stem(D.Conv.Written) != stem(D.Local))
+          for (const std::string& f : D.Targets()) RemoveName(f);
+        D.Stored = D.Conv.Written;
+      }
+      return O;
+    } catch (const std::exception& e) {
+      O = {rc::ComtradeError, e.what(), StorageErrorOf(e)};
+    }
+  }
+  if (O.StorageError) {
+    // A disk that does not take the files (full, read-only) says nothing against the
+    // recording: nothing of it stays, not even hidden, and the host asks for it again.
+    D.RemoveHidden();
+    RemoveSetLeftovers(D.Folder());
+    return {rc::LocalWriteError, ErrnoText(O.StorageError) + ": \"" + D.Folder() + "\"", O.StorageError};
+  }
+  if (O.Code != rc::ComtradeError) {
+    // A transfer that broke off names no file: the error text says what failed.
+    D.RemoveHidden();
+    return O;
   }
   // A recording that did not convert stays, as the device gave it, for a look at it.
-  for (const std::string& f : targets) {
+  for (const std::string& f : D.Targets()) {
     try {
       RefuseForeignLink(f);
     } catch (const ELinkRefused& e) {
-      RemoveName(hidden(f));
-      Cmd.ErrStr = LinkRefusedText(e);
+      RemoveName(D.Hidden(f));
+      O.Text = LinkRefusedText(e);
       continue;
     }
-    if (RenameName(hidden(f), f) != 0) RemoveName(f);
+    if (RenameName(D.Hidden(f), f) != 0) RemoveName(f);
   }
+  return O;
+}
+
+int32_t TRecorderDevice::AnswerDownload(TCmdParser& Cmd, const TDownload& D, const TDownloadOutcome& O) {
+  Cmd.ErrStr = O.Text;
   // The local name tells the host which file to look at, also for a damaged recording.
-  Cmd.SetOutStr(local);
-  return result;
+  if (O.Code == rc::Ok || O.Code == rc::ComtradeError) Cmd.SetOutStr(D.Stored);
+  return O.Code;
 }
 
 }  // namespace corvanta

@@ -44,7 +44,7 @@ public:
 
   // ---- log lines into the host's message pipe
   void ADL(const std::string& S);
-  void WRL(const std::string& S) { ADL(PaneLine(TSeverity::Normal, S)); }
+  void WRL(const std::string& S) { ADL(PaneMessage(S)); }
 
   // One command of the driver's dispatch (CommandSS repeats it after a lost session).
   virtual int32_t CommandOne(TCmdParser& Cmd) = 0;
@@ -130,6 +130,14 @@ protected:
 private:
   void HdProgressProc(double Value);
 
+  // ---- the download of a recording ("REC_READ"), in three steps: fetch, convert, publish.
+  // Each step hands on one outcome; the command's answer is made from it in one place
+  // (AnswerDownload).
+  struct TDownloadOutcome {
+    int32_t Code = rc::Ok;  // the command's result
+    std::string Text;       // the error text said with it (the module's status text on the way)
+    int StorageError = 0;   // errno of the computer's disk refusing the set (StorageErrorOf)
+  };
   // What converting a recording gave.
   struct TConversion {
     bool Tried = false;      // it ran (a ".dat" converted as it arrived may not have)
@@ -137,6 +145,18 @@ private:
     std::string Written, ErrTxt;
     int StorageError = 0;    // the computer's disk refused it (StorageErrorOf)
   };
+  struct TDownload;
+  // The device's ".cfg", information file and ".dat" under hidden names beside their
+  // targets; a BINARY set is converted as its ".dat" arrives. Raises what the computer's
+  // disk refuses.
+  TDownloadOutcome FetchRecording(TDownload& D);
+  // The fetched set converted into the data format asked for, unless it was while it
+  // arrived.
+  TDownloadOutcome ConvertRecording(TDownload& D);
+  // What the outcome O leaves under the final names: the converted set, the device's
+  // files of a recording that did not convert, or nothing. The outcome after it.
+  TDownloadOutcome PublishRecording(TDownload& D, TDownloadOutcome O);
+  static int32_t AnswerDownload(TCmdParser& Cmd, const TDownload& D, const TDownloadOutcome& O);
   // The device's ".dat" RemoteDat converted as it arrives into the set of the hidden
   // ".cfg" Cfg, BINARY or ASCII as BinMode asks, never written whole: the transfer's
   // result (StsTx tells it). Conv says whether the set allowed it, and how it went.

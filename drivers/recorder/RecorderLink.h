@@ -25,7 +25,7 @@ struct TRecorderLink {
   // Stamps an answer object before it is sent.
   std::function<void(TYObject&)> FillStdInfo;
 
-  void WRL(const std::string& S) const { ADL(PaneLine(TSeverity::Normal, S)); }
+  void WRL(const std::string& S) const { ADL(PaneMessage(S)); }
   // The text of a failure's code (the driver's, as for a transfer); empty for success.
   std::string CodeText(int32_t Code) const { return Code == 0 ? std::string() : Cmm.ResultText(chHOST, Code); }
 };

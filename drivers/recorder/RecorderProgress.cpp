@@ -50,7 +50,8 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
     }
     if (!Pace.TimeFromStart) t0 = Clock::now();
     chunk.resize(static_cast<size_t>(std::min(count, want)));
-    ADL(DeviceText(chunk));
+    // The device's words as they come, in as many pieces as they arrive.
+    ADL(PaneLine(TSeverity::Normal, DeviceText(chunk), TLineEnd::Open));
     text += chunk;
     if (text.find("*ERROR*") != std::string::npos) {
       result = rc::CfgNotAccepted;

@@ -213,10 +213,7 @@ public:
   // The message output of a settings tree: each of its reports is a line of the pipe,
   // also one that comes without its line end.
   std::function<void(const std::string&)> LineMsgOut() {
-    return [this](const std::string& S) {
-      const bool ended = S.size() >= 2 && S.compare(S.size() - 2, 2, "\\n") == 0;
-      AddMsg(ended ? S : PaneLine(TSeverity::Normal, S));
-    };
+    return [this](const std::string& S) { AddMsg(PaneMessage(S)); };
   }
   int32_t TransferSize = 0;
 

@@ -145,7 +145,7 @@ int32_t TTrvkDevice::ReadFile(TCmdParser& Cmd) {
     return 0;
   }
   WriteFileSafely(dest, data);
-  CmmDevice->ADL(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + EscapeBackslashes(dest)));
+  CmmDevice->ADL(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + dest));
   return 0;
 }
 
@@ -253,7 +253,7 @@ int32_t TTrvkDevice::Dispatch(TCmdParser& Cmd) {
     case cmCFG_EDIT: return 0;
     case cmCFG_READ: {
       const int32_t r = streamReply(FDef->ReadCfg(Param(Cmd, 0), strm));
-      if (r != 0) Cmd.ErrStr = PaneLine(TSeverity::Error, DefErrText(r));
+      if (r != 0) Cmd.ErrStr = PaneDriverText(TSeverity::Error, DefErrText(r));
       return r;
     }
     case cmCFG_WRITE:
@@ -265,8 +265,8 @@ int32_t TTrvkDevice::Dispatch(TCmdParser& Cmd) {
       // The setting the device cannot hold, and why, goes with the code's text.
       const std::string& why = FDef->CfgRefusal;
       if (r != 0)
-        Cmd.ErrStr =
-            PaneLine(TSeverity::Error, FunctionsText("TXT_Error") + ", " + DefErrText(r) + (why.empty() ? "" : ": " + why));
+        Cmd.ErrStr = PaneDriverText(TSeverity::Error,
+                                    FunctionsText("TXT_Error") + ", " + DefErrText(r) + (why.empty() ? "" : ": " + why));
       return r;
     }
     case cmFILE_READ: return ReadFile(Cmd);

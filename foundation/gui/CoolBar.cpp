@@ -1,6 +1,7 @@
 #include "CoolBar.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QEvent>
 #include <QLayout>
@@ -35,8 +36,12 @@ public:
 
   QSize sizeHint() const override {
     if (!Control) return {0, 0};
-    return ControlSize(*Control) + QSize(2 * kBandMarginX, 2 * kBandMarginY);
+    // Kept until the control tells of a change (LayoutRequest) or another takes its place:
+    // each band shown lays out every band, and a strip's own hint is dear.
+    if (!FHint.isValid()) FHint = ControlSize(*Control) + QSize(2 * kBandMarginX, 2 * kBandMarginY);
+    return FHint;
   }
+  void ForgetHint() { FHint = QSize(); }
   QSize minimumSizeHint() const override {
     const QSize s = sizeHint();
     return {std::min(s.width(), kClipWidth), s.height()};
@@ -52,12 +57,16 @@ protected:
   bool event(QEvent* e) override {
     // A control that changed its size tells its parent; the row lays out anew.
     if (e->type() == QEvent::LayoutRequest) {
+      ForgetHint();
       updateGeometry();
       Place();
     }
     return QWidget::event(e);
   }
   void resizeEvent(QResizeEvent*) override { Place(); }
+
+private:
+  mutable QSize FHint;
 };
 
 }  // namespace
@@ -74,7 +83,10 @@ public:
     while (QLayoutItem* item = takeAt(0)) delete item;
   }
 
-  void addItem(QLayoutItem* Item) override { FItems.append(Item); }
+  void addItem(QLayoutItem* Item) override {
+    FItems.append(Item);
+    FHinted = false;
+  }
   void InsertWidget(int Index, QWidget* W) {
     addChildWidget(W);
     FItems.insert(Index, new QWidgetItem(W));
@@ -95,25 +107,28 @@ public:
   int count() const override { return static_cast<int>(FItems.size()); }
   QLayoutItem* itemAt(int Index) const override { return FItems.value(Index); }
   QLayoutItem* takeAt(int Index) override {
-    return Index >= 0 && Index < FItems.size() ? FItems.takeAt(Index) : nullptr;
+    if (Index < 0 || Index >= FItems.size()) return nullptr;
+    FHinted = false;
+    return FItems.takeAt(Index);
   }
   Qt::Orientations expandingDirections() const override { return {}; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int Width) const override { return Arrange(QRect(0, 0, Width, 0), false); }
   QSize minimumSize() const override {
     QSize s(0, 0);
-    for (QLayoutItem* item : FItems)
-      if (!item->isEmpty()) s = s.expandedTo(item->minimumSize());
+    for (const THint& h : Hints())
+      if (!h.Empty) s = s.expandedTo(h.Min);
     return s;
   }
   QSize sizeHint() const override {
     // One row as wide as the widest band: the rows below take the rest.
     QSize s(0, 0);
-    for (QLayoutItem* item : FItems)
-      if (!item->isEmpty()) s = s.expandedTo(item->sizeHint());
+    for (const THint& h : Hints())
+      if (!h.Empty) s = s.expandedTo(h.Size);
     return s;
   }
   void invalidate() override {
+    FHinted = false;
     QLayout::invalidate();
     // The height a width needs changes with the bands: whoever holds the bar asks again
     // (it keeps the heights it was given per width).
@@ -127,25 +142,62 @@ public:
 private:
   // Places the bands in Rect (when Apply) and gives the height they take.
   int Arrange(const QRect& Rect, bool Apply) const {
+    const std::vector<THint>& hints = Hints();
     int x = Rect.x(), y = Rect.y(), rowHeight = 0;
-    for (QLayoutItem* item : FItems) {
-      if (item->isEmpty()) continue;
-      const QSize hint = item->sizeHint();
-      const int w = std::max(std::min(hint.width(), Rect.width()), item->minimumSize().width());
-      const auto* band = dynamic_cast<const TBand*>(item->widget());
-      if (x > Rect.x() && (x + w > Rect.x() + Rect.width() || (band && band->NewRow))) {
+    for (size_t i = 0; i < hints.size(); ++i) {
+      const THint& h = hints[i];
+      if (h.Empty) continue;
+      const int w = std::max(std::min(h.Size.width(), Rect.width()), h.Min.width());
+      if (x > Rect.x() && (x + w > Rect.x() + Rect.width() || h.NewRow)) {
         x = Rect.x();
         y += rowHeight + spacing();
         rowHeight = 0;
       }
-      if (Apply) item->setGeometry(QRect(x, y, w, hint.height()));
+      if (Apply) Place(*FItems[static_cast<qsizetype>(i)], QRect(x, y, w, h.Size.height()));
       x += w + spacing();
-      rowHeight = std::max(rowHeight, hint.height());
+      rowHeight = std::max(rowHeight, h.Size.height());
     }
     return y + rowHeight - Rect.y();
   }
 
+  // A band already in its place is left alone: a strip shown among hundreds moves only
+  // those after it.
+  static void Place(QLayoutItem& Item, const QRect& Rect) {
+    const QWidget* w = Item.widget();
+    if (!w || w->geometry() != Rect) Item.setGeometry(Rect);
+  }
+
+  // What the bands ask for, taken once until the layout is invalidated (a band shown,
+  // hidden, added or a control that changed its size all invalidate it): with hundreds
+  // of device strips, each band asked again on every pass made every strip shown cost
+  // as much as all the others together.
+  struct THint {
+    QSize Size, Min;
+    bool Empty = true;
+    bool NewRow = false;
+  };
+  const std::vector<THint>& Hints() const {
+    if (FHinted) return FHints;
+    FHints.clear();
+    FHints.reserve(static_cast<size_t>(FItems.size()));
+    for (QLayoutItem* item : FItems) {
+      THint h;
+      h.Empty = item->isEmpty();
+      if (!h.Empty) {
+        h.Size = item->sizeHint();
+        h.Min = item->minimumSize();
+        const auto* band = dynamic_cast<const TBand*>(item->widget());
+        h.NewRow = band && band->NewRow;
+      }
+      FHints.push_back(h);
+    }
+    FHinted = true;
+    return FHints;
+  }
+
   QList<QLayoutItem*> FItems;
+  mutable std::vector<THint> FHints;
+  mutable bool FHinted = false;
 };
 
 TCoolBar::TCoolBar(QWidget* Parent) : QWidget(Parent), FLayout(new TCoolBarLayout(this)) {
@@ -221,6 +273,7 @@ void TCoolBar::SetBandControl(int BandNr, QWidget* Control) {
   if (!band || band->Control == Control) return;
   if (band->Control && band->Control->parentWidget() == band) band->Control->hide();
   band->Control = Control;
+  band->ForgetHint();
   if (Control) {
     Control->setParent(band);
     Control->show();

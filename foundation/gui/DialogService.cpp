@@ -18,6 +18,7 @@
 #include "GuiConvert.h"
 #include "HelpTopics.h"
 #include "HelpWindow.h"
+#include "ScreenFit.h"
 
 namespace corvanta {
 
@@ -66,6 +67,12 @@ QStringList QtFilters(const std::vector<TFileFilter>& Filters) {
 }
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+// Qt's own dialogs fit the screen as the program's do.
+int RunFitted(QDialog& Dialog) {
+  FitToScreen(Dialog);
+  return Dialog.exec();
+}
 
 // Applies the request to a file dialog; returns the Qt filter texts.
 QStringList Prepare(QFileDialog& Dialog, const TFileDialogRequest& Request) {
@@ -179,7 +186,7 @@ bool TQtDialogService::InputQuery(const std::string& Caption, const std::string&
       most, std::max({CaptionWidth(dialog, dialog.windowTitle()), metrics.horizontalAdvance(dialog.textValue()) + 60, 360}));
   // The dialog takes its size from its layout: the edit box asks for the room.
   if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(want - 40);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (RunFitted(dialog) != QDialog::Accepted) return false;
   Value = FromQ(dialog.textValue());
   return true;
 }
@@ -189,7 +196,7 @@ bool TQtDialogService::OpenFile(TFileDialogRequest& Request) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(Request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   QStringList filters = Prepare(dialog, Request);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (RunFitted(dialog) != QDialog::Accepted) return false;
   TakeResult(dialog, filters, Request);
   return !Request.FileNames.empty();
 }
@@ -200,34 +207,38 @@ bool TQtDialogService::SaveFile(TFileDialogRequest& Request) {
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!Request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   QStringList filters = Prepare(dialog, Request);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  if (RunFitted(dialog) != QDialog::Accepted) return false;
   TakeResult(dialog, filters, Request);
   return !Request.FileNames.empty();
 }
 
 bool TQtDialogService::SelectFolder(const std::string& Title, std::string& Folder) {
-  QString chosen = QFileDialog::getExistingDirectory(DialogParent(), ToQ(Title), ToQ(Folder));
-  if (chosen.isEmpty()) return false;
-  Folder = FromQ(chosen);
+  // What QFileDialog::getExistingDirectory does, on a dialog of the program's own.
+  QFileDialog dialog(DialogParent(), ToQ(Title), ToQ(Folder));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (RunFitted(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  Folder = FromQ(dialog.selectedFiles().front());
   return true;
 }
 
 bool TQtDialogService::ChooseFont(TFontInfo& Font) {
-  bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, ToQFont(Font), DialogParent());
-  if (ok) Font = ToFontInfo(chosen, Font);
-  return ok;
+  QFontDialog dialog(ToQFont(Font), DialogParent());
+  if (RunFitted(dialog) != QDialog::Accepted) return false;
+  Font = ToFontInfo(dialog.selectedFont(), Font);
+  return true;
 }
 
 bool TQtDialogService::ChooseColor(int32_t& Color) {
-  QColor chosen = QColorDialog::getColor(ToQColor(Color), DialogParent());
-  if (!chosen.isValid()) return false;
-  Color = FromQColor(chosen);
+  QColorDialog dialog(ToQColor(Color), DialogParent());
+  if (RunFitted(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid()) return false;
+  Color = FromQColor(dialog.selectedColor());
   return true;
 }
 
 int TDialogService::ShowModal(QDialog& Dialog) {
   AddHelpKey(Dialog, FormHelpContext(FromQ(Dialog.objectName())));
+  FitToScreen(Dialog);
   return RunModal(Dialog);
 }
 

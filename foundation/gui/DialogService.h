@@ -71,7 +71,8 @@ public:
   virtual bool ChooseColor(int32_t& Color) = 0;
   // Shows the program's own dialog modally; its result (QDialog::Accepted/Rejected or
   // the value given to done()). F1 in it shows the guide's topic for its object name:
-  // the main window's keys do not reach a modal dialog.
+  // the main window's keys do not reach a modal dialog. The dialog fits its screen
+  // (ScreenFit.h).
   int ShowModal(QDialog& Dialog);
 
   // The plain message box: information with OK.

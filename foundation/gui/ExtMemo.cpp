@@ -224,7 +224,7 @@ void TExtMemo::AddText(const std::string& Text) {
   cursor.beginEditBlock();
   try {
     FParser.Feed(Text, [this](const TPaneLine& line, bool ended) {
-      AddLevelLine(line.Level, line.Text);
+      AddLevelLine(PaneLevel(line.Severity), line.Text);
       FLineOpen = !ended;
     });
   } catch (...) {
@@ -237,6 +237,8 @@ void TExtMemo::AddText(const std::string& Text) {
   cursor.endEditBlock();
   ScrollToEnd();
 }
+
+void TExtMemo::AddMessage(const TPaneMessage& Message) { AddText(PaneLine(Message)); }
 
 void TExtMemo::AddLevelLine(int Level, const std::string& Text) {
   if (Level >= 0 && Level <= 3) FFormat = LevelFormat(Level);

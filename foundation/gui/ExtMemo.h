@@ -40,6 +40,9 @@ public:
   // A piece of text in the pane's markup; an unended last line stays open and the
   // next piece continues it.
   void AddText(const std::string& Text);
+  // A message of the program's own as one line, at its severity: shown and logged as
+  // the same message through the pipe is, whatever its texts hold.
+  void AddMessage(const TPaneMessage& Message);
   // One line at a level 0 (normal) ... 3 (error, which also shows the pane); other
   // levels keep the current colour.
   void AddLevelLine(int Level, const std::string& Text);

@@ -92,7 +92,22 @@ int32_t FromQColor(const QColor& Color) {
   return RGBColor(c.red(), c.green(), c.blue());
 }
 
+bool IsDesktopFont(const TFontInfo& Font) {
+  const TFontInfo none;
+  return Font.Name.empty() && Font.Size == none.Size && Font.Height == none.Height;
+}
+
 QFont ToQFont(const TFontInfo& Font) {
+  if (IsDesktopFont(Font)) {
+    // Nothing set but the style: the desktop's font at the desktop's size. A widget given
+    // it follows the desktop's later changes too (no attribute of it is its own).
+    QFont font;
+    if (Font.Bold) font.setBold(true);
+    if (Font.Italic) font.setItalic(true);
+    if (Font.Underline) font.setUnderline(true);
+    if (Font.StrikeOut) font.setStrikeOut(true);
+    return font;
+  }
   QFont font = QApplication::font();
   if (IsFixedPitchName(Font.Name)) {
     font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
@@ -137,7 +152,8 @@ namespace {
 // The font of a control of this kind, or nullptr for a control the fonts leave alone.
 const TFontInfo* FontByKind(QWidget* w, const TAppFont& f) {
   if (qobject_cast<QHeaderView*>(w)) return &f.LabelFont;
-  if (qobject_cast<QTreeView*>(w)) return &f.TreeFont;
+  // A tree view without branches is a list in report style (the file view).
+  if (auto* tree = qobject_cast<QTreeView*>(w)) return tree->rootIsDecorated() ? &f.TreeFont : &f.ListFont;
   if (qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) return &f.EditBoxFont;
   if (qobject_cast<QAbstractItemView*>(w)) return &f.ListFont;
   if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)) return &f.EditBoxFont;

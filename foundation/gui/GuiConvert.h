@@ -46,6 +46,10 @@ QColor ToQColor(int32_t Color, const QPalette& Palette);
 // A plain colour's number (alpha dropped).
 int32_t FromQColor(const QColor& Color);
 
+// A font the user never chose (no family, the settings' default size: TFontInfo's
+// defaults) is the desktop's font, so menus, dialogs, trees and lists grow alike with a
+// larger desktop font; a chosen one is kept as chosen.
+bool IsDesktopFont(const TFontInfo& Font);
 QFont ToQFont(const TFontInfo& Font);
 // Name, size, height and style from Font; colour and character set from Keep.
 TFontInfo ToFontInfo(const QFont& Font, const TFontInfo& Keep = TFontInfo());
@@ -56,7 +60,7 @@ void ApplyFontInfo(QWidget& Widget, const TFontInfo& Font);
 // The program fonts by kind of control, on Root's children (not Root): edit boxes (line
 // edits, spin and date boxes, editable combo boxes, text edits) the edit-box font;
 // labels, check boxes, group boxes and list headers the label font; trees the tree
-// font; other lists and tables the list font. What a window does in ApplyAppFont unless
+// font; other lists and tables (a tree view without branches too) the list font. What a window does in ApplyAppFont unless
 // it has its own rules.
 void ApplyAppFontByKind(QWidget& Root, const TAppFont& Fonts);
 

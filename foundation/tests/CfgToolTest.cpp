@@ -1,5 +1,6 @@
 #include <cfloat>
 
+#include "PaneMarkup.h"
 #include "DotNumber.h"
 #include "SettingsTestEnv.h"
 
@@ -193,7 +194,7 @@ TEST_F(CfgTool, SelectDisplayTexts) {
   EXPECT_EQ(item->FGetSelTool().GetItemNr(), 0);
   EXPECT_TRUE(Root->FCfgIsWrong);
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], kBad + "\\e");
+  EXPECT_EQ(Messages[0], PaneQuote(kBad) + "\\e");
 }
 
 TEST_F(CfgTool, ItemLists) {
@@ -260,7 +261,7 @@ TEST_F(CfgTool, ReadingAndWriting) {
   Messages.clear();
   EXPECT_EQ(item->GetValue(), "");
   EXPECT_TRUE(Root->FCfgIsWrong);
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Brak danych dla nastawy :ROOT\\X\\e"}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Brak danych dla nastawy :ROOT\\\\X\\e"}));
   item->FSetDefValue("d");
   EXPECT_EQ(item->GetValue(), "d");
   item->ClearDefaultValue();

@@ -168,6 +168,25 @@ TEST_F(LanguageTest, ScanActivateAndFallBack) {
   EXPECT_EQ(list.GetItem(0).LangName, "Francais");
 }
 
+// A translation stored while its source text carried the message pane's marker at its
+// end is taken without the marker, which would now show in the text.
+TEST_F(LanguageTest, AStoredTranslationLosesTheMarkerItsSourceNoLongerCarries) {
+  WriteFile(Lang + "CorvantaV3_EN.lng",
+            LangFile("English", "ANSI_CHARSET",
+                     "  <LANG_GROUP NAME=\"PublicDef\">\r\n"
+                     "    <LANG_ITEM NAME=\"TX001\" TEXT=\"Yes\\w\" ORGTXT=\"Tak\\w\"/>\r\n"
+                     "    <LANG_ITEM NAME=\"TX002\" TEXT=\"Cut at %.3f[s]\\e\\i\" ORGTXT=\"Nie\\e\"/>\r\n"
+                     "    <LANG_ITEM NAME=\"TX003\" TEXT=\"C:\\index\\ \" ORGTXT=\"x\"/>\r\n"
+                     "  </LANG_GROUP>\r\n"));
+  TLanguageList list;
+  list.LoadLanguages(Module);
+  list.FSetActivLanguge("English");
+  ASSERT_EQ(GlobDictionary().Language, "English");
+  EXPECT_EQ(Pub->Value("TX001"), "Yes");
+  EXPECT_EQ(Pub->Value("TX002"), "Cut at %.3f[s]");
+  EXPECT_EQ(Pub->Value("TX003"), "C:\\index\\ ");  // a backslash inside stays
+}
+
 TEST_F(LanguageTest, FolderAndDefaultPath) {
   TLanguageList list;
   const std::string module = FDir + "/sub/MrlnDev.so";
@@ -248,7 +267,7 @@ TEST_F(LanguageTest, BuildLanguageModeNeverOverwritesAFileThatDoesNotParse) {
   EXPECT_FALSE(fs::exists(Lang + "CorvantaV3_EN.~lng"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Language file \"" + Lang +
-                             "CorvantaV3_EN.lng\" not written: XML. Closing wrong node: LANG_CFG\\LANG_GROUP\\LANG_CFG. "
+                             "CorvantaV3_EN.lng\" not written: XML. Closing wrong node: LANG_CFG\\\\LANG_GROUP\\\\LANG_CFG. "
                              "Line=3 Char=12\\e\\n");
   EXPECT_EQ(list.ActivLanguge(), "English");
   EXPECT_EQ(Pub->Value("TX001"), "Tak");  // nothing was read from it

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "PaneMarkup.h"
 #include "DotNumber.h"
 #include "SettingsTestEnv.h"
 
@@ -132,7 +133,7 @@ std::string Num(int64_t n) { return std::to_string(n); }
 
 TEST_F(SettingsBuilders, ReadersGiveValueOrMarkTheTreeWrong) {
   const std::string bad = "Nieprawidłowa wartość dla nastawy:ROOT\\G\\X";
-  const std::string missing = "Brak nastawy:ROOT\\G\\NONE\\e";
+  const std::string missing = "Brak nastawy:ROOT\\\\G\\\\NONE\\e";
   auto withValue = [](TXCfgType type, std::string value, std::function<void(TSettItem&)> more = {}) {
     return [=](TSettGroup& g) {
       TSettItem* item = g.AddSetting("X", type);
@@ -149,15 +150,15 @@ TEST_F(SettingsBuilders, ReadersGiveValueOrMarkTheTreeWrong) {
       {"bool mask TAK", withValue(xmBOOL, "TAK"), [](TSettGroup& g) { return Num(g.GetBoolSettingMask("X", 4)); }, "4", false, ""},
       {"bool mask 1", withValue(xmBOOL, "1"), [](TSettGroup& g) { return Num(g.GetBoolSettingMask("X", 4)); }, "4", false, ""},
       {"bool mask NIE", withValue(xmBOOL, "NIE"), [](TSettGroup& g) { return Num(g.GetBoolSettingMask("X", 4)); }, "0", false, ""},
-      {"bool mask yes", withValue(xmBOOL, "yes"), [](TSettGroup& g) { return Num(g.GetBoolSettingMask("X", 4)); }, "0", true, bad + "\\e"},
+      {"bool mask yes", withValue(xmBOOL, "yes"), [](TSettGroup& g) { return Num(g.GetBoolSettingMask("X", 4)); }, "0", true, PaneQuote(bad) + "\\e"},
       {"bool", withValue(xmBOOL, "1"), [](TSettGroup& g) { return Num(g.GetBoolSetting("X")); }, "1", false, ""},
       {"bool missing", {}, [](TSettGroup& g) { return Num(g.GetBoolSettingInt("NONE")); }, "0", true, missing},
       {"int", withValue(xmINT, "7", intLimits), [](TSettGroup& g) { return Num(g.GetIntSetting("X")); }, "7", false, ""},
       {"int above max is clamped with a warning", withValue(xmINT, "12", intLimits),
        [](TSettGroup& g) { return Num(g.GetIntSetting("X")); }, "10", true,
-       "Wartość jest większa od maximum dla nastawy:ROOT\\G\\X\\w"},
+       "Wartość jest większa od maximum dla nastawy:ROOT\\\\G\\\\X\\w"},
       {"int that is no number", withValue(xmINT, "abc"), [](TSettGroup& g) { return Num(g.GetIntSetting("X")); }, "0", true,
-       "Wartość nie jest liczbą całkowitą dla nastawy:ROOT\\G\\X\\w"},
+       "Wartość nie jest liczbą całkowitą dla nastawy:ROOT\\\\G\\\\X\\w"},
       {"int missing", {}, [](TSettGroup& g) { return Num(g.GetIntSetting("NONE")); }, "0", true, missing},
       {"float", withValue(xmFLOAT, "2.5"), [](TSettGroup& g) { return DotFloatToStr(g.GetFloatSetting("X")); }, "2.5", false, ""},
       {"float with comma from older files", withValue(xmFLOAT, "2,5"),
@@ -184,11 +185,11 @@ TEST_F(SettingsBuilders, ReadersGiveValueOrMarkTheTreeWrong) {
        }, std::string("\0\0", 2), true, missing},
       {"select", withValue(xmSELECT, "c", selectItems), [](TSettGroup& g) { return Num(g.GetSelectSetting("X")); }, "2", false, ""},
       {"select not an option", withValue(xmSELECT, "z", selectItems), [](TSettGroup& g) { return Num(g.GetSelectSetting("X")); },
-       "0", true, bad + "\\e"},
+       "0", true, PaneQuote(bad) + "\\e"},
       {"ip", withValue(xmIP, "192.168.0.1"), [](TSettGroup& g) { std::string s; g.GetIpSetting("X", s); return s; }, "192.168.0.1", false, ""},
       {"ip as int", withValue(xmIP, "192.168.0.1"), [](TSettGroup& g) { return Num(g.GetIpSettingAsInt("X")); }, "16820416", false, ""},
       {"bad ip", withValue(xmIP, "1.2.3.256"), [](TSettGroup& g) { std::string s; g.GetIpSetting("X", s); return s; }, "0.0.0.0", true,
-       "Podany ciąg nie jest adresem IP dla nastawy:ROOT\\G\\X\\e"},
+       "Podany ciąg nie jest adresem IP dla nastawy:ROOT\\\\G\\\\X\\e"},
       {"missing ip", {}, [](TSettGroup& g) { return Num(g.GetIpSettingAsInt("NONE")); }, "0", true, missing},
   };
   for (const ReaderCase& c : cases) {
@@ -264,6 +265,29 @@ TEST_F(SettingsBuilders, ValuesTheDeviceCannotHoldAreRefusedWithTheReason) {
   }
 }
 
+// The set of characters kept names the blank in the language of the texts ("spacja" is
+// the Polish word): in English "space".
+TEST_F(SettingsBuilders, TheBlankOfAKeptSetIsNamedInTheLanguage) {
+  TScopedRegNodeList nodes;
+  TScopedDictionary dict;
+  InitXObject();
+  InitSettingsTools();
+  TXLangGroup* group = dict.Dictionary().Find("SettingsTools");
+  ASSERT_NE(group, nullptr);
+  for (auto [key, text] : {std::pair{"TXT030_s", "The device does not keep the characters %s (it keeps: %s) for the setting"},
+                           std::pair{"TXT_Spacja", "space"}}) {
+    TXLangItem* item = group->FindItem(key);
+    ASSERT_NE(item, nullptr) << key;
+    item->Text = text;
+  }
+  auto root = NewRoot();
+  TSettItem* s = root->AddStringSetting("NAME", "", "", "", 15);
+  s->FGetSTool()->FSetChars("A-Z0-9 ");
+  std::string value = "north", msg;
+  EXPECT_FALSE(s->Tool().TestValue(value, msg));
+  EXPECT_EQ(msg, "The device does not keep the characters \"north\" (it keeps: A-Z0-9, space) for the setting:ROOT\\NAME");
+}
+
 // A tree a driver refuses keeps the first reason with the setting's path, for the answer.
 TEST_F(SettingsBuilders, TheFirstRefusalIsKeptForTheAnswer) {
   auto root = NewRoot("CFG");
@@ -325,8 +349,8 @@ TEST_F(UpdateFromHost, ChangesAreReportedAndPasswordsMasked) {
       R"(<ITEM NAME="PORT" TYPE="INT" VALUE="21"/><ITEM NAME="NAME" TYPE="STR" VALUE="rec2"/></GROUP></GROUP>)";
   EXPECT_TRUE(Root->LoadValuesFromStr(xml));
   EXPECT_EQ(Messages, (std::vector<std::string>{
-                          "Zmiana wartości nastawy CFG\\NET\\PASS z ***** na *****",
-                          "Zmiana wartości nastawy CFG\\NET\\NAME z rec na rec2",
+                          "Zmiana wartości nastawy CFG\\\\NET\\\\PASS z ***** na *****\\n",
+                          "Zmiana wartości nastawy CFG\\\\NET\\\\NAME z rec na rec2\\n",
                       }));
   EXPECT_EQ(Root->FindGroup("NET")->FindItem("PASS")->FGetCurrValue(), "vwxyz");
   EXPECT_EQ(Root->FindGroup("NET")->FindItem("NAME")->FGetCurrValue(), "rec2");
@@ -338,9 +362,9 @@ TEST_F(UpdateFromHost, ForeignGroupsAreReportedOnceAndChangeNothing) {
       R"(<GROUP NAME="MORE"/><ITEM NAME="LOOSE" TYPE="INT" VALUE="1"/></GROUP>)";
   EXPECT_TRUE(Root->LoadValuesFromStr(xml));
   EXPECT_EQ(Messages, (std::vector<std::string>{
-                          "Urządzenie nie posiada grupy nastaw CFG\\OTHER",
-                          "Urządzenie nie posiada grupy nastaw CFG\\MORE",
-                          "Urządzenie nie posiada grupy nastaw CFG\\LOOSE",
+                          "Urządzenie nie posiada grupy nastaw CFG\\\\OTHER\\n",
+                          "Urządzenie nie posiada grupy nastaw CFG\\\\MORE\\n",
+                          "Urządzenie nie posiada grupy nastaw CFG\\\\LOOSE\\n",
                       }));
   EXPECT_EQ(Root->FindGroup("NET")->FindItem("PORT")->FGetCurrValue(), "21");
 }
@@ -352,7 +376,7 @@ TEST_F(UpdateFromHost, ARefusedValueMakesTheLoadFail) {
   SetDriverStrCheck(false);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(Root->FCfgIsWrong);
-  EXPECT_EQ(Messages.back(), "Błąd aktualizacji nastawy :CFG\\NET\\NAME");
+  EXPECT_EQ(Messages.back(), "Błąd aktualizacji nastawy :CFG\\\\NET\\\\NAME\\n");
   // A later good load starts from a sound tree.
   Messages.clear();
   EXPECT_TRUE(Root->LoadValuesFromStr(

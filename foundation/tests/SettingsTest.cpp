@@ -69,12 +69,12 @@ TEST_F(Settings, LoadingCorrectsValuesAndMarksThemChanged) {
   EXPECT_TRUE(root->SetInDevTimeExist());
   EXPECT_FALSE(root->BildTimeExist());
   const std::vector<std::string> expected = {
-      std::string("Wartość jest większa od maximum dla nastawy:ROOT\\MAIN\\COUNT") + kSep,
+      std::string("Wartość jest większa od maximum dla nastawy:ROOT\\\\MAIN\\\\COUNT") + kSep,
       std::string("uwaga: Obcięcie napisu 'abcdef' do 'abc'") + kSep,
-      std::string("Podany ciąg nie jest adresem IP dla nastawy:ROOT\\NET\\IP") + kSep,
+      std::string("Podany ciąg nie jest adresem IP dla nastawy:ROOT\\\\NET\\\\IP") + kSep,
       std::string("Nie istnieje port komunikacyjny o numerze:x1") + kSep,
       std::string("Plik nie istnieje /nonexistent/x.cfg") + kSep,
-      std::string("Wartość jest większa od maximum dla nastawy:ROOT\\NET\\BYTE") + kSep,
+      std::string("Wartość jest większa od maximum dla nastawy:ROOT\\\\NET\\\\BYTE") + kSep,
   };
   EXPECT_EQ(Messages, expected);
 }
@@ -143,21 +143,21 @@ TEST_F(Settings, TextListRoundTripAppliesEveryValue) {
   TDiffList diff;
   EXPECT_TRUE(fresh->CompareToOutList(edited.get(), &diff));
   for (const TDiffLine& d : diff) ADD_FAILURE() << d.Text;
-  EXPECT_EQ(Messages.front(), "Wprowadzono nastawę:ROOT\\MAIN\\ENABLED = 0\\n");
-  EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Nie znany typ danych"), Messages.end());
-  EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Wprowadzono nastawę:ROOT\\MAIN\\MAX SPEED = 750\\n"),
+  EXPECT_EQ(Messages.front(), "Wprowadzono nastawę:ROOT\\\\MAIN\\\\ENABLED = 0\\n");
+  EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Nie znany typ danych\\n"), Messages.end());
+  EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Wprowadzono nastawę:ROOT\\\\MAIN\\\\MAX SPEED = 750\\n"),
             Messages.end());
 
   // Unknown names are reported and skipped; a name given twice counts once.
   Messages.clear();
   EXPECT_TRUE(fresh->UpDateFromTxtList(
       {"ROOT\\MAIN\\NOPE=1", "no name", "=5", "root\\main\\count=13", "ROOT\\MAIN\\COUNT=14"}));
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Nie znana nastawa: ROOT\\MAIN\\NOPE\\n",
-                                                "Wprowadzono nastawę:root\\main\\count = 13\\n"}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Nie znana nastawa: ROOT\\\\MAIN\\\\NOPE\\n",
+                                                "Wprowadzono nastawę:root\\\\main\\\\count = 13\\n"}));
   EXPECT_EQ(fresh->GetSetting("ROOT\\MAIN\\COUNT")->FGetCurrValue(), "13");
   Messages.clear();
   EXPECT_FALSE(fresh->UpDateFromTxtList({"ROOT\\MAIN\\COUNT=99"}));
-  EXPECT_EQ(Messages, (std::vector<std::string>{"Wartość jest większa od maximum dla nastawy:ROOT\\MAIN\\COUNT"}));
+  EXPECT_EQ(Messages, (std::vector<std::string>{"Wartość jest większa od maximum dla nastawy:ROOT\\\\MAIN\\\\COUNT\\n"}));
 }
 
 TEST_F(Settings, ThousandsOfTextLines) {
@@ -359,7 +359,7 @@ TEST_F(Settings, ComparisonLines) {
 
   std::vector<std::string> out;
   EXPECT_FALSE(a->CompareTo(b.get(), [&](const std::string& s) { out.push_back(s); }));
-  EXPECT_EQ(out.front(), "ROOT\\MAIN\\B : [2]<->[3]\\n");
+  EXPECT_EQ(out.front(), "ROOT\\\\MAIN\\\\B : [2]<->[3]\\n");
   out.clear();
   auto plain = NewNode<TXObject>();
   EXPECT_FALSE(a->CompareTo(plain.get(), [&](const std::string& s) { out.push_back(s); }));

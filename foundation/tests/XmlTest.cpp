@@ -336,7 +336,7 @@ TEST(XmlGrammar, CutShortTextIsReported) {
   EXPECT_EQ(Dump(doc.MainNode.get()), "A{}[B{x=1}]");
   EXPECT_TRUE(doc.CutShort());
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Xml. Text ends inside open node: A\\B. Line=3 Char=1\\w\\n");
+  EXPECT_EQ(messages[0], "Xml. Text ends inside open node: A\\\\B. Line=3 Char=1\\w\\n");
   doc.LoadFromStr("<A/>\r\n");
   EXPECT_FALSE(doc.CutShort());
 }
@@ -574,11 +574,11 @@ TEST(XmlNode, HookErrors) {
   child->AttribSet("BAD", "1");  // reported, the attribute stays
   EXPECT_EQ(child->AttribValueDef("BAD", ""), "1");
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "ExecAttrib error : HOOK\\KID[HOOK]\\n");
+  EXPECT_EQ(messages[0], "ExecAttrib error : HOOK\\\\KID[HOOK]\\n");
   child->FailRead = true;
   TempDir dir;
   EXPECT_THROW(node->SaveToFile(dir.File("x.xml")), Exception);
-  EXPECT_EQ(messages.back(), "Parameter resolve error : HOOK\\KID[HOOK]\\n");
+  EXPECT_EQ(messages.back(), "Parameter resolve error : HOOK\\\\KID[HOOK]\\n");
   EXPECT_FALSE(fs::exists(dir.File("x.xml")));
 }
 
@@ -671,11 +671,11 @@ TEST(XmlNode, CompareTo) {
   newDoc.LoadFromStr("<A v=\"1\" added=\"y\"><B NAME=\"b1\" w=\"3\"/><D NAME=\"d\"/></A>\r\n");
   EXPECT_FALSE(newDoc.MainNode->CompareTo(oldDoc.MainNode.get(), out));
   EXPECT_EQ(messages, (std::vector<std::string>{
-                          "Old, there is no attribute:A\\added\\n",
-                          "New, there is no attribute:A\\gone\\n",
-                          "Xml.Differences in attribute value:A\\B1\\w: [old=2] [new=3]\\n",
-                          "Old, there is no key:A\\D\\n",
-                          "New, there is no key:A\\C\\n",
+                          "Old, there is no attribute:A\\\\added\\n",
+                          "New, there is no attribute:A\\\\gone\\n",
+                          "Xml.Differences in attribute value:A\\\\B1\\\\w: [old=2] [new=3]\\n",
+                          "Old, there is no key:A\\\\D\\n",
+                          "New, there is no key:A\\\\C\\n",
                       }));
   messages.clear();
   TLhXmlDocument same;
@@ -763,7 +763,7 @@ TEST(XmlNode, KeyedLoadAndSaveAgainstAFixture) {
   c->SetMsgOut([&](const std::string& m) { messages.push_back(m); });
   EXPECT_FALSE(c->LoadFromFile(file, "ROOT"));
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "XML. Closing wrong node: ROOT\\A\\ROOT. Line=3 Char=10\\e\\n");
+  EXPECT_EQ(messages[0], "XML. Closing wrong node: ROOT\\\\A\\\\ROOT. Line=3 Char=10\\e\\n");
   EXPECT_EQ(Dump(c.get()), "C{x=1}");
 }
 

@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +157,16 @@ BENCHMARK(BM_WholeRun)->Arg(1)->Arg(10)->Arg(30)->UseManualTime()->Iterations(7)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A recording of that many seconds and its line file, for the measurements from
+  // outside (scripts/measure-wait.sh): the folder's name is printed.
+  if (argc == 3 && std::strcmp(argv[1], "--write-recording") == 0) {
+    const int seconds = std::atoi(argv[2]);
+    if (seconds < 1 || seconds > 600) return 2;
+    InitVkBase();
+    InitComtradeSubsystem();
+    std::printf("%s\n", Folder(seconds).c_str());
+    return 0;
+  }
   const bool sameHeap = argc == 3 && std::strcmp(argv[1], "--load-child-same-heap") == 0;
   if (sameHeap || (argc == 3 && std::strcmp(argv[1], "--load-child") == 0)) {
     // Started as Ranvel starts, then the recording loaded as the locator loads it.

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "Registry.h"
 #include "SafeFile.h"
@@ -157,4 +160,64 @@ TEST(Registry, ThreadsShareOneStore) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(store.ValueNames(TRegRoot::CurrentUser, kKey).size(), 80u);
   EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "T3_19"), 19);
+}
+
+TEST(SerialPorts, ACaptionNamesTheDevice) {
+  EXPECT_EQ(SerialPortCaption("COM3", "/dev/ttyUSB0"), "COM3 (/dev/ttyUSB0)");
+  EXPECT_EQ(SerialPortCaption("COM9", ""), "COM9");
+}
+
+namespace {
+
+// The access the permissions give a user who is in Groups alone: run in a child as that
+// user, its answer in the exit status (0 allowed; 1 denied, Group named as the one that
+// gives it; 2 denied, another group named).
+int AccessAs(uid_t User, const std::vector<gid_t>& Groups, const std::string& Path, const std::string& Group) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(Groups.size(), Groups.data()) != 0 || setresgid(User, User, User) != 0 ||
+        setresuid(User, User, User) != 0)
+      _exit(3);
+    const TSerialAccess access = SerialPortAccess(Path);
+    _exit(!access.Denied ? 0 : access.Group == Group ? 1 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// A port the user may not open says so and names the group that gives it: the group
+// owning the device node when that group may read and write it.
+TEST(SerialPorts, APortTheUserMayNotOpenNamesTheGroupThatGivesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  constexpr uid_t kUser = 60021;
+  const group* dialout = getgrnam("dialout");
+  const gid_t gid = dialout ? dialout->gr_gid : 20;
+  const std::string groupName = dialout ? "dialout" : "20";
+  ASSERT_EQ(chown(name, 0, gid), 0);
+  struct {
+    mode_t Mode;
+    std::vector<gid_t> Groups;
+    int Result;
+    std::string Group;
+  } const cases[] = {
+      {0660, {}, 1, groupName},  // not in the group: denied, the group named
+      {0660, {gid}, 0, ""},      // in it: allowed
+      {0600, {}, 1, ""},         // no group may: denied, none named
+      {0666, {}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    ASSERT_EQ(chmod(name, c.Mode), 0);
+    EXPECT_EQ(AccessAs(kUser, c.Groups, name, c.Group), c.Result);
+  }
+  EXPECT_FALSE(SerialPortAccess(name).Denied) << "root may";
+  EXPECT_FALSE(SerialPortAccess("/nonexistent/ttyUSB9").Denied);
+  close(master);
+  close(slave);
 }

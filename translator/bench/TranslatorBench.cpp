@@ -7,10 +7,16 @@
 // included) over the second's, the fastest of each; it should be 1.5 or below, and
 // 150,000 groups should cost three times 50,000. The program prepares its heap at its
 // start (one arena, a reserve in huge pages); "vs_model_same_heap" compares against a
-// model child that does the same. "model_vs_read" is the model load's
-// CPU time over reading the file's bytes into memory in this process, at most 4. A
-// file of one group of 300,000 phrases should open in well under 10 s.
+// model child that does the same. "vs_libxml2" is the window child's CPU time over a
+// process that only parses the file into libxml2's tree, the fastest of each: the
+// user's wait against the least any program that reads the file as XML pays; it should
+// be 1.5 or below. "model_vs_read" is the model load's CPU time over reading the file's
+// bytes into memory in this process: a figure to follow, no bound (no parse comes near
+// a copy of bytes, and both sides' first touches of memory swing with the machine's
+// load). A file of one group of 300,000 phrases should open in well under 10 s.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -123,18 +129,21 @@ std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
 
 void BM_OpenLanguageFile(benchmark::State& State) {
   const std::string file = BigFile(static_cast<int>(State.range(0)));
-  double window = 1e9, model = 1e9, modelHeap = 1e9, windowWall = 0, fastestModel = 1e9, fastestRead = 1e9;
+  double window = 1e9, model = 1e9, modelHeap = 1e9, parse = 1e9, windowWall = 0, fastestModel = 1e9,
+         fastestRead = 1e9;
   for (auto _ : State) {
     const bench::TProcessCost w = bench::RunProcess(Self(), {"--window-child", file});
     const bench::TProcessCost m = bench::RunProcess(Self(), {"--model-child", file});
     const bench::TProcessCost h = bench::RunProcess(Self(), {"--model-heap-child", file});
-    if (w.Status != 0 || m.Status != 0 || h.Status != 0) {
+    const bench::TProcessCost x = bench::RunProcess(Self(), {"--libxml2-child", file});
+    if (w.Status != 0 || m.Status != 0 || h.Status != 0 || x.Status != 0) {
       State.SkipWithError("a child failed");
       return;
     }
     window = std::min(window, w.Cpu);
     model = std::min(model, m.Cpu);
     modelHeap = std::min(modelHeap, h.Cpu);
+    parse = std::min(parse, x.Cpu);
     windowWall += w.Wall;
     fastestModel = std::min(fastestModel, ModelLoad(file).Cpu);
     fastestRead = std::min(fastestRead, ReadBytes(file).Cpu);
@@ -145,6 +154,8 @@ void BM_OpenLanguageFile(benchmark::State& State) {
   State.counters["window_cpu_ms"] = window * 1e3;
   State.counters["model_process_cpu_ms"] = model * 1e3;
   State.counters["vs_model_same_heap"] = window / modelHeap;
+  State.counters["vs_libxml2"] = window / parse;
+  State.counters["libxml2_process_cpu_ms"] = parse * 1e3;
   State.counters["model_vs_read"] = fastestModel / fastestRead;
   State.counters["model_cpu_ms"] = fastestModel * 1e3;
   State.counters["read_cpu_ms"] = fastestRead * 1e3;
@@ -177,6 +188,15 @@ int ModelChild(const char* File, bool Heap) {
   return cfg && cfg->ChildCount() > 0 ? 0 : 1;
 }
 
+// The peer of the window child: a process that parses the file into libxml2's tree and
+// ends, as a program that only reads the file as XML would.
+int Libxml2Child(const char* File) {
+  xmlDocPtr doc = xmlReadFile(File, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  const bool read = doc != nullptr && xmlDocGetRootElement(doc) != nullptr;
+  xmlFreeDoc(doc);
+  return read ? 0 : 1;
+}
+
 // One group of that many phrases, from LoadFile to the painted window: "open_s", the
 // wall-clock seconds of the fastest opening.
 void BM_OpenOneGroupFile(benchmark::State& State) {
@@ -199,6 +219,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--window-child") == 0) return WindowChild(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--model-child") == 0) return ModelChild(argv[2], false);
   if (argc == 3 && std::strcmp(argv[1], "--model-heap-child") == 0) return ModelChild(argv[2], true);
+  if (argc == 3 && std::strcmp(argv[1], "--libxml2-child") == 0) return Libxml2Child(argv[2]);
   // The window's settings and recent files stay out of the user's own.
   const fs::path home = fs::temp_directory_path() / ("translator-bench-" + std::to_string(getpid()));
   fs::create_directories(home / "config");

@@ -157,6 +157,24 @@ TEST_F(ShippedLanguagesTest, EveryModuleShipsItsPolishFileAndAnEnglishTranslatio
   }
 }
 
+// A text's severity is said by the code that sends it to the message pane: no built-in
+// text (the Polish files are written from them) and no translation carries a marker or
+// the markup's line end, and every shipped translation is one the editor takes.
+TEST_F(ShippedLanguagesTest, NoTextCarriesAMarkerAndEveryTranslationIsTaken) {
+  const std::vector<std::string> files = ShippedFiles();
+  ASSERT_GE(files.size(), 2 * std::size(kModules));
+  for (const std::string& file : files) {
+    auto cfg = Load(file);
+    for (const auto& [group, items] : Phrases(*cfg))
+      for (const auto& [key, item] : items) {
+        SCOPED_TRACE(file + ": " + group + "\\" + key);
+        EXPECT_EQ(TextMarkers(item->OrgText), "") << item->OrgText;
+        EXPECT_EQ(TextMarkers(item->Text), "") << item->Text;
+        EXPECT_EQ(TranslationRefusal(item->OrgText, item->Text), "") << item->Text;
+      }
+  }
+}
+
 // The translation editor opens each shipped file without a complaint and saves it back
 // unchanged.
 TEST_F(ShippedLanguagesTest, TheTranslationEditorOpensAndSavesEveryShippedFile) {

@@ -147,6 +147,51 @@ TEST_F(LangEditTest, ArgumentOrdersAndEqualTexts) {
   EXPECT_EQ(changes.size(), 3u);
 }
 
+// A translation that reads other arguments, or says its text at another level, than its
+// source is refused: typed in, imported, or stored in a file.
+TEST_F(LangEditTest, ATranslationWhoseConversionsOrMarkersDifferIsRefused) {
+  struct Case {
+    const char* Source;
+    const char* Translation;
+    const char* Refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"Plik %s ma %u bajtów", "File %s has %u bytes", ""},
+      {"Obcięcie z %.3f[s] do %.3f[s]", "Cut from %.3f[s] to %.3f[s]", ""},
+      {"100% i 50%%", "100% and 50%%", ""},
+      {"Zmiana w %s\\%s", "Change in %s\\%s", ""},
+      {"%1 z %2", "%2 of %1", "konwersje [%2 %1] zamiast [%1 %2]"},
+      {"Plik %s ma %u bajtów", "File %s has %s bytes", "konwersje [%s %s] zamiast [%s %u]"},
+      {"Plik %s", "File", "konwersje [] zamiast [%s]"},
+      {"Brak %u z %u próbek", "%u samples missing", "konwersje [%u] zamiast [%u %u]"},
+      {"Uszkodzenie\\e", "Damage\\e", ""},
+      {"Uszkodzenie\\e", "Damage\\w", "znaczniki [\\w] zamiast [\\e]"},
+      {"Ostrzeżenie", "Warning\\w", "znaczniki [\\w] zamiast []"},
+      {"Linia\\njedna", "Line one", "znaczniki [] zamiast [\\n]"},
+      {"%s: ok", "ok\\i", "konwersje [] zamiast [%s]; znaczniki [\\i] zamiast []"},
+      {"C:\\\\x", "C:\\\\x", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TranslationRefusal(c.Source, c.Translation), c.Refusal) << c.Translation;
+
+  // Imported from another file: refused, the phrase keeps its text.
+  auto cfg = Load({{"Main", "A", "Plik %s", "Plik %s"}, {"Main", "B", "Tak", "Tak"}});
+  int changes = 0;
+  ImportFile(*cfg, Write({{"Q", "X", "File", "Plik %s"}, {"Q", "Y", "Yes\\e", "Tak"}}), false, true,
+             [&](TXLangItem&, const std::string&) { ++changes; });
+  EXPECT_EQ(Texts(*cfg), "Plik %s|Tak|");
+  EXPECT_EQ(changes, 0);
+
+  // Stored in the file: said, and the source stands until it is translated again.
+  auto stored = Load({{"Main", "A", "File", "Plik %s"}, {"Main", "B", "Yes", "Tak"}, {"Main", "C", "Cut\\w", "Cut\\e"}});
+  std::vector<std::string> said;
+  EXPECT_FALSE(RefuseTranslations(*stored, [&](const std::string& T) { said.push_back(T); }));
+  EXPECT_EQ(Texts(*stored), "Plik %s|Yes|Cut\\e|");
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "Odrzucono tłumaczenie Main\\\\A: konwersje [] zamiast [%s]\\e\\n",
+                      "Odrzucono tłumaczenie Main\\\\C: znaczniki [\\\\w] zamiast [\\\\e]\\e\\n"}));
+  EXPECT_TRUE(RefuseTranslations(*stored, {}));
+}
+
 TEST_F(LangEditTest, GroupsOfOneNameArePairs) {
   auto cfg = Load({{"G", "a", "x", "x"}, {"H", "b", "x", "x"}});
   EXPECT_TRUE(CheckGroups(*cfg, {}));
@@ -332,6 +377,24 @@ TEST_F(TranslatorFormTest, TheCountsFollowAnEdit) {
   EXPECT_EQ(StatusText(*f), "Załadowano 3 wierszy przetłumaczonych 2");
   f->TreeView->setCurrentIndex(root);
   EXPECT_EQ(StatusText(*f), "Załadowano 5 wierszy przetłumaczonych 4");
+  Dialogs.AnswerMessage(mrNo);  // closing the modified file
+  f->close();
+}
+
+TEST_F(TranslatorFormTest, AnEditThatChangesAConversionIsRefusedWithItsReason) {
+  WriteAll(File, LangFile("English", {{"Main", "A", "Plik %s", "Plik %s"}, {"Main", "B", "Brak\\e", "Brak\\e"}}));
+  auto f = Start({File});
+  f->Grid->item(0, 4)->setText("File");
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(0)->Text, "Plik %s");
+  EXPECT_EQ(Cell(*f, 0, 4), "Plik %s");
+  EXPECT_NE(PaneText(*f).find("Odrzucono tłumaczenie Main\\A: konwersje [] zamiast [%s]"), std::string::npos)
+      << PaneText(*f);
+  f->Grid->item(1, 4)->setText("Missing\\w");
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(1)->Text, "Brak\\e");
+  EXPECT_NE(PaneText(*f).find("Odrzucono tłumaczenie Main\\B: znaczniki [\\w] zamiast [\\e]"), std::string::npos);
+  EXPECT_EQ(f->windowTitle().toStdString(), File);  // nothing changed
+  f->Grid->item(0, 4)->setText("File %s");
+  EXPECT_EQ(f->Cfg()->GetItem(0)->GetItem(0)->Text, "File %s");
   Dialogs.AnswerMessage(mrNo);  // closing the modified file
   f->close();
 }

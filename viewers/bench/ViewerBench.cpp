@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--open-child")
     return std::string(argv[2]) == "viewer" ? ViewerChild(1, argv, argv[3])
                                             : LoadChild(argv[3], std::string(argv[2]) == "load-heap");
+  // The recording alone, for the measurements from outside (scripts/measure-wait.sh).
+  if (argc == 3 && std::string(argv[1]) == "--write-recording") {
+    InitRecordingSubsystem();
+    TComtrade c;
+    benchdata::BuildRecording(c);
+    c.SaveToFile(argv[2], false, fmBINARY, false, false);
+    return 0;
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   std::string tmpl = (std::filesystem::temp_directory_path() / "viewer_bench_XXXXXX").string();

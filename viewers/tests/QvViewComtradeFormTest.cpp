@@ -361,6 +361,9 @@ TEST_F(QvViewer, AnUnreadableFileIsReportedAndTheOthersLoad) {
   EXPECT_NE(first.Text.find("Spodziewany typ danych pliku: COMTRADE"), std::string::npos) << first.Text;
   // The reason is in the box, not only in the pane.
   EXPECT_NE(first.Text.find("linii pliku .cfg"), std::string::npos) << first.Text;
+  // Once, though the format named first is asked again among the others.
+  EXPECT_EQ(first.Text.find("linii pliku .cfg", first.Text.find("linii pliku .cfg") + 1), std::string::npos)
+      << first.Text;
   EXPECT_EQ(Dialogs.Calls()[1].Caption, missing);
   // Detection names no expected type.
   Dialogs.AnswerMessage(mrOk);

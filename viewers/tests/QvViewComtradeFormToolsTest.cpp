@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ChartCore.h"
@@ -31,8 +34,10 @@
 #include "Markers.h"
 #include "MathEngine.h"
 #include "QvViewComtradeFormTestFiles.h"
+#include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
 #include "VkChart.h"
+#include "ViewerTestSupport.h"
 
 namespace corvanta {
 namespace {
@@ -618,6 +623,96 @@ TEST_F(QvViewerDeviceSet, ReplacingTheOriginalSaysWhatIsLostAndKeepsItsAttribute
   back.LoadFromFile(RecFile);
   EXPECT_EQ(back.AnList().Count(), 1);
   EXPECT_EQ(ListedOf(Dir / "dev/rec.inf"), "5 REC0005.CFG rec.cfg zwarcie");
+}
+
+// A long save shows its progress over the viewer, which answers meanwhile, and stops at
+// Cancel: as CSV, ASCII or BINARY it then leaves the files it was to replace as they were
+// and nothing beside them, and says nothing. Not cancelled, it writes the whole file
+// while its box goes forward.
+TEST_F(QvViewerTools, ALongSaveShowsItsProgressAndACancelLeavesEveryFileAsItWas) {
+  TRecordingSpec set;
+  set.Analog = {{"U1"}, {"I1"}};
+  set.Digital = {{"Wyl"}};
+  set.Samples = 200000;
+  WriteRecording(X, set);
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  const fs::path out = Dir / "out";
+  fs::create_directories(out);
+  struct TCase {
+    const char* What;
+    int Filter, Format;
+    std::vector<std::string> Files;
+  };
+  const TCase cases[] = {
+      {"CSV", 2, 0, {"rec.csv"}},
+      {"ASCII", 1, 0, {"rec.cfg", "rec.dat", "rec.hdr", "rec.inf"}},
+      {"BINARY", 1, 1, {"rec.cfg", "rec.dat", "rec.hdr", "rec.inf"}},
+  };
+  viewtest::TCancellingUser user;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const std::string& f : c.Files) std::ofstream(out / f) << "kept " << f;
+    const std::string name = out / c.Files[0];
+    AnswerSave(name, c.Filter, [&](TSaveComtradeDialog& s) { s.DataFormatGroup->SetItemIndex(c.Format); });
+    user.Watch(Viewer.get());
+    EXPECT_EQ(Viewer->SaveRecording(0), 7);
+    user.Stop();
+    ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+    EXPECT_GT(user.ShownValue, 0);
+    EXPECT_LT(user.ShownValue, 1000);
+    EXPECT_EQ(user.Label, "Zapisywanie pliku " + name);
+    EXPECT_EQ(user.CancelText, "Anuluj");
+    EXPECT_EQ(Viewer->findChild<QProgressDialog*>("LoadProgress"), nullptr);
+    std::set<std::string> there;
+    for (const auto& e : fs::directory_iterator(out)) there.insert(e.path().filename().string());
+    EXPECT_EQ(there, std::set<std::string>(c.Files.begin(), c.Files.end()));
+    for (const std::string& f : c.Files) EXPECT_EQ(ReadText(out / f), "kept " + f);
+  }
+  EXPECT_EQ(Dialogs.Calls().size(), 3u);  // the save dialogs: a cancel is not an error
+
+  // Not cancelled: the whole export, while the box went forward.
+  user.Cancels = false;
+  const std::string whole = out / "whole.csv";
+  AnswerSave(whole, 2);
+  user.Watch(Viewer.get());
+  EXPECT_EQ(Viewer->SaveRecording(0), 1);
+  user.Stop();
+  EXPECT_GT(user.Values.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(user.Values.begin(), user.Values.end()));
+  EXPECT_EQ(Viewer->findChild<QProgressDialog*>("LoadProgress"), nullptr);
+  EXPECT_TRUE(ReadText(whole) == Rec(0).CsvText(false, false, Rec(0).GetDataMode(), TCsvFormat{UserDecimalSeparator()}));
+}
+
+// A close of the viewer while it saves stops the save, as Cancel does, and the viewer
+// stays; a close after it closes the viewer.
+TEST_F(QvViewerTools, AClosedViewerStopsItsSaveAndStays) {
+  TRecordingSpec set;
+  set.Analog = {{"U1"}, {"I1"}};
+  set.Samples = 200000;
+  WriteRecording(X, set);
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  Viewer->show();
+  const std::string csv = Dir / "closed.csv";
+  AnswerSave(csv, 2);
+  viewtest::TCancellingUser shows;  // the box at once, brought up to date at every piece
+  shows.Cancels = false;
+  shows.Watch(Viewer.get());
+  bool closed = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (!shows.Values.empty() && !closed) closed = true, Viewer->close();
+  });
+  closer.start(0);
+  EXPECT_EQ(Viewer->SaveRecording(0), 7);
+  closer.stop();
+  shows.Stop();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Viewer->isVisible());
+  for (const auto& e : fs::directory_iterator(Dir.Path))
+    EXPECT_EQ(e.path().filename().string().find("closed"), std::string::npos) << e.path();
+  EXPECT_TRUE(Viewer->close());
 }
 
 TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {

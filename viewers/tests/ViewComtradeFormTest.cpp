@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QToolBar>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QPrintDialog>
@@ -227,6 +228,10 @@ TEST_F(ViewerForm, UnknownFileClosesTheViewer) {
   EXPECT_EQ(text.rfind("Błąd podczas otwierania pliku: " + file + "\nZakładany typ pliku: COMTRADE\nBłąd w ", 0), 0u)
       << text;
   EXPECT_NE(text.find("linii pliku .cfg"), std::string::npos) << text;
+  // Once, though the format named first is asked again among the others; the
+  // conclusion last.
+  EXPECT_EQ(text.find("linii pliku .cfg", text.find("linii pliku .cfg") + 1), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\nNierozpoznany format pliku: " + file)) << text;
   EXPECT_FALSE(form->isVisible());
   // Deleted by the event loop, not under the caller.
   ASSERT_FALSE(form.isNull());
@@ -681,4 +686,51 @@ TEST_F(ViewerForm, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   user.Stop();
   EXPECT_GT(user.ShownValue, 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.isNull(); }));
+}
+
+// A long export shows its progress over the viewer and stops at Cancel, leaving the file
+// it was to replace as it was and nothing beside it, without a word; not cancelled, it
+// writes the whole file while its box goes forward.
+TEST_F(ViewerForm, ALongExportShowsProgressAndCancelLeavesTheOldFile) {
+  auto c = ThreeAndTwo(1000, {100000});
+  ASSERT_TRUE(form->OpenFile(Write(*c, "long.cfg")));
+  Show();
+  const std::string csv = Path("table.csv");
+  std::ofstream(csv) << "kept";
+  auto saveAs = [&] {
+    dialogs.AnswerModal([&](QDialog& d) {
+      auto& s = dynamic_cast<TSaveComtradeDialog&>(d);
+      s.SetFileName(Path("table"));
+      s.SetFilterIndex(sfCsv);
+      s.SetOverwritePrompt(false);
+      s.accept();
+    });
+    form->SaveToFileAct->trigger();
+  };
+  viewtest::TCancellingUser user;
+  user.Watch(form);
+  saveAs();
+  user.Stop();
+  ASSERT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  EXPECT_EQ(dialogs.Calls().size(), 1u);  // a cancel is not an error
+  EXPECT_GT(user.ShownValue, 0);
+  EXPECT_LT(user.ShownValue, 1000);
+  EXPECT_EQ(user.Label, "Zapisywanie pliku " + csv);
+  EXPECT_EQ(form->findChild<QProgressDialog*>("LoadProgress"), nullptr);
+  std::ifstream kept(csv);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+    EXPECT_TRUE(!name.startsWith("table") || name == "table.csv") << name.toStdString();
+
+  user.Cancels = false;
+  user.Watch(form);
+  saveAs();
+  user.Stop();
+  ASSERT_TRUE(dialogs.Done()) << (dialogs.Errors().empty() ? "" : dialogs.Errors()[0]);
+  EXPECT_GT(user.Values.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(user.Values.begin(), user.Values.end()));
+  std::ifstream in(csv);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 100005);
 }

@@ -97,9 +97,10 @@ inline void WriteLargeSet(const std::string& Cfg, int Samples) {
   std::ofstream(std::filesystem::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
 }
 
-// A user before a long load: the viewer's progress box shows at once and is brought up
-// to date at every piece read; once part of the file is read, the user reads the box
-// and clicks Cancel. The box's timings come back when the user goes.
+// A user before a long load or save: the viewer's progress box shows at once and is
+// brought up to date at every piece read or written; once part of the work is done, the
+// user reads the box and clicks Cancel (or, with Cancels false, only notes each value
+// it shows). The box's timings come back when the user goes.
 class TCancellingUser {
 public:
   TCancellingUser() : FShowAfterMs(TLoadProgress::ShowAfterMs), FRefreshMs(TLoadProgress::RefreshMs) {
@@ -120,18 +121,24 @@ public:
     ShownValue = -1;
     Label.clear();
     CancelText.clear();
+    Values.clear();
     FTimer.start(0);
   }
   void Stop() { FTimer.stop(); }
 
+  bool Cancels = true;
   // What the box showed when the user cancelled; ShownValue -1 when it never did.
   int ShownValue = -1;
   std::string Label, CancelText;
+  // Every value the box showed while watched (not repeated).
+  std::vector<int> Values;
 
 private:
   void Look() {
     auto* box = FViewer ? FViewer->findChild<QProgressDialog*>("LoadProgress") : nullptr;
     if (!box || !box->isVisible() || box->value() <= 0) return;
+    if (Values.empty() || Values.back() != box->value()) Values.push_back(box->value());
+    if (!Cancels) return;
     // Part of the way: the user has seen enough.
     ShownValue = box->value();
     Label = box->labelText().toStdString();

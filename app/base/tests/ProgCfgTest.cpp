@@ -90,6 +90,7 @@ TEST_F(ProgCfgTest, RoundTripInKeyOrderKeepingForeignSections) {
   Cfg.SystemFreq = 60;
   Cfg.ComtradeMode = true;
   Cfg.ShowDevType = false;
+  Cfg.DelToTrash = false;
   Cfg.ServiceMode = true;
   Cfg.ServicePassword = "secret";
   Cfg.Fonts.TreeFont.Name = "Courier New";
@@ -107,7 +108,7 @@ TEST_F(ProgCfgTest, RoundTripInKeyOrderKeepingForeignSections) {
                                       "SHOW_DEV_PATH", "SYS_TRAY", "DEVICE_MONITOR", "LoadDevListFromIni",
                                       "SHOW_STATUSBAR", "SCAN_FLAG", "SCAN_TIME", "MEASURE_TIME", "SHOW)EVENTCNT",
                                       "SHOW_RECORD", "PLAY_SND", "PLAY_FILE", "ACK_RZK_FILE", "SYSTEM_FREQ",
-                                      "SHOW_STATUSFRAME", "TASK_ON_FRAME", "QV_VIEWER", "EDITBOX_FONT",
+                                      "SHOW_STATUSFRAME", "TASK_ON_FRAME", "QV_VIEWER", "DEL_TO_TRASH", "EDITBOX_FONT",
                                       "LABEL_FONT", "TREE_FONT", "LIST_FONT"}));
   EXPECT_EQ(ini.ReadSection("GRAPH"), (std::vector<std::string>{"SHOW_ANALOG", "ANALOG_LEVEL", "SHOW_DIGIT",
                                                                 "CONNECT_BY_LINE", "SHOW_POINT", "EQU_FRAGMENT",
@@ -133,6 +134,7 @@ TEST_F(ProgCfgTest, RoundTripInKeyOrderKeepingForeignSections) {
   EXPECT_EQ(back.PlayFile, "/snd/a b.wav");
   EXPECT_TRUE(back.ComtradeMode);
   EXPECT_FALSE(back.ShowDevType);
+  EXPECT_FALSE(back.DelToTrash);
   EXPECT_FALSE(back.ServiceMode);
   EXPECT_EQ(back.ServicePassword, "QUILT");
   EXPECT_EQ(back.Fonts, Cfg.Fonts);

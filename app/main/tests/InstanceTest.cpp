@@ -420,7 +420,7 @@ TEST_F(InstanceTest, AskedToEndWhileAnErrorBoxIsUpBeforeTheMainWindowItEnds) {
   auto logged = [&] {
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.find("linii pliku .cfg") != std::string::npos;
+    return text.find("linii pliku .cfg") != std::string::npos || text.find("of the .cfg file") != std::string::npos;
   };
   ASSERT_TRUE(QTest::qWaitFor(logged, 20000));
   ASSERT_EQ(program->state(), QProcess::Running);

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -40,6 +41,9 @@
 #include "BeckUdp.h"
 #include "CoolBar.h"
 #include "AppTestSupport.h"
+#include "ComtradeFiles.h"
+#include "ComtradeLang.h"
+#include "FileFormats.h"
 #include "DevTreeView.h"
 #include "DeviceClock.h"
 #include "DeviceFileList.h"
@@ -1338,12 +1342,42 @@ TEST_F(MainCommandsTest, TheMessagePaneTakesAtMostAThirdAndKeepsItsStoredHeight)
   EXPECT_EQ(TExtIniFile(ini).ReadInteger("MainForm", "MemoHeight", 0), 500);
 }
 
+// The status bar's panels keep their widths where the window has room and give way on a
+// narrow one (a small screen, a large scale or font): never one over another or past the
+// window's edge.
+TEST_F(MainCommandsTest, TheStatusPanelsGiveWayOnANarrowWindow) {
+  Main->resize(1000, 600);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  std::vector<QWidget*> panels{Main->StatusBoxPanel()};
+  for (int i = 1; i < 4; ++i) panels.push_back(Main->StatusPanel(i));
+  auto inPlace = [&](const char* Width) {
+    QApplication::processEvents();
+    QStatusBar* bar = Main->statusBar();
+    for (size_t i = 0; i < panels.size(); ++i) {
+      const QRect at(panels[i]->mapTo(bar, QPoint(0, 0)), panels[i]->size());
+      EXPECT_TRUE(bar->rect().contains(at)) << Width << ": panel " << i << " at " << at.x() << "+" << at.width();
+      if (i > 0) {
+        const QRect before(panels[i - 1]->mapTo(bar, QPoint(0, 0)), panels[i - 1]->size());
+        EXPECT_LE(before.right(), at.left()) << Width << ": panel " << i << " over panel " << i - 1;
+      }
+    }
+  };
+  inPlace("wide");
+  EXPECT_EQ(Main->StatusBoxPanel()->width(), Main->StatusBoxPanel()->sizeHint().width());
+  EXPECT_EQ(Main->StatusPanel(1)->width(), Main->StatusPanel(1)->sizeHint().width());
+  Main->resize(Main->minimumSizeHint().width(), 600);
+  ASSERT_LT(Main->width(), 600);
+  inPlace("narrow");
+}
+
 TEST_F(MainCommandsTest, LayoutKeysRoundTripAndColumnClicksSort) {
   const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
   WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
                     "\n[MainForm]\nMemoHeight=120\nLeftWidth=240\nDevTreeHeight=200\nFileListView=50,60,70,80\n"
                     "LeftPanelVisible=1\nMemoVisible=1\n");
-  Main->resize(900, 700);
+  // Wide enough for every status panel at its width (a narrower window narrows them).
+  Main->resize(1000, 700);
   Main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
   QTest::qWait(20);
@@ -1501,6 +1535,8 @@ std::string ShippedText(const std::string& Language, const std::string& Group, c
 // the main window and every open window, and Qt's own buttons follow; and back again.
 TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsOwnButtons) {
   InitEvDefinitionForm();
+  if (!FindParser("COMTRADE")) InitRecordingSubsystem();
+  AddDataFileParsersLanguageGroup();
   TMainForm& m = *Main;
   m.show();
   m.FirstActivation();
@@ -1548,6 +1584,11 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     ASSERT_FALSE(Dialogs.Calls().empty());
     EXPECT_EQ(Dialogs.Calls().back().Text.rfind(ShippedText(c.Language, "MainUnit", "TXT_PlikWszyst") + "|*.*", 0), 0u)
         << Dialogs.Calls().back().Text;
+    // And so do the formats' descriptions ("Plik comtrade" is "COMTRADE file").
+    for (const char* key : {"KEY_COMTRADE_DESC", "KEY_PLX1_DESC", "KEY_TRVKI_DESC"})
+      EXPECT_NE(Dialogs.Calls().back().Text.find("|" + ShippedText(c.Language, "DateFileParserUnit", key) + "|"),
+                std::string::npos)
+          << Dialogs.Calls().back().Text;
     // The clock dialog's calendar names its months in the language.
     TSetTimeForm clock;
     clock.MonthCalendar->setSelectedDate(QDate(2026, 12, 13));

@@ -229,8 +229,9 @@ TEST_F(MainFileViewTest, SortingByAHeaderKeepsTheSelectedFilesSelected) {
   EXPECT_EQ(View->SelectedNodes(), (std::vector<TFileNode*>{b}));
 }
 
-// "Czy usunąć zbiór" opens on No: Enter and Esc on the real box keep the set, for one
-// file and for several (the box with the "to all" buttons); Yes deletes.
+// The delete question ("Czy przenieść zbiór do kosza" as the setting is at first) opens
+// on No: Enter and Esc on the real box keep the set, for one file and for several (the
+// box with the "to all" buttons); Yes deletes.
 TEST_F(MainFileViewTest, DeletingASetAsksAndEnterOrEscKeepsIt) {
   const std::string a = Dir.Path + "/a/";
   Recording(a, "x", 1);
@@ -256,7 +257,7 @@ TEST_F(MainFileViewTest, DeletingASetAsksAndEnterOrEscKeepsIt) {
   for (int i = 0; i < 2; ++i) boxes.Key(Qt::Key_Escape);
   EXPECT_EQ(FileListManager().DeleteSelected(), 0);
   ASSERT_EQ(boxes.Asked(), 6u);
-  EXPECT_EQ(boxes.Texts()[0], "Czy usunąć zbiór: " + a + "FAULT/x.cfg?");
+  EXPECT_EQ(boxes.Texts()[0], "Czy przenieść zbiór do kosza: " + a + "FAULT/x.cfg?");
   for (QMessageBox::StandardButton d : boxes.Defaults()) EXPECT_EQ(d, QMessageBox::No);
   EXPECT_EQ(ShownNames(), (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(fs::exists(a + "FAULT/x.dat"));

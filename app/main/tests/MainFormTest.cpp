@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -27,7 +29,10 @@
 #include "Cp1250.h"
 #include "CoolBar.h"
 #include "CorvantaApplication.h"
+#include "ComtradeFiles.h"
 #include "DevTreeView.h"
+#include "DroppedFiles.h"
+#include "FileFormats.h"
 #include "GuiImages.h"
 #include "Language.h"
 #include "Main.h"
@@ -785,3 +790,80 @@ TEST_F(MainFormTest, EnterOrEscAtTheFolderDeleteQuestionKeepsTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files dropped from the desktop are sorted by the recording formats' masks; a COMTRADE
+// set's other files stand for their .cfg.
+TEST(DroppedFiles, RecordingsOpenAndTheRestIsRefused) {
+  TempFolder dir;
+  for (const char* name : {"a.cfg", "B.ZIP", "rec.tvk", "set.cfg", "set.dat", "set.HDR", "lonely.dat", "notes.doc"})
+    WriteFileSafely(dir / name, "x");
+  fs::create_directory(dir / "folder.cfg");
+  const std::vector<std::string> masks = {"*.cfg", "*.zip", "*.tvk"};
+  const TDroppedFiles sorted = SortDroppedFiles(
+      {dir / "a.cfg", dir / "B.ZIP", dir / "set.dat", dir / "set.cfg", dir / "set.HDR", dir / "rec.tvk",
+       dir / "lonely.dat", dir / "notes.doc", dir / "folder.cfg", dir / "gone.cfg"},
+      masks);
+  EXPECT_EQ(sorted.Recordings,
+            (std::vector<std::string>{dir / "a.cfg", dir / "B.ZIP", dir / "set.cfg", dir / "rec.tvk"}));
+  EXPECT_EQ(sorted.Refused, (std::vector<std::string>{dir / "lonely.dat", dir / "notes.doc", dir / "folder.cfg",
+                                                      dir / "gone.cfg"}));
+}
+
+}  // namespace
+
+// A drop of recording files on the main window opens each as File > Open does (the
+// format detected); a file that is no recording is named in one refusal.
+TEST_F(MainFormTest, RecordingFilesDroppedOnTheWindowOpen) {
+  if (!FindParser("COMTRADE") || !FindComtradeDataFileParser("ASCII")) InitRecordingSubsystem();
+  WriteSettings();
+  RegisterTestViewer(TWindowKind::Viewer2);
+  TMainForm main({});
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  main.FirstActivation();
+  TempFolder dir;
+  for (const char* name : {"first.cfg", "second.zip", "letter.txt.doc"}) WriteFileSafely(dir / name, "x");
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  dialogs.AnswerMessage(mrOk);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "first.cfg")),
+                QUrl::fromLocalFile(QString::fromStdString(dir / "second.zip")),
+                QUrl::fromLocalFile(QString::fromStdString(dir / "letter.txt.doc")), QUrl("https://example.com/x.cfg")});
+  QWidget* target = main.MdiArea()->viewport();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(target, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(target, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.Pending() == 0; }, 5000));
+
+  std::vector<std::string> opened;
+  for (QMdiSubWindow* sub : main.MdiArea()->subWindowList()) {
+    auto* viewer = dynamic_cast<TTestViewer*>(sub->widget());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->ParserIndex, -1);
+    opened.push_back(viewer->FileName);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{dir / "first.cfg", dir / "second.zip"}));
+  EXPECT_EQ(ProgCfg().ReopenList.GetLastFile(), dir / "second.zip");
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Calls()[0].Text, "To nie jest plik rejestracji:\n" + dir / "letter.txt.doc");
+  EXPECT_EQ(dialogs.Calls()[0].Type, mtWarning);
+  EXPECT_TRUE(dialogs.Done());
+
+  // Text dragged from elsewhere is no drop of files.
+  QMimeData text;
+  text.setText("first.cfg");
+  QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  other.ignore();
+  QApplication::sendEvent(target, &other);
+  EXPECT_FALSE(other.isAccepted());
+}

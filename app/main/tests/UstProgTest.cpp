@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "DeviceTestSupport.h"
+#include "GuiConvert.h"
 #include "GuiImages.h"
 #include "Language.h"
 #include "Main.h"
@@ -24,6 +26,7 @@
 #include "ScriptedDialogService.h"
 #include "TreeAct.h"
 #include "UstProg.h"
+#include "VkChart.h"
 #include "dlgCRV3.h"
 
 using namespace corvanta;
@@ -43,7 +46,7 @@ private:
 };
 
 // A child that keeps the numbers of the messages posted to it.
-class TRecordingChild : public TSmartMDIChildForm {
+class TSettingsRecordingChild : public TSmartMDIChildForm {
 public:
   std::vector<uint32_t> Received;
   bool FontCarried = false;
@@ -91,6 +94,7 @@ TProgCfg Changed(const std::string& WorkDir) {
   cfg.ShowStatusFrame = false;
   cfg.TaskOnFrame = true;
   cfg.QvViewer = false;
+  cfg.DelToTrash = false;
   cfg.SystemFreq = 60;
   cfg.SetWorkDir(WorkDir, false);
   cfg.Fonts.TreeFont.Name = "COURIER";
@@ -124,6 +128,7 @@ void ExpectSameSettings(TProgCfg& a, TProgCfg& b) {
   EXPECT_EQ(a.ShowStatusFrame, b.ShowStatusFrame);
   EXPECT_EQ(a.TaskOnFrame, b.TaskOnFrame);
   EXPECT_EQ(a.QvViewer, b.QvViewer);
+  EXPECT_EQ(a.DelToTrash, b.DelToTrash);
   EXPECT_DOUBLE_EQ(a.SystemFreq, b.SystemFreq);
   EXPECT_EQ(a.GetWorkDir(), b.GetWorkDir());
   EXPECT_TRUE(a.Fonts == b.Fonts);
@@ -311,9 +316,9 @@ TEST_F(UstProgTest, InvalidValueKeepsTheDialogOpenAndChangesNothing) {
 TEST_F(UstProgTest, ApplyThenCancelKeepsWhatApplyAppliedAndTellsEveryChild) {
   TMainForm main({});
   ProgCfg().SetWorkDir(Home.Path + "/data");
-  std::vector<TRecordingChild*> children;
+  std::vector<TSettingsRecordingChild*> children;
   for (int i = 0; i < 2; ++i) {
-    children.push_back(new TRecordingChild);
+    children.push_back(new TSettingsRecordingChild);
     AddMdiChild(main, children.back());
   }
   const std::string work = Home.Path + "/applied";
@@ -338,7 +343,7 @@ TEST_F(UstProgTest, ApplyThenCancelKeepsWhatApplyAppliedAndTellsEveryChild) {
   TExtIniFile saved(Home.Path + "/Vorntek/CorvantaV3.ini");
   EXPECT_EQ(saved.ReadString("PROG_CFG", "COMTRADE_MODE", ""), "0");
   EXPECT_EQ(main.StatusPanel(2)->text().toStdString(), work + "/");
-  for (TRecordingChild* child : children) {
+  for (TSettingsRecordingChild* child : children) {
     ASSERT_TRUE(WaitUntil([&] { return child->Received.size() >= 2; }));
     EXPECT_EQ(child->Received, (std::vector<uint32_t>{WM_MDICHILD_SETFONT, WM_APP_FONT}));
     EXPECT_TRUE(child->FontCarried);
@@ -379,4 +384,63 @@ TEST_F(UstProgTest, TheButtonsSpeakTheProgramsLanguage) {
   EXPECT_EQ(dialog.CancelBtn->text().toStdString(), CancelButtonText());
   EXPECT_EQ(dialog.OKBtn->text().toStdString(), OkButtonText());
   EXPECT_EQ(dialog.CancelBtn->text().toStdString(), "&Anuluj");
+}
+
+namespace {
+
+// The application's font for as long as it lives, as a desktop would set it.
+class TScopedAppFont {
+public:
+  explicit TScopedAppFont(int PointSize) : FOld(QApplication::font()) {
+    QFont f = FOld;
+    f.setPointSize(PointSize);
+    QApplication::setFont(f);
+  }
+  ~TScopedAppFont() { QApplication::setFont(FOld); }
+
+private:
+  QFont FOld;
+};
+
+int PointsOf(const QWidget& W) { return QFontInfo(W.font()).pointSize(); }
+
+}  // namespace
+
+// Until the user chooses fonts in the settings, the tree, the lists and the chart take
+// the desktop's font as the menus and dialogs do, also after the settings were saved and
+// read again; a font the user chose stays as chosen.
+TEST_F(UstProgTest, FontsFollowTheDesktopUntilTheUserChoosesThem) {
+  TScopedAppFont desktop(14);
+  {
+    TMainForm main({});
+    main.show();
+    main.FirstActivation();
+    EXPECT_EQ(PointsOf(*main.DevTree()), 14);
+    EXPECT_EQ(PointsOf(*main.FileList()), 14);
+    TVkChart chart;
+    EXPECT_EQ(PointsOf(chart), 14);
+    EXPECT_EQ(QFontInfo(chart.HeaderFont()).pointSize(), 14);
+    TUstProgDlg dialog;
+    dialog.LoadFrom(ProgCfg());
+    EXPECT_EQ(PointsOf(*dialog.FontTreeText), 14);
+  }
+  // The defaults as the settings file keeps them read back: still the desktop's.
+  TProgCfg reread;
+  reread.Load();
+  EXPECT_TRUE(IsDesktopFont(reread.Fonts.TreeFont));
+  EXPECT_EQ(QFontInfo(ToQFont(reread.Fonts.ListFont)).pointSize(), 14);
+
+  // A chosen font is the user's.
+  TFontInfo chosen;
+  chosen.Name = "DejaVu Serif";
+  chosen.Size = 10;
+  chosen.Height = 0;
+  ProgCfg().Fonts.TreeFont = chosen;
+  ProgCfg().Save();
+  TMainForm main({});
+  main.show();
+  main.FirstActivation();
+  EXPECT_EQ(PointsOf(*main.DevTree()), 10);
+  EXPECT_EQ(PointsOf(*main.FileList()), 14);
+  EXPECT_FALSE(IsDesktopFont(ProgCfg().Fonts.TreeFont));
 }

@@ -13,6 +13,7 @@
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
@@ -97,6 +98,16 @@ public:
   std::map<int64_t, bool> Alive;
   std::string Input, Clipboard;
   int64_t NextHandle = 100;
+};
+
+// The setting that chooses where deleted recordings go, for as long as it lives.
+class TScopedTrashSetting {
+public:
+  explicit TScopedTrashSetting(bool ToTrash) : FOld(ProgCfg().DelToTrash) { ProgCfg().DelToTrash = ToTrash; }
+  ~TScopedTrashSetting() { ProgCfg().DelToTrash = FOld; }
+
+private:
+  bool FOld;
 };
 
 class FileManagerTest : public ::testing::Test {
@@ -553,6 +564,7 @@ TEST_F(FileManagerTest, CommentAndIconActionsWriteTheIndexAndTheInf) {
 }
 
 TEST_F(FileManagerTest, DeleteKeyRemovesExactlyTheAnsweredSetsAndKeepsTheirIndexItems) {
+  TScopedTrashSetting forGood(false);
   List->AddContener("FAULT", ctComtrade);
   for (const char* name : {"a", "b", "c", "d"}) Recording("FAULT", name, 1);
   WriteText(Dir / "FAULT/a.HDR", "h");
@@ -563,13 +575,49 @@ TEST_F(FileManagerTest, DeleteKeyRemovesExactlyTheAnsweredSetsAndKeepsTheirIndex
   EXPECT_TRUE(FileListManager().KeyDown(46));
   EXPECT_FALSE(FileListManager().KeyDown(45));
   ASSERT_EQ(Host.Questions.size(), 3u);
-  EXPECT_EQ(Host.Questions[0], "Czy usunąć zbiór: " + Dir / "FAULT/a.cfg? [4]");
+  EXPECT_EQ(Host.Questions[0],
+            "Czy usunąć zbiór: " + Dir / "FAULT/a.cfg?\nZbiór zostanie usunięty na stałe, nie trafi do kosza. [4]");
   EXPECT_EQ(List->Count(), 2u);
   EXPECT_EQ(View.Rows.size(), 2u);
   for (const char* f : {"a.cfg", "a.dat", "a.inf", "a.HDR", "b.cfg"}) EXPECT_FALSE(fs::exists(Dir / ("FAULT/" + std::string(f)))) << f;
   for (const char* f : {"c.cfg", "c.dat", "d.cfg"}) EXPECT_TRUE(fs::exists(Dir / ("FAULT/" + std::string(f)))) << f;
   List->SaveContener("FAULT");
   EXPECT_NE(Spis("FAULT").find("NAME=\"a\""), std::string::npos);
+}
+
+// The delete question says where the set goes, and it goes there: into the desktop's
+// trash (from where it can be restored) or, with the setting off, for good.
+TEST_F(FileManagerTest, TheDeleteQuestionSaysWhereTheSetGoes) {
+  struct {
+    bool ToTrash;
+    std::string Question;
+  } const cases[] = {
+      {true, "Czy przenieść zbiór do kosza: " + Dir / "FAULT/a.cfg? [2]"},
+      {false, "Czy usunąć zbiór: " + Dir / "FAULT/a.cfg?\nZbiór zostanie usunięty na stałe, nie trafi do kosza. [2]"},
+  };
+  List->AddContener("FAULT", ctComtrade);
+  FileListManager().SetFileList(List.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ToTrash);
+    TempFolder data;
+    TScopedEnv home("XDG_DATA_HOME", data.Path);
+    TScopedTrashSetting setting(c.ToTrash);
+    Recording("FAULT", "a", 1);
+    View.Selected = {List->AddFile("FAULT", Dir / "FAULT/a.cfg")};
+    Host.Questions.clear();
+    Host.Answers = {IFileListHost::anYes};
+    EXPECT_EQ(FileListManager().DeleteSelected(), 1);
+    ASSERT_EQ(Host.Questions.size(), 1u);
+    EXPECT_EQ(Host.Questions[0], c.Question);
+    std::vector<std::string> trashed;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(data.Path + "/Trash/files", ec)) trashed.push_back(e.path().filename());
+    std::sort(trashed.begin(), trashed.end());
+    for (const char* f : {"a.cfg", "a.dat", "a.inf"}) EXPECT_FALSE(fs::exists(Dir / ("FAULT/" + std::string(f)))) << f;
+    const std::vector<std::string> expected =
+        c.ToTrash ? std::vector<std::string>{"a.cfg", "a.dat", "a.inf"} : std::vector<std::string>{};
+    EXPECT_EQ(trashed, expected);
+  }
 }
 
 TEST_F(FileManagerTest, OpeningAddsToRecentFilesMarksSeenAndBringsTheSameWindowForward) {

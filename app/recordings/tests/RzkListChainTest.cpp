@@ -195,7 +195,7 @@ TEST_F(RzkListChainTest, DeletingTheDeviceDuringADownloadUnbindsItsWindow) {
   ASSERT_TRUE(WaitUntil([&] { return w->List->topLevelItemCount() == 1; }, 10000)) << PaneText();
   w->ReadRzkAct->trigger();
   ASSERT_TRUE(WaitUntil([&] { return !w->ProgressText().empty(); }, 10000));
-  device->ShowStartRecorder("FAULT");
+  device->ShowStartRecorder("FAULT", nullptr);
   Tree.Delete(device->GetTreeNode());
   EXPECT_EQ(DeviceList().Count(), 0u);
   // The window went with its device (or, kept open, no longer knows it).

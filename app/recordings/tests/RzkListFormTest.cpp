@@ -75,7 +75,7 @@ public:
     C = Caps;
     return true;
   }
-  void ShowStartRecorder(const std::string& C) override { Commands.push_back("START " + C); }
+  void ShowStartRecorder(const std::string& C, QWidget*) override { Commands.push_back("START " + C); }
   bool HasRecordFile(const std::string&, const std::string& Name) override { return OnDisk.count(Name) > 0; }
 
   TContenerCaps Caps{true, true, true, true, true};

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -230,6 +231,9 @@ TEST_F(RzkListSimChainTest, TheStartRecorderWindowMakesTheRecorderRecord) {
   TdlgStartRecorederForm* f = StartWindow();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->windowTitle().toStdString().rfind("St1: ", 0), 0u);
+  // A tool window of the recordings window: above the program's window, gone with its own.
+  EXPECT_EQ(f->parentWidget(), w);
+  EXPECT_EQ(f->windowType(), Qt::Tool);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
   ASSERT_TRUE(WaitUntil([&] { return Text(*f) == "Gotowy"; }, 10000)) << Text(*f);
   EXPECT_TRUE(f->StartPulseAct->isEnabled());
@@ -266,7 +270,7 @@ TEST_F(RzkListSimChainTest, TheStartRecorderWindowMakesTheRecorderRecord) {
   EXPECT_EQ(Column(*w, 10)[0], "A:\\R_FAULT\\R00003.cfg");
 
   // A second request brings the same window forward.
-  device->ShowStartRecorder("FAULT");
+  device->ShowStartRecorder("FAULT", nullptr);
   EXPECT_EQ(StartWindow(), f);
   int open = 0;
   for (QWidget* t : QApplication::topLevelWidgets()) open += dynamic_cast<TdlgStartRecorederForm*>(t) ? 1 : 0;
@@ -278,6 +282,11 @@ TEST_F(RzkListSimChainTest, TheStartRecorderWindowMakesTheRecorderRecord) {
   device->SetOnLine(false);
   ASSERT_TRUE(WaitUntil([&] { return Text(*f) == "Brak połączenia"; }, 10000)) << Text(*f);
   EXPECT_FALSE(f->StartPulseAct->isEnabled());
+
+  // Closing the recordings window closes its panel.
+  QPointer<TdlgStartRecorederForm> panel = f;
+  w->close();
+  EXPECT_TRUE(WaitUntil([&] { return panel.isNull(); }, 5000));
 }
 
 TEST_F(RzkListSimChainTest, BlockAndTestModeReachTheRecorderAndShowInItsStatus) {
@@ -410,5 +419,36 @@ TEST_F(RzkListSimChainTest, AVersion2RecordingsCauseFollowsALanguageSwitchOfAnOp
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+// A recorder that keeps no acknowledgement (its shell does not know REC_ACK, as the
+// relay knows no such command): reading its recordings with "After reading, mark as
+// read" on gives one plain line for the device, no error line per recording.
+TEST_F(RzkListSimChainTest, AnAcknowledgementTheRecorderDoesNotHaveIsNoError) {
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(1, "2026-01-12 10:00:00.000")));
+  ASSERT_TRUE(Sim.AddRecording("FAULT", Rec(2, "2026-01-12 11:00:00.000")));
+  Sim.OnShell("REC_ACK", [](sim::SimDevice&, std::string_view) {
+    return sim::SimDevice::ShellAnswer{sim::stUnknownCommand, {}};
+  });
+  ProgCfg().ScanFlag = true;
+  ProgCfg().AckRzkFile = true;
+  TVCLDevice* device = Connected("Na1", Orx.Port(), true);
+  device->Scan();
+  auto acks = [&] {
+    int n = 0;
+    for (const std::string& line : Orx.ShellCommands()) n += line.rfind("REC_ACK=", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Na1: Odczytano plik:") == 2 && acks() == 2 &&
+                                     QueueCount(*device) == 0; },
+                        20000))
+      << PaneText();
+  WaitUntil([] { return false; }, 300);  // the replies are handled by now
+  EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no error line
+  EXPECT_EQ(Pane.CountContaining("Na1: Urządzenie nie oznacza rejestracji jako przeczytanych"), 1) << PaneText();
+}
 
 }  // namespace

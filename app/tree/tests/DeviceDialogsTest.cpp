@@ -354,7 +354,9 @@ TEST_F(ConnParams, AModuleWithoutParametersIsItsSign) {
 }
 
 // A serial module's port parameter: the grid offers the ports the platform names (the
-// registry store's list) and shows a port the connection text names as it is written.
+// registry store's list), each with the device it stands for, and shows a port the
+// connection text names as it is written, with its device; the stored value stays the
+// port's number.
 TEST_F(ConnParams, ThePortParameterListsTheSerialPortsOfThePlatform) {
   TRegistryStore store = Registry();
   store.WriteString(TRegRoot::LocalMachine, kSerialCommKey, "/dev/pts/77", "COM7");
@@ -372,15 +374,23 @@ TEST_F(ConnParams, ThePortParameterListsTheSerialPortsOfThePlatform) {
   ASSERT_NE(combo, nullptr);
   QStringList offered;
   for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
-  EXPECT_TRUE(offered.contains("COM7")) << offered.join(",").toStdString();
-  EXPECT_TRUE(offered.contains("COM8")) << offered.join(",").toStdString();
-  EXPECT_EQ(combo->currentText().toStdString(), "COM 7");
+  EXPECT_TRUE(offered.contains("COM7 (/dev/pts/77)")) << offered.join(",").toStdString();
+  EXPECT_TRUE(offered.contains("COM8 (/dev/pts/78)")) << offered.join(",").toStdString();
+  EXPECT_EQ(combo->currentText().toStdString(), "COM 7 (/dev/pts/77)");
   EXPECT_EQ(form.GetConnStr(), "OrxCom;COM 7");
+  // The whole of the longest text shows.
+  EXPECT_GE(combo->width(), combo->fontMetrics().horizontalAdvance("COM8 (/dev/pts/78)"));
   SaveImage(form, "conn-params-serial-ports");
-  combo->setCurrentIndex(int(offered.indexOf("COM8")));
+  combo->setCurrentIndex(int(offered.indexOf("COM8 (/dev/pts/78)")));
   EXPECT_TRUE(form.CfgBox->CommitEntries());  // as OK finishes the entry
   EXPECT_EQ(form.GetConnStr(), "OrxCom;8");
   EXPECT_TRUE(form.OkBtn->isEnabled());
+  // A port typed by its name alone, or one the machine does not have, is its number.
+  for (const char* typed : {"COM8", "com 12"}) {
+    combo->setEditText(typed);
+    EXPECT_TRUE(form.CfgBox->CommitEntries()) << typed;
+  }
+  EXPECT_EQ(form.GetConnStr(), "OrxCom;12");
 }
 
 TEST_F(ConnParams, OkGivesTheStringAndTheOnLineFlagCancelNothing) {
@@ -544,6 +554,7 @@ TEST_F(DeviceDialogs, ButtonsSpeakTheProgramsLanguageAndTheNameRuleShowsWhole) {
   dialogs.push_back(std::make_unique<TdlgInputFolderNameForm>());
   dialogs.push_back(std::make_unique<TAddDevForm>(Drivers, Data.Path + "/", std::vector<std::string>{}));
   dialogs.push_back(std::make_unique<TEditConnParamForm>());
+  dialogs.push_back(std::make_unique<TdlgRenameForm>());
   for (auto& d : dialogs) {
     d->show();
     QStringList texts;
@@ -570,6 +581,35 @@ TEST_F(DeviceDialogs, ButtonsSpeakTheProgramsLanguageAndTheNameRuleShowsWhole) {
 }
 
 // ---- rename -------------------------------------------------------------------------------------
+
+// The rename dialog speaks English in the English interface: its caption too.
+TEST_F(DeviceDialogs, TheRenameDialogsCaptionFollowsTheLanguage) {
+  EXPECT_EQ(TdlgRenameForm().windowTitle().toStdString(), "Zmiana nazwy");
+  InitLanguage();
+  ASSERT_TRUE(FDict.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/CorvantaV3_EN.lng"));
+  TdlgRenameForm form;
+  EXPECT_EQ(form.windowTitle().toStdString(), "Rename");
+  QStringList buttons;
+  for (QPushButton* b : form.findChildren<QPushButton*>()) buttons << b->text();
+  EXPECT_TRUE(buttons.contains("Cancel") || buttons.contains("&Cancel")) << buttons.join(",").toStdString();
+}
+
+// A dialog with a name rule opens at its own size, not at a bare window's default
+// (640 x 480, which at twice the scale no longer fits a laptop's screen).
+TEST_F(DeviceDialogs, TheNameDialogsOpenAtTheirOwnSize) {
+  std::vector<std::unique_ptr<QDialog>> dialogs;
+  dialogs.push_back(std::make_unique<TdlgInputFolderNameForm>());
+  dialogs.push_back(std::make_unique<TdlgRenameForm>());
+  for (auto& d : dialogs) {
+    // Its texts are set when it is shown, so it asks for its room before and after.
+    const QSize made = d->sizeHint();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const QSize own = made.expandedTo(d->sizeHint()).expandedTo(d->minimumSize());
+    EXPECT_LE(d->width(), own.width()) << d->objectName().toStdString();
+    EXPECT_LE(d->height(), own.height()) << d->objectName().toStdString();
+  }
+}
 
 TEST_F(DeviceDialogs, RenameOkFollowsTheNameRule) {
   const std::pair<const char*, bool> cases[] = {{"Bay_2-b", true}, {"", false}, {"a.b", false},

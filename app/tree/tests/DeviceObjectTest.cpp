@@ -2,6 +2,7 @@
 // the reply handling, the automatic download, the busy filter and the device list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QWidget>
 
 #include "AppTestSupport.h"
@@ -403,6 +406,41 @@ TEST_F(DeviceObjectTest, ADeviceLeftToItsPauseSaysInTheTreeUntilWhenAndWhy) {
   EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
 }
 
+// A device that does not answer keeps its opening on its way for long: meanwhile its
+// poll and scan wait for the answer and its windows hear the unchanged state once, not
+// at every tick; the failure puts them off until the pause ends, and then the device is
+// opened again. The pane says the failure once, however often it comes back.
+TEST_F(DeviceObjectTest, ASilentDeviceWaitsForItsOpeningsAnswerAndIsOpenedAgainAfterThePause) {
+  TPolicyClock clock;
+  ProgCfg().DeviceMonitor = true;
+  ProgCfg().ScanFlag = true;
+  Driver.Script("OPEN", "", 10060, 1000, "");
+  TVCLDevice* device = MakeDevice("S1", "FAKE", "FTCP;127.0.0.1;1", true);
+  for (int round = 1; round <= 2; ++round) {
+    device->StatusTimer().OnTimer();  // opens the device
+    ASSERT_TRUE(WaitUntil([&] { return Driver.Count("OPEN") == round; })) << round;  // the driver waits
+    ASSERT_EQ(device->Retry().Failures(), round - 1);
+    // On its way: the ticks wait for its answer, far beyond their intervals.
+    EXPECT_GT(device->StatusTimer().RemainingTime(), 60000) << round;
+    EXPECT_GT(device->ScanTimer().RemainingTime(), 60000) << round;
+    Posted.clear();
+    for (int tick = 0; tick < 4; ++tick) device->RepostTimer().OnTimer();
+    EXPECT_LE(std::count(Posted.begin(), Posted.end(), WM_DEVTHREAD_STATE), 1) << round;
+    ASSERT_TRUE(WaitUntil([&] { return device->Retry().Failures() == round; })) << round;
+    // Answered: both wait for the pause's end (none after the first failure), not longer.
+    const int pause = static_cast<int>(device->RetryPause());
+    EXPECT_LE(device->StatusTimer().RemainingTime(), std::max(pause, device->StatusTimer().Interval())) << round;
+    EXPECT_LE(device->ScanTimer().RemainingTime(), std::max(pause, device->ScanTimer().Interval())) << round;
+    clock.Now += device->RetryPause();
+  }
+  EXPECT_EQ(Driver.Count("OPEN"), 2);
+  Driver.Script("OPEN", "", 0, 0, "");
+  device->StatusTimer().OnTimer();
+  EXPECT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  EXPECT_EQ(Driver.Count("OPEN"), 3);
+  EXPECT_EQ(Pane.CountContaining("10060"), 1) << Pane.Text();
+}
+
 // A fleet whose openings all fail at once: the program's loop is busy with the replies
 // and the pane may drop lines (and says so), but the log holds every failure line.
 TEST_F(DeviceObjectTest, AFleetsFailuresAllReachTheLogWhateverThePaneShows) {
@@ -438,6 +476,67 @@ TEST_F(DeviceObjectTest, AFleetsFailuresAllReachTheLogWhateverThePaneShows) {
   };
   EXPECT_TRUE(WaitUntil([&] { return failures() == kDevices; }, 10000)) << failures();
   Tree.Clear();  // the devices go before the pane's pipe
+}
+
+// What a device answers goes into its line as text: a backslash, a level marker or a
+// line end in it neither changes the line's level nor breaks it, in the pane and in its
+// log. A driver's message says its level only by the markup it closes with.
+TEST_F(DeviceObjectTest, ADevicesAnswerKeepsItsLinesLevelInThePaneAndTheLog) {
+  struct TCase {
+    uint32_t Msg;
+    const char* Out;
+    const char* Err;
+    std::vector<std::string> Shown;  // each at Level
+    int Level;
+  };
+  const std::string time = "S1: " + TreeActText("TXT_RdTime") + ":";
+  const TCase cases[] = {
+      {WM_DEVJOB_SHOWRESULT, "A:\\events.log", "", {"S1: Job caption: A:\\events.log"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "abc\\e def\\w", "", {"S1: Job caption: abc\\e def\\w"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "<A>\n<B \\i/>\r\n</A>\r\n", "", {"S1: Job caption: <A>", "<B \\i/>", "</A>"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "ends with \\", "", {"S1: Job caption: ends with \\"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "", "Brak uprawnień\\e\\n", {"S1: Job caption: Brak uprawnień"}, 3},
+      {WM_DEVJOB_SHOWRESULT, "", "M:\\new\\data.bin", {"S1: Job caption: M:\\new\\data.bin"}, 0},
+      {WM_DEVJOB_SHOWRESULT, "", "", {"S1: Job caption: OK"}, 0},
+      {WM_DEVJOB_TIME, "2024-01-02 \\i12:00\\n", "", {time + "2024-01-02 \\i12:00\\n"}, 0},
+  };
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  const std::string log = FData.Path + "/pane.log";
+  pane->SetLogFileName(log);
+  pane->SetLogging(true);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Ready(); }, 5000));
+  WriteFolderIni(Root + "S1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
+  corvanta::TDevInfo info;
+  info.Name = "S1";
+  TVCLDevice* device = TVCLDevice::Create(nullptr, Tree, Host, pane->PipeWriteHandle(), info);
+  device->Setup();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown.front());
+    const int before = pane->TextBox()->document()->blockCount();
+    const int count = static_cast<int>(c.Shown.size());
+    auto job = Job(TCmdBldr::C(cmTIME_GET), c.Out);
+    job->SetErrStr(c.Err);
+    Deliver(*device, c.Msg, *job);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() >= before + count; }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + count);
+    std::string logged;
+    QTextBlock b = pane->TextBox()->document()->findBlockByNumber(before);
+    for (const std::string& line : c.Shown) {
+      EXPECT_EQ(b.text().toStdString(), line);
+      QTextCharFormat format;
+      for (auto it = b.begin(); !it.atEnd(); ++it) format = it.fragment().charFormat();
+      EXPECT_EQ(format.foreground().color(), TExtMemo::LevelFormat(c.Level).foreground().color());
+      EXPECT_EQ(format.fontWeight(), TExtMemo::LevelFormat(c.Level).fontWeight());
+      logged += "\nSTAMP  " + line;
+      b = b.next();
+    }
+    EXPECT_TRUE(ReadAll(log).ends_with(logged + "\n")) << ReadAll(log);
+  }
+  Tree.Clear();  // the device goes before the pane's pipe
 }
 
 TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {

@@ -104,3 +104,18 @@ TEST_F(DeviceSerialReconnectTest, ASpoiledAnswerIsAskedAgainOrTheDeviceIsOpenedA
 }
 
 }  // namespace
+
+// A communication module's code means one thing from the module to the window: a serial
+// port that does not open (the Modbus module's own 4) reaches the message pane as that,
+// through the real Mrln driver, never as the driver table's 4 (a bad id).
+TEST_F(DeviceSerialReconnectTest, APortThatDoesNotOpenIsSaidAsSuchInThePane) {
+  std::string badId;
+  ASSERT_TRUE(GetPublicErrStr(rc::CmmBadId, badId, 300));
+  TVCLDevice* device = MakeDevice("Np", "Mrln", "MCOM;57;1;115200;RTU");  // no port 57
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return LinesWith("Np", " - ") > 0; }, 20000)) << Pane.Text();
+  const std::string text = Pane.Text();
+  EXPECT_NE(text.find("Błąd otwarcia portu."), std::string::npos) << text;
+  EXPECT_EQ(text.find(badId), std::string::npos) << text;
+  EXPECT_FALSE(device->IsConnected());
+}

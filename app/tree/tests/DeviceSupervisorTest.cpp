@@ -221,3 +221,47 @@ TEST_F(DeviceSupervisorTest, ADownloadTheUserAskedForIsFetchedAgainAfterEachOpen
 }
 
 }  // namespace
+
+namespace {
+
+// The acknowledgement the device object asks for after its own download: a device that
+// keeps none (the relay's unknown command, a recorder's function or shell command not
+// implemented) is said once in a plain line, a recording that needs none (a card copy,
+// one acknowledged before) not at all; neither is an error. One the user asked for in a
+// window, and a real failure, are errors as before.
+TEST(AcknowledgementAfterReading, WhatTheDeviceHasNotIsNoError) {
+  struct {
+    int32_t Code;
+    bool Own;
+    bool SayError, SayNoAck;
+  } const cases[] = {
+      {0, true, false, false},
+      {rc::UnknownCommand, true, false, true},   // the relay
+      {rc::UnknownCommand, true, false, false},  // said once for the device
+      {rc::NotImplemented, true, false, false},
+      {rc::UnknownShellCmd, true, false, false},
+      {-613, true, false, false},                // Trvk: not implemented
+      {-615, true, false, false},                // Trvk: a card copy, acknowledged before
+      {rc::UnknownCommand, false, true, false},  // the user's, in the recordings window
+      {-610, true, true, false},                 // Trvk: busy
+  };
+  TDeviceSupervisor policy;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Code) + (c.Own ? " own" : " window's"));
+    TJobOutcome o;
+    o.Kind = TJobKind::RecAck;
+    o.Code = c.Code;
+    o.Own = c.Own;
+    o.Connected = true;
+    o.OnLine = true;
+    o.Command = "REC_ACK=FAULT,R1";
+    const TLinkActions a = policy.Finished(o);
+    EXPECT_EQ(a.SayError, c.SayError);
+    EXPECT_EQ(a.SayNoAck, c.SayNoAck);
+  }
+  EXPECT_EQ(AckAnswer(-615), TAckAnswer::NotNeeded);
+  EXPECT_EQ(AckAnswer(rc::UnknownCommand), TAckAnswer::NoAck);
+  EXPECT_EQ(AckAnswer(203), TAckAnswer::Failed);
+}
+
+}  // namespace

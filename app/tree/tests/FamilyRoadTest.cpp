@@ -107,10 +107,11 @@ protected:
     form.SetConnStr("");
     form.FormActivate();
     for (QComboBox* box : form.CfgBox->findChildren<QComboBox*>()) {
-      const int at = box->findText("COM9");
+      // The port is shown with the device it stands for: "COM9 (/dev/pts/3)".
+      const int at = box->findText("COM9 (", Qt::MatchStartsWith);
       if (at < 0) continue;
       // The module's default is the first port the platform names: the only one here.
-      EXPECT_EQ(FromQ(box->currentText()), "COM9");
+      EXPECT_EQ(box->currentText(), box->itemText(at));
       box->setCurrentIndex(at);
       return form.GetConnStr();
     }

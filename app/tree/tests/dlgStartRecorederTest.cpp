@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QTest>
 
@@ -87,6 +89,26 @@ TEST_F(StartRecorderTest, StateTextsFromTheWriteParameter) {
     PostMessageTo(f.Handle(), 0x7EF, 0, 0);
     QTRY_COMPARE(f.InfoString->text().toStdString(), std::string(c.Text));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A tool window of the program's window, not one above every program's windows; it takes
+// the keys when it opens, and Esc closes it as it closes any dialog.
+TEST_F(StartRecorderTest, ItIsAToolWindowOfItsOwnerThatEscapeCloses) {
+  QWidget owner;
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  QPointer<TdlgStartRecorederForm> f = ShowStartRecorder(Device, "FAULT", "Rec1: Zakłócenia", &owner);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+  EXPECT_EQ(f->windowType(), Qt::Tool);
+  EXPECT_EQ(f->parentWidget(), &owner);
+  EXPECT_FALSE(f->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.data(); }));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.data(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }));
 }
 
 }  // namespace

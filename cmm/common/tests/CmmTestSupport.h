@@ -5,6 +5,9 @@
 // (OrxModule, KelvaneModule).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -30,6 +33,36 @@ struct EventLog {
     std::lock_guard lock(Mutex);
     return std::exchange(List, {});
   }
+};
+
+// The pipe a module's frame trace ("TRACE") writes to, as the driver's message pipe is:
+// its lines so far, each without its line end.
+class TracePipe {
+public:
+  TracePipe() {
+    EXPECT_EQ(::pipe2(FFds, O_NONBLOCK | O_CLOEXEC), 0);
+  }
+  ~TracePipe() {
+    ::close(FFds[0]);
+    ::close(FFds[1]);
+  }
+  TracePipe(const TracePipe&) = delete;
+  TracePipe& operator=(const TracePipe&) = delete;
+  std::string Fd() const { return std::to_string(FFds[1]); }
+  std::vector<std::string> Lines() {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(FFds[0], buf, sizeof buf)) > 0;) FText.append(buf, static_cast<size_t>(n));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = FText.find("\\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(FText.substr(start, end - start));
+    FText.erase(0, start);
+    return lines;
+  }
+
+private:
+  int FFds[2] = {-1, -1};
+  std::string FText;
 };
 
 // A text as a request carries it: its bytes and the terminating zero.

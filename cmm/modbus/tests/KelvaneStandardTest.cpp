@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "KelvaneFixture.h"
+#include "CmmTrace.h"
 #include "MbusFrame.h"
 
 using namespace corvanta::sim;
@@ -220,4 +221,38 @@ TEST_F(KelvaneTest, MemoryMovesInDivideLenBlocks) {
   ASSERT_EQ(M.SetDrvParam(Id, "CLR_RDCNT", "1"), 0);
   EXPECT_EQ(M.ReadMem(Id, back.data(), 0x900000, 10), 32 + 2);
   EXPECT_EQ(M.WriteMem(Id, back.data(), 0x900000, 10), 32 + 2);
+}
+
+// The frame trace, off until the parameter names a descriptor: the request's frame as it
+// went on the line, the answer's as it came, each in one line.
+TEST_F(KelvaneTest, TheFrameTraceWritesEachRequestAndAnswerInHex) {
+  using corvanta::HexDump;
+  const uint32_t base = 0x20000;
+  const Bytes data = Pattern(4, 9);
+  Dev.AddMemory(0, base, data);
+  Start();
+  TracePipe pipe;
+  EXPECT_EQ(Status("TRACE"), "0");
+  Bytes back(4);
+  ASSERT_EQ(M.ReadMem(Id, back.data(), base, 4), 0);
+  EXPECT_TRUE(pipe.Lines().empty());
+
+  EXPECT_EQ(M.SetDrvParam(Id, "TRACE", "-3"), 18);
+  ASSERT_EQ(M.SetDrvParam(Id, "TRACE", pipe.Fd().c_str()), 0);
+  EXPECT_EQ(Status("TRACE"), pipe.Fd());
+  ASSERT_EQ(M.ReadMem(Id, back.data(), base, 4), 0);
+  Bytes pdu{1, 41, 4, 0};
+  corvanta::mbus::AppendBE32(pdu, base);
+  const Bytes request = corvanta::mbus::RtuFrame(pdu.data(), pdu.size());
+  const std::vector<std::string> lines = pipe.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Kelvane COM7/1: > 10: " + HexDump(request));
+  const std::string answer = "Kelvane COM7/1: < 14: 01 29 ";  // the data's count and 10 bytes
+  EXPECT_EQ(lines[1].substr(0, answer.size()), answer);
+  EXPECT_NE(lines[1].find(HexDump(data)), std::string::npos) << lines[1];
+
+  ASSERT_EQ(M.SetDrvParam(Id, "TRACE", "0"), 0);
+  ASSERT_EQ(M.ReadMem(Id, back.data(), base, 4), 0);
+  EXPECT_TRUE(pipe.Lines().empty());
+  EXPECT_EQ(M.GetDrvParamList(1), std::string("DIVIDE_LEN;DRIVER_MODE;RS485_WAIT;CLR_RDCNT;"));
 }

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CmmTestSupport.h"
+#include "Cp1250.h"
+#include "KelvaneModule.h"
+#include "Registry.h"
+#include "SerialPorts.h"
 #include "SharedPorts.h"
 
 namespace fs = std::filesystem;
@@ -204,4 +209,39 @@ TEST(KelvaneUsers, APortTableInAFolderNotTheUsersAloneIsRefusedAndSaid) {
   std::error_code ec;
   fs::remove_all(base, ec);
   fs::remove_all(oldName, ec);
+}
+
+// A port the user's permissions keep from the module: its error says so, names the port
+// with its device and the group whose members may open it ("dialout" on Debian).
+TEST(KelvaneUsers, APortThePermissionsKeepNamesTheGroupThatGivesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  KelvaneModule M;
+  ASSERT_TRUE(M.Loaded());
+  char tmpl[] = "/tmp/corvanta-users-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string base = tmpl;
+  chmod(base.c_str(), 0755);
+  Terminal line;
+  ASSERT_FALSE(line.Path.empty());
+  const group* dialout = getgrnam("dialout");
+  const gid_t gid = dialout ? dialout->gr_gid : 20;
+  const std::string groupName = dialout ? "dialout" : "20";
+  ASSERT_EQ(chown(line.Path.c_str(), 0, gid), 0);
+  ASSERT_EQ(chmod(line.Path.c_str(), 0660), 0);
+  const std::string config = OwnFolder(base, "config", kAlice, 0700);
+  const std::string expected = "Błąd otwarcia portu. Brak uprawnień do portu COM7 (" + line.Path +
+                               "); mają je członkowie grupy " + groupName + ".";
+  const std::string device = line.Path;
+  const pid_t child = StartAs(kAlice, OwnFolder(base, "run", kAlice, 0700), [&] {
+    // Her registry store names the line as COM7.
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    corvanta::Registry().WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, device, "COM7");
+    const int32_t id = M.AddDev("MCOM;7;1;115200;RTU");
+    if (id < 1) return 10;
+    const int32_t opened = M.OpenDev(id);
+    if (opened != CMM_ERR_PORT_OPEN) return 11;
+    return corvanta::Cp1250ToUtf8(ModuleErrStr(M, id, opened)) == expected ? 0 : 12;
+  });
+  EXPECT_EQ(ReapChild(child), 0) << expected;
+  std::filesystem::remove_all(base);
 }

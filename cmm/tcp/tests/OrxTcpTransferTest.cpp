@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "CmmTrace.h"
 #include "OrxFixture.h"
 
 using namespace corvanta::sim;
@@ -336,4 +337,89 @@ TEST_F(OrxTest, EveryFileSessionRequestHasTheLayoutOfItsKind) {
   EXPECT_EQ(r[0].Sub, ';');
   EXPECT_EQ(r[0].Extra, (Bytes{0xFF, 0xEF}));
   EXPECT_EQ(GetBE32(&r[0].Header[12]), 2u);
+}
+
+// The frame trace, off until the parameter names a descriptor: one line for the request
+// as it went out, one for the answer as it came, a long answer bounded to its ends.
+TEST_F(OrxTest, TheFrameTraceWritesEachRequestAndAnswerInHex) {
+  using corvanta::HexDump;
+  const Bytes memory = Pattern(8192);
+  Dev.AddMemory(0, 4096, memory);
+  Start();
+  TracePipe pipe;
+  char value[16] = {};
+  ASSERT_EQ(M.GetDrvStatus(Id, "TRACE", value, 15), 0);
+  EXPECT_STREQ(value, "0");
+  uint8_t buf[8192];
+  ASSERT_EQ(M.ReadMem(Id, buf, 4096, 16), 0);
+  EXPECT_TRUE(pipe.Lines().empty());
+
+  EXPECT_EQ(M.SetDrvParam(Id, "TRACE", "x"), CMM_ERR_BAD_PARAMETER);
+  ASSERT_EQ(M.SetDrvParam(Id, "TRACE", pipe.Fd().c_str()), 0);
+  ASSERT_EQ(M.GetDrvStatus(Id, "TRACE", value, 15), 0);
+  EXPECT_EQ(value, pipe.Fd());
+  Sim->ClearRequests();
+  ASSERT_EQ(M.ReadMem(Id, buf, 4096, 16), 0);
+  const std::string subject = "OrxTcp 127.0.0.1:" + std::to_string(Sim->Port()) + ": ";
+  auto sent = Sim->Requests();
+  ASSERT_EQ(sent.size(), 1u);
+  const Bytes frame = corvanta::orx::BuildFrame(corvanta::orx::ChannelWord(0), sent[0].Header.data(), {}, {});
+  std::vector<std::string> lines = pipe.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], subject + "> 22: " + HexDump(frame));
+  const std::string answer = subject + "< 32: ";
+  EXPECT_EQ(lines[1].substr(0, answer.size()), answer);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 47), HexDump(std::span(memory).first(16)));
+
+  // A block of 8 KiB: its first and last bytes, and the count between.
+  ASSERT_EQ(M.ReadMem(Id, buf, 4096, 8192), 0);
+  lines = pipe.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string tail = " ... 8160 bytes ... " + HexDump(std::span(memory).last(16));
+  EXPECT_EQ(lines[1].substr(0, subject.size() + 8), subject + "< 8208: ");
+  EXPECT_EQ(lines[1].substr(lines[1].size() - tail.size()), tail);
+  EXPECT_EQ(lines[1].size(), subject.size() + 8 + 32 * 3 - 1 + tail.size());
+
+  ASSERT_EQ(M.SetDrvParam(Id, "TRACE", "0"), 0);
+  ASSERT_EQ(M.ReadMem(Id, buf, 4096, 16), 0);
+  EXPECT_TRUE(pipe.Lines().empty());
+  EXPECT_EQ(M.SetDrvParam(Id, "DIVIDE_LEN", "1"), CMM_ERR_BAD_PARAMETER);  // no other parameter
+}
+
+// The trace's hex of a frame: whole up to 48 bytes, beyond that its first 32 and last 16
+// bytes with the count between; a header and payload held apart read as one frame.
+TEST(CmmTrace, HexDumpShowsAFramesEndsWithTheCountBetween) {
+  using corvanta::HexDump;
+  auto run = [](size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i);
+    return b;
+  };
+  auto hex = [](size_t from, size_t to) {
+    std::string s;
+    for (size_t i = from; i < to; ++i) {
+      char t[4];
+      std::snprintf(t, sizeof t, "%02X", static_cast<unsigned>(i & 0xFF));
+      s += (s.empty() ? "" : " ") + std::string(t);
+    }
+    return s;
+  };
+  struct {
+    size_t Size;
+    size_t Split;  // where the second part starts
+    std::string Dump;
+  } const cases[] = {
+      {0, 0, ""},
+      {1, 0, "00"},
+      {3, 1, "00 01 02"},
+      {48, 20, hex(0, 48)},
+      {49, 0, hex(0, 32) + " ... 1 bytes ... " + hex(33, 49)},
+      {49, 40, hex(0, 32) + " ... 1 bytes ... " + hex(33, 49)},
+      {8208, 16, hex(0, 32) + " ... 8160 bytes ... " + hex(8192, 8208)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    const Bytes b = run(c.Size);
+    EXPECT_EQ(HexDump(std::span(b).first(c.Split), std::span(b).subspan(c.Split)), c.Dump);
+  }
 }

@@ -118,7 +118,7 @@ TEST_F(MrlnConfigDevice, ServiceConfigurationWithoutKeyFiles) {
   size_t missing = 0;
   for (size_t at = 0; (at = Log.find("A:\\", at)) != std::string::npos; ++at) ++missing;
   EXPECT_EQ(missing, 3u) << Log;
-  for (const char* f : {"A:\\ENV.KEY\\e\\n", "A:\\PROC.KEY\\e\\n", "A:\\DIGI.KEY\\e\\n"})
+  for (const char* f : {"A:\\\\ENV.KEY\\e\\n", "A:\\\\PROC.KEY\\e\\n", "A:\\\\DIGI.KEY\\e\\n"})
     EXPECT_NE(Log.find(f), std::string::npos) << f;
 }
 
@@ -226,7 +226,7 @@ TEST_F(MrlnConfigDevice, MainConfigurationWrittenAsDifferences) {
   ASSERT_EQ(Run("CFG_WRITE", {"CFG", Xml(*edited)}), 0) << Err;
   EXPECT_EQ(Applied, 3);
   EXPECT_EQ(WaitCalls, 3);
-  EXPECT_NE(Log.find("\\SYS\\STATION=Kraków\\i\\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("\\\\SYS\\\\STATION=Kraków\\i\\n"), std::string::npos) << Log;
   EXPECT_NE(Log.find("Ok.\\i\\n"), std::string::npos);
   std::string out;
   ASSERT_EQ(Run("CFG_READ", {"CFG"}, &out), 0);

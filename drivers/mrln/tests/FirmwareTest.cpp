@@ -361,7 +361,7 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_TRUE(Renames.empty());
   EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), files["Main.bin"]);
   EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
-  EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos);
+  EXPECT_NE(Log.find("A:\\\\FIRMWARE\\\\MAIN.BIN: "), std::string::npos);
 
   // A delete that fails: its code, the module named, nothing renamed, the old module
   // still in place, no restart advice.
@@ -373,7 +373,7 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), files["Main.bin"]);
   EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
   EXPECT_EQ(Log.find("aktualny"), std::string::npos);
-  EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos) << Log;
+  EXPECT_NE(Log.find("A:\\\\FIRMWARE\\\\MAIN.BIN: "), std::string::npos) << Log;
   DelFileFails = false;
 
   // A rename that fails: its code, the module named, no restart advice.
@@ -382,7 +382,7 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_NE(Run("WRITE_FIRMWARE", pkg), 0);
   EXPECT_EQ(Renames.size(), 1u);
   EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
-  EXPECT_NE(Log.find("A:\\FIRMWARE\\MAIN.BIN: "), std::string::npos) << Log;
+  EXPECT_NE(Log.find("A:\\\\FIRMWARE\\\\MAIN.BIN: "), std::string::npos) << Log;
 }
 
 // Damaged stamps and lines never read outside the data: each prefix of a good stamp and
@@ -448,16 +448,16 @@ TEST_F(MrlnFirmwareDevice, LogLinesFollowTheLanguage) {
       {"English",
        {"Contents of the file :", "Module        ver.dev  ver.pck\\n", "The software in the recorder matches the file.\\n",
         "\\nThe firmware is up to date.\\e\\nNothing to upgrade\\e\\n", "Sending the firmware: " + newer,
-        "Reading A:\\FIRMWARE\\MAIN.BIN ... \\i", "Upgrade needed:   3.007 ->   3.008 \\i\\n",
-        "Sending A:\\FIRMWARE\\MAIN._IN ... \\i", "Verifying A:\\FIRMWARE\\MAIN._IN ... \\i", "\\nSent\\n",
-        "Deleting A:\\FIRMWARE\\MAIN.BIN ... \\i", "Renaming A:\\FIRMWARE\\MAIN._IN -> MAIN.BIN... \\i",
+        "Reading A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Upgrade needed:   3.007 ->   3.008 \\i\\n",
+        "Sending A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "Verifying A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "\\nSent\\n",
+        "Deleting A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Renaming A:\\\\FIRMWARE\\\\MAIN._IN -> MAIN.BIN... \\i",
         "\\nTo start the new software modules\\e\\nrestart the recorder.\\e\\n"}},
       {"Polski",
        {"Zawartość pliku :", "Nazwa         ver.RZ   ver.pck\\n", "Oprogramowanie w RZ jest zgodne z plikiem.\\n",
         "\\nFirmware jest aktualny.\\e\\nNie ma nic do upgrad`u\\e\\n", "Upload firmware: " + newer,
-        "DownLoad A:\\FIRMWARE\\MAIN.BIN ... \\i", "Need Upgrade:   3.007 ->   3.008 \\i\\n",
-        "UpLoad A:\\FIRMWARE\\MAIN._IN ... \\i", "Verify A:\\FIRMWARE\\MAIN._IN ... \\i", "\\nSended\\n",
-        "DelFile A:\\FIRMWARE\\MAIN.BIN ... \\i", "Rename A:\\FIRMWARE\\MAIN._IN -> MAIN.BIN... \\i",
+        "DownLoad A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Need Upgrade:   3.007 ->   3.008 \\i\\n",
+        "UpLoad A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "Verify A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "\\nSended\\n",
+        "DelFile A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Rename A:\\\\FIRMWARE\\\\MAIN._IN -> MAIN.BIN... \\i",
         "\\nAby nowe moduly oprogramowania zostaly uruchomione\\e\\nnależy zrestartowac rejestrator.\\e\\n"}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Language);

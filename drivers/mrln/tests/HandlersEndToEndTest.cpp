@@ -102,7 +102,7 @@ TEST_P(MrlnHandlersEndToEnd, ConfigurationEditedWrittenAsDifferencesAndReadAgain
   EXPECT_EQ(Service.Rebuilds(), Tcp() ? 1 : 0);
   EXPECT_EQ(*Dev.FileText("A:\\CFG_WR.TXT"), "\\SYS\\FREQ=60\r\n");
   const std::string log = Log();
-  EXPECT_NE(log.find("\\SYS\\FREQ=60\\i\\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\\\\SYS\\\\FREQ=60\\i\\n"), std::string::npos) << log;
   EXPECT_NE(log.find("*DONE*"), std::string::npos);  // the device's progress reached the log
   EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos);
 

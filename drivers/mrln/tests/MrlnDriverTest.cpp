@@ -97,7 +97,7 @@ TEST_F(MrlnDriver, OpenStatusAndInformation) {
   Reply st = Exec("DEVICESTATUS");
   ASSERT_EQ(st.Code, 0) << st.Err;
   using NV = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(NameValues(st.Out), (NV{{"AWARIA", "0"}, {"NEW_DATA", "0"}, {"PICKUP", "0"}, {"FILLING", "45"},
+  EXPECT_EQ(NameValues(st.Out), (NV{{"AWARIA", "0"}, {"NEW_DATA", "0"}, {"PICKUP", "0"}, {"FILLING", "45%"},
                                     {"FAULT_RUN", "1"}, {"FAULT_WR", "1"}, {"TRENDS_RUN", "1"}, {"TRENDS_WR", "0"},
                                     {"STATE_RUN", "0"}, {"STATE_WR", "1"}, {"BLOCKED", "0"}, {"TESTMODE", "0"}}));
   Dev.SetStatusAnswer("ERR=1;FAULT=x");
@@ -966,6 +966,54 @@ TEST_F(MrlnDriver, BinaryDownloadThatCannotBeStoredKeepsTheDevicesFiles) {
   EXPECT_EQ(ReadText(Local / "R00001.cfg"), rec.Cfg);
   EXPECT_EQ(ReadText(Local / "R00001.dat"), rec.Dat);
   EXPECT_TRUE(Host->IsConnected());
+}
+
+// How a download ends, one line a case: the code, the error text said with it, the set
+// the answer names and what the destination folder holds afterwards. A failed transfer
+// leaves nothing; a recording that does not convert stays as the device gave it, except
+// at a name where another user's link stands, which is said instead; a disk that cannot
+// take the set keeps nothing of it.
+TEST_F(MrlnDriver, DownloadOutcomeTable) {
+  ASSERT_EQ(Seed(), 2);
+  TSmallDisk full(Local / "full", "4k");
+  if (!full.Mounted) GTEST_SKIP() << "no tmpfs: " << ErrnoText(errno);
+  Dev.PutFile("A:\\R_FAULT\\R00002.cfg", "not a configuration\r\n");
+  Open();
+  constexpr uid_t other = 60022;
+  const std::string stored = "20110112_055530_078";
+  using Names = std::vector<std::string>;
+  const Names storedSet = {stored + ".cfg", stored + ".dat", stored + ".inf"}, deviceSet = {"R00002.cfg", "R00002.dat"};
+  const std::string linkText = "linked/R00002.dat\" jest dowiązaniem utworzonym przez użytkownika 60022";
+  const struct {
+    const char* Case;
+    std::string Remote, Folder, LinkAt;  // Folder in Local; a link of another user at LinkAt beforehand
+    int32_t Code;
+    std::string Err, Out;  // Err: a part of the error text; Out: the name in Folder the answer gives
+    Names Kept;
+  } cases[] = {
+      {"success", "R00001.cfg", "ok", "", rc::Ok, "", stored + ".cfg", storedSet},
+      {"fetch fails", "R00099.cfg", "missing", "", rc::FileNotFound, "pliku nie odnaleziono", "", {}},
+      {"convert fails", "R00002.cfg", "broken", "", rc::ComtradeError, "1 linii pliku .cfg", "R00002.cfg", deviceSet},
+      {"link refused", "R00002.cfg", "linked", "R00002.dat", rc::ComtradeError, linkText, "R00002.cfg", deviceSet},
+      {"storage full", "R00001.cfg", "full", "", rc::LocalWriteError, "No space left on device: \"", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const std::string folder = Local / c.Folder;
+    fs::create_directories(folder);
+    if (!c.LinkAt.empty()) {
+      const std::string link = folder + "/" + c.LinkAt;
+      ASSERT_EQ(symlink("/nonexistent", link.c_str()), 0);
+      ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+    }
+    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\" + c.Remote, folder + "/*", "1"));
+    EXPECT_EQ(r.Code, c.Code) << r.Err;
+    EXPECT_EQ(r.Err.empty(), c.Err.empty()) << r.Err;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, c.Out.empty() ? "" : folder + "/" + c.Out);
+    EXPECT_EQ(FolderNames(folder), c.Kept);
+    EXPECT_TRUE(Host->IsConnected());
+  }
 }
 
 TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "MrlnLinkFixture.h"
+#include "PaneMarkup.h"
 #include "RecorderProgress.h"
 
 using namespace corvanta;
@@ -53,7 +54,7 @@ TEST_F(MrlnProgress, EndMarkersSilenceAndLateOutput) {
     EXPECT_EQ(Wait(c.TimeoutMs), c.Code) << c.What;
     EXPECT_NE(Log.find("Odbiór odpowiedzi urządzenia\\i\\n"), std::string::npos) << c.What;
     if (!c.Progress.empty()) {
-      EXPECT_NE(Log.find(c.Progress), std::string::npos) << c.What << ": " << Log;
+      EXPECT_NE(Log.find(PaneLine(TSeverity::Normal, c.Progress, TLineEnd::Open)), std::string::npos) << c.What << ": " << Log;
     }
     // The device's own words reach the log, the end marker included.
     const char* marker = c.Code == rc::Ok ? "*DONE*" : c.Fails ? "*ERROR*" : nullptr;

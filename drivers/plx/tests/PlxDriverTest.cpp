@@ -558,6 +558,6 @@ TEST_F(PlxDriver, SerialModuleCalls) {
   EXPECT_NE(cmm.SetDrvParam("OTHER", "1"), 0);
   // A port the registry store does not name cannot be opened.
   TCmmDevice nowhere("Plx1", 0, -1, "OrxCom;COM 42", modules);
-  EXPECT_EQ(nowhere.OpenDev(), 4);
+  EXPECT_EQ(nowhere.OpenDev(), rc::CmmPortOpen);  // the module's 4 as the driver holds it
   cmm.CloseDev();
 }

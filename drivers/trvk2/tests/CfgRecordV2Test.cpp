@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "PaneMarkup.h"
 #include "CfgRecordV2.h"
 #include "DeviceDef.h"
 #include "Language.h"
@@ -285,7 +286,7 @@ TEST_F(CfgV2Test, NarrowingIsRangeChecked) {
     TCfgRecordV2 out = MainRoundTrip(SampleRecord(), ini, "\\Trvk" + c.Edit, &result);
     EXPECT_EQ(result, c.Result) << c.Edit;
     if (result == 1) EXPECT_EQ(out.I16(v2::cf::PreTrig), c.Pre) << c.Edit;
-    else EXPECT_NE(Lines.find("\\MAIN\\PRE_TRIGER\\"), std::string::npos) << Lines;
+    else EXPECT_NE(Lines.find(PaneQuote("\\MAIN\\PRE_TRIGER") + "\\"), std::string::npos) << Lines;
   }
 }
 
@@ -313,7 +314,7 @@ TEST_F(CfgV2Test, ServiceTreeStoresCalibrationAndForcedThresholds) {
 
   ASSERT_TRUE(t->UpDateItemFromTxt("\\Trvk\\ANALOGS\\AN__2\\WZMERR_4=7", msg)) << msg;
   EXPECT_EQ(t->StoreServiceTree(r), trc::BadXml);
-  EXPECT_NE(Lines.find("AN__2\\WZMERR_4\\e"), std::string::npos) << Lines;
+  EXPECT_NE(Lines.find(PaneQuote("AN__2\\WZMERR_4") + "\\e"), std::string::npos) << Lines;
 }
 
 // The configuration test of records set up by the case.

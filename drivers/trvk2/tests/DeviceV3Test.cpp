@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "PaneMarkup.h"
 #include "DeviceV3Func.h"
 #include "HxStrUtils.h"
 #include "OrxFrame.h"
@@ -387,7 +388,7 @@ TEST_F(DeviceV3Cfg, EveryValueIsWrittenAsMeantOrRefused) {
     const bool written = back->TreeToRecord(out, false);
     if (c.Width == 0) {
       EXPECT_FALSE(written);
-      EXPECT_NE(lines.find(std::string("\\") + c.Path), std::string::npos) << lines;
+      EXPECT_NE(lines.find(PaneQuote(std::string("\\") + c.Path)), std::string::npos) << lines;
       continue;
     }
     ASSERT_TRUE(written) << lines;
@@ -454,7 +455,7 @@ TEST_F(DeviceV3Cfg, WritingNeedsTheLevelAndLandsInTheRecorder) {
   dev.ClearLog();
   l.Pipe.clear();
   EXPECT_EQ(l.Def.WriteCfg("CFG", Text(*t)), -604);
-  EXPECT_NE(l.Pipe.find("\\SNTP\\PORT\\e\\n"), std::string::npos) << l.Pipe;
+  EXPECT_NE(l.Pipe.find(PaneQuote("\\SNTP\\PORT") + "\\e\\n"), std::string::npos) << l.Pipe;
   EXPECT_FALSE(WroteRecord(dev));
 
   // A damaged record in the device is reported and written over.

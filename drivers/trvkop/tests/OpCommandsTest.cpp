@@ -94,7 +94,7 @@ TEST_F(OpDriver, StatusWordsAsLamps) {
   };
   const Case cases[] = {
       {"ERR=1;NEW_DATA=0;PICK_UP=1;DISK_FREE=45;FAULT=3;TRENDS=2;RSTATE=1;BLOKED=0;TEST=1",
-       {{"AWARIA", "1"}, {"NEW_DATA", "0"}, {"PICKUP", "1"}, {"FILLING", "45"}, {"FAULT_RUN", "1"}, {"FAULT_WR", "1"},
+       {{"AWARIA", "1"}, {"NEW_DATA", "0"}, {"PICKUP", "1"}, {"FILLING", "45%"}, {"FAULT_RUN", "1"}, {"FAULT_WR", "1"},
         {"TRENDS_RUN", "0"}, {"TRENDS_WR", "1"}, {"STATE_RUN", "1"}, {"STATE_WR", "0"}, {"BLOCKED", "0"},
         {"TESTMODE", "1"}}},
       {"ERR=0;FAULT=x;TRENDS=2", {{"AWARIA", "0"}, {"TRENDS_RUN", "0"}, {"TRENDS_WR", "1"}}},

@@ -62,7 +62,7 @@ TEST_F(OpConfig, WrittenAsDifferences) {
     EXPECT_EQ(Dev.LastDifferences(), "\\SYS\\FREQ=60\r\n");
     const std::string log = Log();
     EXPECT_NE(log.find("Przesłanie konfiguracji.\\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("\\SYS\\FREQ=60\\i\\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\\\\SYS\\\\FREQ=60\\i\\n"), std::string::npos) << log;
     if (c.Code == 0) { EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos) << log; }
     if (c.Code != 0) {
       EXPECT_NE(log.find("Error : Konfiguracja nie zaakceptowana przez urządzenie.\\e\\n"), std::string::npos) << log;
@@ -200,7 +200,7 @@ TEST_F(OpConfig, ServiceConfigurationInKeyFiles) {
   Log();
   const Reply r = Exec("CFG_READ=SVCFG");
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_NE(Log().find("Brak pliku: A:\\DIGI.KEY\\e\\n"), std::string::npos);
+  EXPECT_NE(Log().find("Brak pliku: A:\\\\DIGI.KEY\\e\\n"), std::string::npos);
   auto tree = NewNode<TSettGroup>();
   ASSERT_TRUE(tree->LoadFromStr(r.Out));
   struct Case {

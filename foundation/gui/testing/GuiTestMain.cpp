@@ -60,6 +60,8 @@ void UseOwnFonts(const std::filesystem::path& folder) {
                            "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
                            "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI"})
     unsetenv(name);
+  // A run that checks the windows at another scale asks for it by a name of its own.
+  if (const char* scale = getenv("CORVANTA_TEST_SCALE")) setenv("QT_SCALE_FACTOR", scale, 1);
 }
 
 }  // namespace
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
   std::string config = (std::filesystem::temp_directory_path() / "corvanta-gui-test-XXXXXX").string();
   const bool ownConfig = mkdtemp(config.data()) != nullptr;
   if (ownConfig) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // Nor the user's trash: deleted files go to one of the run's own.
+  if (ownConfig) setenv("XDG_DATA_HOME", (config + "/share").c_str(), 1);
   if (ownConfig) UseOwnFonts(config);
   // Tests name their files in the temporary folder; two runs at once must not share them.
   if (ownConfig && std::filesystem::create_directory(config + "/tmp")) setenv("TMPDIR", (config + "/tmp").c_str(), 1);

@@ -2,6 +2,8 @@
 // a band wider than the row is cut, and neither widens what holds the bar.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QApplication>
 #include <QTest>
 #include <QToolBar>
@@ -107,4 +109,58 @@ TEST(CoolBar, ABandOnANewRowStartsItsRowWhateverRoomIsLeft) {
   a->setFixedWidth(50);
   QApplication::processEvents();
   EXPECT_GT(bar->Band(2)->geometry().top(), bar->Band(1)->geometry().bottom());
+}
+
+namespace {
+
+// A strip that counts how often it is asked for its size.
+class TCountedStrip : public QWidget {
+public:
+  explicit TCountedStrip(int& Asked, int Width) : FAsked(Asked), FWidth(Width) {}
+  QSize sizeHint() const override {
+    ++FAsked;
+    return {FWidth, 20};
+  }
+  void SetWidth(int Width) {
+    FWidth = Width;
+    updateGeometry();
+  }
+
+private:
+  int& FAsked;
+  int FWidth;
+};
+
+}  // namespace
+
+// Hundreds of strips shown one after another (a fleet whose devices fail to open one by
+// one) cost each a pass over the bands, not a question to every band: the bands' sizes
+// are asked again only when something changed. A strip that changes its size still
+// moves the others at once.
+TEST(CoolBar, ManyStripsShownOneByOneAskEachBandItsSizeAFewTimesOnly) {
+  QWidget window;
+  TCoolBar* bar = BarAtTheTop(window);
+  window.resize(1000, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  constexpr int kStrips = 300;
+  int asked = 0;
+  std::vector<TCountedStrip*> strips;
+  for (int i = 0; i < kStrips; ++i) {
+    strips.push_back(new TCountedStrip(asked, 300));
+    bar->AddBand(strips.back(), true);
+  }
+  QApplication::processEvents();
+  EXPECT_LT(asked, 20 * kStrips);
+  EXPECT_EQ(bar->Band(2)->geometry().top(), bar->Band(1)->geometry().bottom() + 1 + 4);
+  // The first strip narrows: with the second no longer on a row of its own it would
+  // stand beside it; each keeps its row, and its band follows its size.
+  strips[0]->SetWidth(100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->Band(1)->width() == 100 + 4; })) << bar->Band(1)->width();
+  EXPECT_GT(bar->Band(2)->geometry().top(), bar->Band(1)->geometry().bottom());
+  // A band hidden: the rows close up.
+  const int second = bar->Band(3)->geometry().top();
+  bar->SetBandControl(2, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->Band(3)->geometry().top() < second; }));
+  EXPECT_EQ(bar->Band(3)->geometry().top(), bar->Band(1)->geometry().bottom() + 1 + 4);
 }

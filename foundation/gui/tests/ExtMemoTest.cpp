@@ -131,6 +131,60 @@ TEST(ExtMemo, ShowsPiecesOfMarkupAsLinesWithTheirLevels) {
   }
 }
 
+// A message keeps its severity and its text, whatever the text holds, on both roads to
+// the pane: written into the pipe by the one writer of the markup and read by the
+// pane's reader thread, or given to the pane as it is. The log takes the same line.
+TEST(ExtMemo, AMessageKeepsItsSeverityAndItsTextThroughThePipeAndTheLog) {
+  using S = TSeverity;
+  struct TCase {
+    TPaneMessage Message;
+    std::vector<std::string> Shown;  // each at the message's level
+  };
+  const TCase cases[] = {
+      {{S::Info, "RX1", "Ok."}, {"RX1: Ok."}},
+      {{S::Normal, "RX1", "A:\\events.log"}, {"RX1: A:\\events.log"}},
+      {{S::Warning, "M:\\new\\x", "C:\\ini"}, {"M:\\new\\x: C:\\ini"}},
+      {{S::Normal, "", "a device says \\e and \\w"}, {"a device says \\e and \\w"}},
+      {{S::Info, "", "\\n inside, \\\\ twice"}, {"\\n inside, \\\\ twice"}},
+      {{S::Error, "RX1", "two\nlines\r\nand \\more\r\n"}, {"RX1: two", "lines", "and \\more"}},
+      {{S::Info, "R\nX", "a\rb"}, {"R X: ab"}},
+      {{S::Warning, "", "ends with a backslash\\"}, {"ends with a backslash\\"}},
+      {{S::Normal, "", "a\tb"}, {"a.b"}},
+  };
+  TempFolder dir;
+  QWidget top;
+  auto* pane = new TExtMemo(&top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane->SetLogFileName(dir / "pane.log");
+  pane->SetLogging(true);
+  top.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Ready(); }, 5000));
+  const int fd = pane->PipeWriteHandle();
+  ASSERT_GE(fd, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown.front());
+    const int count = static_cast<int>(c.Shown.size());
+    std::string logged;
+    for (const std::string& line : c.Shown) logged += "\nSTAMP  " + line;
+    for (bool piped : {true, false}) {
+      const int before = pane->TextBox()->document()->blockCount();
+      if (piped) WritePipe(fd, PaneLine(c.Message, TLineEnd::LineFeed));
+      else pane->AddMessage(c.Message);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() >= before + count; }, 5000));
+      QTest::qWait(0);
+      EXPECT_EQ(pane->TextBox()->document()->blockCount(), before + count) << piped;
+      QTextBlock b = pane->TextBox()->document()->findBlockByNumber(before);
+      for (const std::string& line : c.Shown) {
+        EXPECT_EQ(b.text().toStdString(), line) << piped;
+        EXPECT_EQ(LevelOf(b), PaneLevel(c.Message.Severity)) << piped;
+        b = b.next();
+      }
+      const std::string log = ReadAll(dir / "pane.log");
+      EXPECT_TRUE(log.ends_with(logged + "\n")) << log;
+    }
+  }
+}
+
 TEST(ExtMemo, ErrorLineIsBoldRedAndShowsAHiddenPane) {
   QWidget top;
   auto* pane = new TExtMemo(&top);

@@ -59,6 +59,8 @@ TEST(GuiConvert, FontInfoToQFont) {
       {";10;13;0;-I--;238", appFamily, -1, 10, false, true, false, false},  // positive height: the size
       {"COURIER;9;-12;0;--US;0", fixed, 12, -1, false, false, true, true},
       {"Courier New;9;-12;0;----;0", fixed, 12, -1, false, false, false, false},
+      // What the settings keep of a font nobody chose: the desktop's, at its size.
+      {";8;-11;-2147483640;----;1", appFamily, -1, QApplication::font().pointSize(), false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -142,6 +144,8 @@ TEST(AppFont, AppliedByKindOfControl) {
   auto* label = new QLabel("Nazwa", &root);
   auto* tree = new QTreeWidget(&root);
   auto* list = new QListWidget(&root);
+  auto* report = new QTreeWidget(&root);  // rows without branches: a list
+  report->setRootIsDecorated(false);
   auto* check = new QCheckBox("włącz", &root);
   auto* combo = new QComboBox(&root);
   combo->setEditable(true);
@@ -162,5 +166,34 @@ TEST(AppFont, AppliedByKindOfControl) {
   EXPECT_EQ(tree->font().pixelSize(), 15);
   EXPECT_EQ(tree->header()->font().pixelSize(), 14) << "list headers take the label font";
   EXPECT_EQ(list->font().pixelSize(), 16);
+  EXPECT_EQ(report->font().pixelSize(), 16);
   EXPECT_EQ(push->font().pixelSize(), pushBefore) << "buttons keep theirs";
+}
+
+// A font nobody chose is the desktop's, at the desktop's size, and a control given it
+// has no font of its own, so it follows the desktop's later changes; a chosen one keeps
+// its size.
+TEST(AppFont, AFontNobodyChoseIsTheDesktops) {
+  const QFont desktop = QApplication::font();
+  QFont large = desktop;
+  large.setPointSize(14);
+  QApplication::setFont(large);
+  QWidget root;
+  auto* tree = new QTreeWidget(&root);
+  auto* list = new QListWidget(&root);
+  TAppFont fonts;
+  ASSERT_TRUE(IsDesktopFont(fonts.TreeFont));
+  fonts.ListFont.Name = "DejaVu Serif";
+  fonts.ListFont.Height = -11;
+  EXPECT_FALSE(IsDesktopFont(fonts.ListFont));
+  ApplyAppFontByKind(root, fonts);
+  EXPECT_EQ(QFontInfo(tree->font()).pointSize(), 14);
+  EXPECT_FALSE(tree->testAttribute(Qt::WA_SetFont)) << "it follows the desktop's later changes";
+  EXPECT_EQ(list->font().pixelSize(), 11);
+  QApplication::setFont(desktop);
+  // Bold asked of the desktop's font.
+  TFontInfo bold;
+  bold.Bold = true;
+  EXPECT_TRUE(ToQFont(bold).bold());
+  EXPECT_EQ(ToQFont(bold).pointSize(), desktop.pointSize());
 }

@@ -31,7 +31,7 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
       {"A:\\events.log", "brak pliku", "A:\\events.log: brak pliku"},
       {"TRVK", "M:\\new\\data.bin", "TRVK: M:\\new\\data.bin"},
       {"", "a\\\\b \\w \\i \\x", "a\\\\b \\w \\i \\x"},
-      {"C:\\", "two\nlines\r\nand a tab\t", "C:\\: two lines and a tab\t"},
+      {"C:\\", "two words and a tab\t", "C:\\: two words and a tab\t"},
       {"", "trailing backslash\\", "trailing backslash\\"},
   };
   for (const Case& c : cases) {
@@ -40,9 +40,16 @@ TEST(PaneErrorLine, QuotedTextsComeBackWholeOnOneErrorLine) {
     parser.Feed(PaneErrorLine(c.Subject, c.Text), [&](const TPaneLine& l, bool ended) { lines.emplace_back(l, ended); });
     ASSERT_EQ(lines.size(), 1u) << c.Text;
     EXPECT_EQ(lines[0].first.Text, c.Shown);
-    EXPECT_EQ(lines[0].first.Level, 3) << c.Text;
+    EXPECT_EQ(lines[0].first.Severity, TSeverity::Error) << c.Text;
     EXPECT_TRUE(lines[0].second) << c.Text;
   }
+  // A text of several lines: as many error lines, the subject on the first.
+  std::vector<std::pair<std::string, TSeverity>> lines;
+  TPaneTextParser parser;
+  parser.Feed(PaneErrorLine("C:\\", "two\nlines\r\nand a tab\t"),
+              [&](const TPaneLine& l, bool) { lines.emplace_back(l.Text, l.Severity); });
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, TSeverity>>{
+                       {"C:\\: two", TSeverity::Error}, {"lines", TSeverity::Error}, {"and a tab\t", TSeverity::Error}}));
   EXPECT_EQ(PaneLevelLine(TSeverity::Warning, "x", "y"), "x: y\\w\n");
   EXPECT_EQ(PaneLevelLine(TSeverity::Normal, "", "A:\\R00006.cfg"), "A:\\\\R00006.cfg\n");
 }
@@ -61,9 +68,8 @@ TEST(PaneTrimMarkers, TheClosingMarkupGoesAndPathsStay) {
 
 // What the builder writes, the pane reads back: the severity as the line's level.
 TEST(PaneLine, ThePaneReadsTheSeverityBackAsTheLevel) {
-  const std::pair<TSeverity, int> levels[] = {
-      {TSeverity::Normal, 0}, {TSeverity::Info, 1}, {TSeverity::Warning, 2}, {TSeverity::Error, 3}};
-  for (const auto& [severity, level] : levels) {
+  for (TSeverity severity : {TSeverity::Normal, TSeverity::Info, TSeverity::Warning, TSeverity::Error}) {
+    const int level = PaneLevel(severity);
     for (TLineEnd end : {TLineEnd::Markup, TLineEnd::LineFeed}) {
       std::vector<TPaneLine> lines;
       TPaneTextParser parser;
@@ -73,7 +79,7 @@ TEST(PaneLine, ThePaneReadsTheSeverityBackAsTheLevel) {
       });
       ASSERT_EQ(lines.size(), 1u) << level;
       EXPECT_EQ(lines[0].Text, "RX1: Ok.");
-      EXPECT_EQ(lines[0].Level, level);
+      EXPECT_EQ(lines[0].Severity, severity);
     }
   }
 }

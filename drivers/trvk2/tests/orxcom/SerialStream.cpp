@@ -1,5 +1,9 @@
 #include "SerialStream.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "ModuleInterface.h"
@@ -8,11 +12,49 @@
 namespace corvanta {
 
 namespace {
-// Longest sleep inside a wait, so that an abort from another thread is seen soon.
+// Without an eventfd to wake it, a wait looks at the abort flag this often.
 constexpr auto kSlice = std::chrono::milliseconds(10);
 // What a part of a frame may take beyond its bytes at half the line's pace.
 constexpr auto kPartMargin = std::chrono::milliseconds(500);
 }  // namespace
+
+TSerialStream::TSerialStream(std::string Path, int Rate)
+    : FPath(std::move(Path)), FRate(Rate), FAbortFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TSerialStream::~TSerialStream() {
+  Close();
+  if (FAbortFd >= 0) ::close(FAbortFd);
+}
+
+void TSerialStream::SetAbort(bool On) {
+  // The flag before the wake, and the wake taken back before the flag: a wait woken while
+  // the flag is down takes the stale wake back and goes on waiting.
+  if (On) {
+    FAbort = true;
+    const uint64_t one = 1;
+    if (FAbortFd >= 0) (void)!::write(FAbortFd, &one, sizeof one);
+  } else {
+    DrainAbort();
+    FAbort = false;
+  }
+}
+
+void TSerialStream::DrainAbort() {
+  uint64_t count = 0;
+  if (FAbortFd >= 0) (void)!::read(FAbortFd, &count, sizeof count);
+}
+
+void TSerialStream::WaitLine(TClock::time_point Until) {
+  if (FAbortFd < 0) {
+    serial::WaitReadable(FFd, std::min(Until, TClock::now() + kSlice));
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(Until - TClock::now()).count();
+  pollfd p[2] = {{FFd, POLLIN, 0}, {FAbortFd, POLLIN, 0}};
+  if (::poll(p, 2, static_cast<int>(std::clamp<long long>(left, 0, 60'000))) > 0 && (p[1].revents & POLLIN) &&
+      !FAbort)
+    DrainAbort();
+}
 
 int TSerialStream::OpenLink() {
   Close();
@@ -70,7 +112,7 @@ int TSerialStream::RecvExact(TClock::time_point Start, uint8_t* Buf, size_t N, s
       continue;
     }
     if (TClock::now() > deadline) return CMM_WSAETIMEDOUT;
-    serial::WaitReadable(FFd, std::min(deadline, TClock::now() + kSlice));
+    WaitLine(deadline);
   }
   return 0;
 }
