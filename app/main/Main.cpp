@@ -1183,11 +1183,6 @@ void TMainForm::TreeVisibleBtnClick() { FLeftPanel->setVisible(TreeVisibleBtn->i
 
 void TMainForm::MemoVisBtnClick() { FExtMemo->setVisible(MemoVisBtn->isChecked()); }
 
-void TMainForm::PlaceMessagePane(bool Visible) {
-  // The pane is the splitter's bottom part: its place follows from the splitter.
-  FExtMemo->setVisible(Visible);
-}
-
 void TMainForm::LoadLayout(TExtIniFile& Ini) {
   TProgCfg& cfg = ProgCfg();
   {

@@ -666,11 +666,6 @@ void TCRV3FileList::DeleteNode(TFileNode* Node) {
   Changed();
 }
 
-TFileNode* TCRV3FileList::FindNodeByPath(std::string_view FilePath) const {
-  auto it = FByPath.find(AsciiLower(FilePath));
-  return it == FByPath.end() ? nullptr : it->second;
-}
-
 TFileNode* TCRV3FileList::FindNode(std::string_view Contener, std::string_view Name) const {
   auto key = [](std::string_view C, std::string_view N) {
     std::string k;

@@ -206,7 +206,6 @@ public:
   TFileNode* AddFile(const std::string& Contener, const std::string& FilePath);
   TFileNode* FindFile(std::string_view Contener, std::string_view Name);
   TFileNode* FindNode(std::string_view Contener, std::string_view Name) const;
-  TFileNode* FindNodeByPath(std::string_view FilePath) const;
   // The node downloaded as the device listed it (container, remote name, number and
   // standard name), or nullptr. A device's list answer asks once per recording.
   TFileNode* FindListed(std::string_view Contener, const std::string& RmtName, int32_t Id,

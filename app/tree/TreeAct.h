@@ -135,7 +135,6 @@ public:
   // Reads the folder ini when it exists, else saves the node's values to a new one.
   // Found: the ini as a scan just found and read it (nullptr: looked for here).
   void LoadOrCreateIni(const TFoundFolder* Found = nullptr);
-  void LoadIni();
   // Reads the folder ini found at Name (empty: none there).
   void LoadIniFrom(const std::string& Name);
   // Read, change, write back; a failure goes to the message pane, values stay.

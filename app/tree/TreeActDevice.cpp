@@ -174,11 +174,6 @@ bool TContenerList::GetRecStateMode(const std::string& Name) const {
   return c && c->Def.IsRecStateMode;
 }
 
-void TContenerList::RescanAll(IDeviceFileList& FileList, const std::string& RootDir) const {
-  FileList.SetRootDir(RootDir);
-  for (const auto& c : FItems) c->Rescan(FileList);
-}
-
 // ---- TVCLDevice: life --------------------------------------------------------------------------
 
 TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,

@@ -156,7 +156,6 @@ public:
   // folder that could not be made.
   int EnsureFolder(const std::vector<std::string>* Existing = nullptr) const;
   void Register(IDeviceFileList& FileList) const { FileList.AddContener(Name(), Kind()); }
-  void Rescan(IDeviceFileList& FileList) const { FileList.ScanContener(Name()); }
 
   TCRV3ContenerDef& Def;
 
@@ -170,7 +169,6 @@ public:
   TContener* Find(const std::string& Name) const;
   std::string GetCaption(const std::string& Name) const;
   bool GetRecStateMode(const std::string& Name) const;
-  void RescanAll(IDeviceFileList& FileList, const std::string& RootDir) const;
   size_t Count() const { return FItems.size(); }
   TContener* GetItem(size_t i) const { return FItems.at(i).get(); }
 
@@ -397,7 +395,6 @@ public:
   const TCRV3ServiceDef& ServiceDef() const { return *FServiceDef; }
   TContenerList& Conteners() { return FConteners; }
   IDeviceFileList& FileList() { return *FFileList; }
-  TSignalFilter& BusyFilter() { return FBusyFilter; }
   // On the program's one device clock: a fleet costs a wake when one of its devices is due.
   TDeviceTimer& RepostTimer() { return FRepostTimer; }
   TDeviceTimer& StatusTimer() { return FStatusTimer; }

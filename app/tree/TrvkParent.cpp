@@ -227,8 +227,6 @@ void UnbindDeviceWindows(IDeviceInterf* Device) {
     if (w->Device == Device) w->ClearDevice();
 }
 
-std::vector<TTrvkParentForm*> DeviceWindows() { return Windows(); }
-
 void InitTrvkParent() {
   // This overload: the tree's actions have one that goes through the main window too.
   void (*post)(uintptr_t, uint32_t, uintptr_t, uintptr_t) = PostToDeviceWindows;

@@ -111,8 +111,6 @@ void PostToDeviceWindows(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintp
 bool HasDeviceWindows(uintptr_t DevWnd);
 // Unbinds every window bound to Device (the device object is going).
 void UnbindDeviceWindows(IDeviceInterf* Device);
-// The open device windows, in creation order.
-std::vector<TTrvkParentForm*> DeviceWindows();
 
 // Start-up: device objects post to their windows through PostToDeviceWindows.
 void InitTrvkParent();
