@@ -120,12 +120,6 @@ const char* CellKindName(TCellKind Kind) {
   }
 }
 
-bool TCellObj::SetValueText(const std::string& Text, std::string& Msg) {
-  (void)Text;
-  (void)Msg;
-  return false;
-}
-
 bool TCellObj::SetEditText(const std::string& Text, std::string& Msg) {
   (void)Text;
   (void)Msg;
@@ -137,15 +131,6 @@ bool TCellObj::SetEditText(const std::string& Text, std::string& Msg) {
 TCellSettItem::TCellSettItem(TSettItem* Sett, ISheetOwner* Owner) : FSett(Sett), FOwner(Owner) {
   FKind = TCellKind::Value;
   FEditKind = static_cast<uint8_t>(Sett->FGetSettType());
-}
-
-std::string TCellSettItem::GetValueText() { return FSett->Tool().ReadAsString(); }
-
-bool TCellSettItem::SetValueText(const std::string& Text, std::string& Msg) {
-  std::string text = Text;
-  if (!FSett->Tool().TestValue(text, Msg)) return false;
-  FSett->Tool().WriteAsString(text);
-  return true;
 }
 
 std::string TCellSettItem::GetEditText() {

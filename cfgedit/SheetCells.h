@@ -42,8 +42,6 @@ public:
   uint8_t FEditKind = 4;  // a setting type; SELECT gets a pick list
 
   virtual bool CanEdit() const { return FKind == TCellKind::Value; }
-  virtual std::string GetValueText() { return ""; }
-  virtual bool SetValueText(const std::string& Text, std::string& Msg);
   virtual std::string GetEditText() { return ""; }
   virtual bool SetEditText(const std::string& Text, std::string& Msg);
   virtual bool IsModified() const { return false; }
@@ -59,8 +57,6 @@ public:
   TSettItem* Sett() const { return FSett; }
 
   bool CanEdit() const override { return PasswordChar() == 0; }
-  std::string GetValueText() override;
-  bool SetValueText(const std::string& Text, std::string& Msg) override;
   std::string GetEditText() override;
   bool SetEditText(const std::string& Text, std::string& Msg) override;
   bool IsModified() const override;

@@ -85,13 +85,11 @@ public:
   // After a check box changed its setting.
   TSettChangeEvent OnSettAfterChange;
 
-  int FormEditVer() const { return FFormEditVer; }
   void SetFormEditVer(int Value);
   QFont LabelFont() const { return FLabelFont; }
   void SetLabelFont(const QFont& Font);
   QFont TreeFont() const { return FTreeFont; }
   void SetTreeFont(const QFont& Font);
-  QFont EditFont() const { return FEditFont; }
   void SetEditFont(const QFont& Font);
   int TreeWidth() const;
   // A width the owner remembered; the tree keeps it (as one the user drags) instead of
@@ -182,13 +180,11 @@ public:
   const std::string& UnreadFile() const { return FUnreadFile; }
   QTreeWidget* TreeView() const { return FTreeView; }
   QLabel* GroupLabel() const { return FGroupLabel; }
-  QScrollArea* ScrollBox() const { return FScrollBox; }
   TSettGroup* SelectedGroup() const;
   // Selects the node of Group (nullptr clears the selection).
   void SelectGroup(TSettGroup* Group);
   const std::vector<TSettPanel*>& Panels() const { return FPanels; }
   TSettPanel* PanelOf(const TSettItem* Sett) const;
-  const TDiffList& DiffList() const { return FDiffList; }
   bool IsMarked(const TSettGroup* Group) const { return FMarkedGroups.count(Group) > 0; }
   int CharWidth() const { return FCharWidth; }
 

@@ -616,8 +616,6 @@ void TfrmChartConfig::btnOKClick() {
   accept();
 }
 
-void TfrmChartConfig::btnCancelClick() { reject(); }
-
 void TfrmChartConfig::reject() {
   FChart.BeginUpdate();
   for (const TSavePlot& s : FSavedPlots)

@@ -68,9 +68,7 @@ public:
   bool ApplyChanges();
   void btnApplyClick();
   void btnOKClick();
-  void btnCancelClick();
   void btnSelDefFontClick();
-  const QFont& EditedFont() const { return FEditedFont; }
 
   // ---- page 2
   void BuildPlotTree();
@@ -88,7 +86,6 @@ public:
   void miCutClick();
   void miPasteClick();
   QTreeWidgetItem* CutNode() const { return FCutNode; }
-  QTreeWidgetItem* DisplayedNode() const { return FDisplayedNode; }
   // The enabled states of the page's actions and of the tree's menu items.
   void ActionList1Update();
   // A control of the property panel by its name; nullptr when the panel has none.

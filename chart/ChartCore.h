@@ -100,7 +100,6 @@ public:
   void BeginUpdate();
   void EndUpdate();
   bool Updating() const { return FBatchCount > 0; }
-  int BatchCount() const { return FBatchCount; }
   // Sorts the plots into the analog and binary lists and recomputes the time bounds.
   void RebuildPlotLists();
   // Removes everything shown; true when the view was rebuilt at once. Inside an update
@@ -194,8 +193,6 @@ public:
   int PercentToX(double Percent);
   // X of T in Rect for the window of Context; false outside the window with Clip.
   bool TimeToX(const TRect& Rect, bool Clip, int& X, const TDrawContext& Context, TChartTime T);
-  // Pixels above the bottom of the plot for the value percentage V.
-  int ValueToY(TPlot& Plot, const TDrawContext& Context, double V);
   void SplitPlotRect(const TDrawContext& Context, TRect& TraceRect, TRect& TextRect, const TRect& PlotRect);
   int TextBoxWidthPx(const TDrawContext& Context) const;
   int TextBoxHeightPx(const TDrawContext& Context) const;

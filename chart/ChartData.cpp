@@ -596,11 +596,6 @@ void TPlot::Invalidate() {
   }
 }
 
-void TPlot::SetOffset(double x) {
-  if (x != Offset) LayoutValid = false;
-  Offset = x;
-}
-
 void TPlot::SetSize(double x) {
   if (x < 1e-5) return;
   if (x != Size) LayoutValid = false;

@@ -300,7 +300,6 @@ public:
   int SignalCount() const { return static_cast<int>(FSignals.size()); }
   void FreeSignals();
   void Invalidate();
-  void SetOffset(double x);
   void SetSize(double x);
   TPointSetKind GetKind();
   bool GetValueRange(double& Min, double& Max);

@@ -45,9 +45,6 @@ static bool ZoomValue(TVkChart& Chart, TPlot& Plot, QPoint MousePos, bool In) {
   return Plot.Size == size;
 }
 
-bool ZoomValueIn(TVkChart& Chart, TPlot& Plot, QPoint MousePos) { return ZoomValue(Chart, Plot, MousePos, true); }
-bool ZoomValueOut(TVkChart& Chart, TPlot& Plot, QPoint MousePos) { return ZoomValue(Chart, Plot, MousePos, false); }
-
 bool ZoomSelectedValues(TVkChart& Chart, int WheelDelta, QPoint MousePos) {
   if (WheelDelta == 0) return false;
   for (int i = 0; i < Chart.Plots().Count(); ++i) {

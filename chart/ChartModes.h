@@ -167,8 +167,6 @@ private:
 // The wheel operations several modes share.
 bool ShiftSelectedValues(TVkChart& Chart, int WheelDelta);
 bool ZoomSelectedValues(TVkChart& Chart, int WheelDelta, QPoint MousePos);
-bool ZoomValueIn(TVkChart& Chart, TPlot& Plot, QPoint MousePos);
-bool ZoomValueOut(TVkChart& Chart, TPlot& Plot, QPoint MousePos);
 bool ScrollTimeByWheel(TVkChart& Chart, int WheelDelta);
 bool ZoomTimeAtMouse(TVkChart& Chart, int WheelDelta, QPoint MousePos);
 

@@ -346,13 +346,6 @@ bool TChartCore::TimeToX(const TRect& Rect, bool Clip, int& X, const TDrawContex
   return true;
 }
 
-int TChartCore::ValueToY(TPlot& Plot, const TDrawContext& c, double V) {
-  if (Plot.Size == 0) return 0;
-  V = std::clamp(V, Plot.Offset, Plot.Offset + Plot.Size);
-  const double h = RoundHalfEven(static_cast<double>(MmToPixels(c.DpiY, GetRealHeight(Plot))));
-  return ClampPixel(RoundHalfEven((V - Plot.Offset) * h / Plot.Size));
-}
-
 void TChartCore::SetValueWindow(TPlot& Plot, double Offset, double Size) {
   if (!std::isfinite(Offset) || !std::isfinite(Size)) return;
   // Deep zoom stops where a pixel would be worth less than the values can tell apart.

@@ -43,46 +43,64 @@ TChartTime TComtradeChartBinding::TriggerOf(const TComtrade& Recording) {
   return UsTimeToChart(Recording.FileParam.UsWzwTime);
 }
 
-void TComtradeChartBinding::Fill(TComtrade& Recording) {
-  const int32_t count = Recording.BufSize();
-  const double duration = count > 0 ? Recording.RateList().Time(count - 1) : 0;
-  const std::string fileName = std::filesystem::path(Recording.FileName).filename().string();
+int32_t TComtradeChartBinding::SampleCount(const TComtrade& Recording) {
+  const TRateList& rates = Recording.RateList();
+  return std::min(rates.GetProbCnt(), rates.BufSize());
+}
+
+void TComtradeChartBinding::SetTimeBase(TPointSet& PointSet, const TComtrade& Recording) {
+  const int32_t count = SampleCount(Recording);
+  PointSet.StartDateTime = StartOf(Recording);
+  PointSet.TrigDateTime = TriggerOf(Recording);
+  PointSet.Duration = count > 0 ? Recording.RateList().SecFromBegin(count - 1) : 0;
+  PointSet.Count = count;
+  // Samples of several rates are not evenly spaced, though each rate is: the chart
+  // then finds a sample by its time, not by a division.
+  PointSet.Equidistant = Recording.RateList().IsOneStablePeriod();
+}
+
+TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSygDescr& Channel, bool Analog) {
   const TObFileParam& fp = Recording.FileParam;
-  auto add = [&](TSygDescr& channel, TPointSetKind kind, const std::string& units) {
-    TPlot* plot = FChart.Plots().AddPlot();
-    SetName(plot->Properties, "STATION_NAME", fp.Station_Name);
-    SetName(plot->Properties, "DEVICE_NAME", fp.Rec_Dev_Id);
-    SetName(plot->Properties, "SIGNAL_ID", channel.getIdent());
-    SetName(plot->Properties, "SIGNAL_NAME", channel.Name());
-    plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + channel.Name() + "]";
-    TSignal* signal = plot->AddSignal();
-    signal->StationName->SetAsString(fp.Station_Name);
-    signal->DeviceName->SetAsString(fp.Rec_Dev_Id);
-    signal->SignalId->SetAsString(channel.getIdent());
-    signal->SignalName->SetAsString(channel.Name());
-    signal->SignalDescr->SetAsString(channel.Opis());
+  TPlot* plot = FChart.Plots().AddPlot();
+  SetName(plot->Properties, "STATION_NAME", fp.Station_Name);
+  SetName(plot->Properties, "DEVICE_NAME", fp.Rec_Dev_Id);
+  SetName(plot->Properties, "SIGNAL_ID", Channel.getIdent());
+  SetName(plot->Properties, "SIGNAL_NAME", Channel.Name());
+  plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
+  TSignal* signal = plot->AddSignal();
+  signal->StationName->SetAsString(fp.Station_Name);
+  signal->DeviceName->SetAsString(fp.Rec_Dev_Id);
+  signal->SignalId->SetAsString(Channel.getIdent());
+  signal->SignalName->SetAsString(Channel.Name());
+  signal->SignalDescr->SetAsString(Channel.Opis());
+  signal->SetUnits(Analog ? static_cast<const TAnalogDescr&>(Channel).Units() : std::string());
+  signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
+  return signal;
+}
+
+void TComtradeChartBinding::Bind(TPointSet& PointSet, TComtrade& Recording, TSygDescr& Channel, bool Analog) {
+  PointSet.Kind = Analog ? pskAnalog : pskBinary;
+  PointSet.Channel = &Channel;
+  PointSet.Recording = &Recording;
+  SetTimeBase(PointSet, Recording);
+  PointSet.RecId->SetAsString(std::filesystem::path(Recording.FileName).filename().string());
+  PointSet.WaveComment->SetAsString(Channel.UserWaveComment());
+}
+
+void TComtradeChartBinding::Fill(TComtrade& Recording) {
+  const std::string fileName = std::filesystem::path(Recording.FileName).filename().string();
+  auto add = [&](TSygDescr& channel, bool analog) {
+    TSignal* signal = AddSignal(Recording, channel, analog);
     signal->RecFileName->SetAsString(fileName);
-    signal->SetUnits(units);
-    signal->LineFreq = fp.NominalLineFreq;
     TPointSet* ps = signal->AddPointSet();
-    ps->Kind = kind;
-    ps->Channel = &channel;
-    ps->Recording = &Recording;
-    ps->Count = count;
-    ps->Equidistant = Recording.RateList().IsOneStablePeriod();
-    ps->StartDateTime = StartOf(Recording);
-    ps->TrigDateTime = TriggerOf(Recording);
-    ps->Duration = duration;
-    ps->LineFreq = fp.NominalLineFreq;
-    ps->RecId->SetAsString(fileName);
-    ps->WaveComment->SetAsString(channel.UserWaveComment());
+    Bind(*ps, Recording, channel, analog);
     // Folded while bound, so that the first redraw reads envelopes only.
     ps->GetEnvelope();
   };
   FChart.BeginUpdate();
   try {
-    for (TAnalogDescr* a : Recording.AnList()) add(*a, pskAnalog, a->Units());
-    for (TCyfrDescr* c : Recording.CyfList()) add(*c, pskBinary, "");
+    for (TAnalogDescr* a : Recording.AnList()) add(*a, true);
+    for (TCyfrDescr* c : Recording.CyfList()) add(*c, false);
   } catch (...) {
     FChart.EndUpdate();
     throw;
@@ -106,14 +124,20 @@ void TComtradeChartBinding::DataChanged(const TComtrade& Recording) {
 }
 
 bool TComtradeChartBinding::GetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
+  Val = 0.0;
   const TComtrade* rec = PointSet.Recording;
-  if (!rec || NrProb >= static_cast<uint32_t>(rec->BufSize())) return false;
+  const TSygDescr* channel = PointSet.Channel;
+  if (!rec || !channel || NrProb >= static_cast<uint32_t>(SampleCount(*rec))) return false;
   const int32_t n = static_cast<int32_t>(NrProb);
   bool exist = false;
   switch (PointSet.Kind) {
-    case pskAnalog: Val = static_cast<const TAnalogDescr*>(PointSet.Channel)->GetValue(n, exist); return exist;
+    case pskAnalog: {
+      const double v = static_cast<const TAnalogDescr*>(channel)->GetValue(n, exist);
+      if (exist) Val = v;
+      return exist;
+    }
     case pskBinary:
-      Val = static_cast<const TCyfrDescr*>(PointSet.Channel)->GetValue(n, exist) ? 1.0 : 0.0;
+      Val = static_cast<const TCyfrDescr*>(channel)->GetValue(n, exist) ? 1.0 : 0.0;
       return exist;
     default: return false;
   }
@@ -121,10 +145,11 @@ bool TComtradeChartBinding::GetVal(TPointSet& PointSet, uint32_t NrProb, double&
 
 bool TComtradeChartBinding::GetTime(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime) {
   const TComtrade* rec = PointSet.Recording;
-  if (!rec || NrProb >= static_cast<uint32_t>(rec->BufSize())) return false;
+  if (!rec || NrProb >= static_cast<uint32_t>(SampleCount(*rec))) return false;
+  const TSygDescr* channel = PointSet.Channel;
   const double skewUs =
-      PointSet.Kind == pskAnalog ? static_cast<const TAnalogDescr*>(PointSet.Channel)->TimeSkew : 0.0;
-  const long double ms = rec->RateList().Time(static_cast<int32_t>(NrProb)) * 1000.0L + skewUs / 1000.0L;
+      PointSet.Kind == pskAnalog && channel ? static_cast<const TAnalogDescr*>(channel)->TimeSkew : 0.0;
+  const long double ms = rec->RateList().SecFromBegin(static_cast<int32_t>(NrProb)) * 1000.0L + skewUs / 1000.0L;
   ATime = PointSet.StartDateTime + ms / 86400000.0L;
   return true;
 }

@@ -72,7 +72,4 @@ TPlot* PrevPlotWithVisible(const std::vector<TPlot*>& List, const TPlot* Plot, b
 // Starts at the first plot when Plot is not in List.
 TPlot* NextPlotWithVisible(const std::vector<TPlot*>& List, const TPlot* Plot, bool Flag);
 
-// Texts of swallowed failures; nothing is written anywhere.
-inline void DebugLine(std::string_view) {}
-
 }  // namespace corvanta

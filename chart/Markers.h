@@ -96,7 +96,6 @@ public:
   void DragTo(QPoint GlobalPos) override;
   void EndDrag(int X, int Y) override;
   void DrawMarker(QPainter& Painter) override;
-  bool WantShown() const { return FShown; }
   void SetShown(bool B);
   // The time hint beside the marker while it is dragged ("" when hidden).
   std::string HintText() const;

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintDevice>
-#include <QPrinter>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -197,17 +196,6 @@ void TextOutRotated(QPainter& Painter, std::string_view Text, int X, int Y, doub
   Painter.rotate(-Angle);  // y grows downwards: a negative turn is counter-clockwise on screen
   Painter.drawText(0, Painter.fontMetrics().ascent(), ToQ(Text));
   Painter.restore();
-}
-
-bool CopyPrinterDevMode(const QPrinter* Printer, TPrinterDevMode& Buffer) {
-  if (!Printer || !Printer->isValid()) return false;
-  Buffer.PageLayout = Printer->pageLayout();
-  Buffer.PrinterName = Printer->printerName();
-  Buffer.ColorMode = Printer->colorMode();
-  Buffer.CopyCount = Printer->copyCount();
-  Buffer.Duplex = Printer->duplex();
-  Buffer.Resolution = Printer->resolution();
-  return true;
 }
 
 }  // namespace corvanta

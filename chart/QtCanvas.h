@@ -1,8 +1,7 @@
 #pragma once
-// The chart's routines on Qt: the canvas over a QPainter, colours and printer settings.
+// The chart's routines on Qt: the canvas over a QPainter and colours.
 #include <QColor>
 #include <QRect>
-#include <QPageLayout>
 #include <QPalette>
 #include <QString>
 #include <optional>
@@ -11,7 +10,6 @@
 #include "ChartCanvas.h"
 
 class QPainter;
-class QPrinter;
 
 namespace corvanta {
 
@@ -42,17 +40,5 @@ private:
 void FillHatched(QPainter& Painter, const TRect& Rect);
 // Text turned by Angle degrees counter-clockwise about its top-left corner at (X, Y).
 void TextOutRotated(QPainter& Painter, std::string_view Text, int X, int Y, double Angle);
-
-// A printer's page layout and options, copied for a print job.
-struct TPrinterDevMode {
-  QPageLayout PageLayout;
-  QString PrinterName;
-  int ColorMode = 0;  // QPrinter::ColorMode
-  int CopyCount = 1;
-  int Duplex = 0;  // QPrinter::DuplexMode
-  int Resolution = 0;
-};
-// False when there is no printer or it is not usable.
-bool CopyPrinterDevMode(const QPrinter* Printer, TPrinterDevMode& Buffer);
 
 }  // namespace corvanta

@@ -83,17 +83,9 @@ void SetTotalHeight(TPlot& Plot, double Mm) {
   SetRealHeight(Plot, Mm - (loc == tbTop || loc == tbBottom ? Plot.Chart->TextBoxRealHeight() : 0));
 }
 
-void ResetHeight(TPlot& Plot) {
-  if (Plot.RealHeight < 0) return;
-  Plot.RealHeight = -1.0;
-  Plot.Invalidate();
-}
-
 void SetMaxZoom(TPlot& Plot, double MaxZoom) {
   Plot.MinSpan = std::max(1e-6, MaxZoom != 0 ? 100 / MaxZoom : 0.0);
 }
-
-double GetMaxZoom(const TPlot& Plot) { return Plot.MinSpan != 0 ? 100 / Plot.MinSpan : 0; }
 
 namespace {
 

@@ -50,7 +50,6 @@ void ComputeAxis(TPlot& Plot, double DpiY);
 
 // MinSpan := max(1e-6, 100 / MaxZoom) (0 = no limit).
 void SetMaxZoom(TPlot& Plot, double MaxZoom);
-double GetMaxZoom(const TPlot& Plot);
 
 // Heights in millimetres: the plot's own, else the chart's default for its kind.
 double GetRealHeight(TPlot& Plot);
@@ -61,7 +60,6 @@ int RealHeightPixels(TPlot& Plot, double DpiY);
 void SetRealHeight(TPlot& Plot, double Mm);
 // Takes off the text band when the text sits above or below the plot.
 void SetTotalHeight(TPlot& Plot, double Mm);
-void ResetHeight(TPlot& Plot);
 int TotalHeightPixels(TPlot& Plot, double DpiY);
 
 // printf with a number; an unusable format gives "%g".

@@ -41,7 +41,6 @@ public:
   void SetMarker(TMarker* Marker) { FMarker = Marker; }
   int ReferenceIndex = -1;
   bool RelativeMode = true;
-  bool LegendVisible() const { return FLegendVisible; }
   bool NavBarVisible() const;
   bool Playing() const { return FPlaying; }
   bool Paused() const { return FPaused; }

@@ -200,7 +200,6 @@ public:
   void BeginPrintJob();
   bool AbortRequested() const { return FAbortRequested; }
   bool PrintingNow() const { return FPrinting; }
-  int PageProgress() const { return FPageProgress; }
   // Told after every printed plot: page index and the page's percent (also for owners
   // that show progress elsewhere).
   std::function<void(int Page, int Percent)> OnPrintProgress;

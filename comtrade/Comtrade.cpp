@@ -65,7 +65,6 @@ void TSampleNumbers::Spell() {
 }
 
 double usecToDateTime(double us) { return us / 1000.0 / 86400000.0; }
-double DateTimeTousec(TDateTime t) { return t * 86400000.0 * 1000.0; }
 
 std::string StrValidate(const std::string& s, size_t maxChars) {
   std::string r = CutChars(s, maxChars);

@@ -120,7 +120,6 @@ private:
 };
 
 double usecToDateTime(double us);
-double DateTimeTousec(TDateTime t);
 // Replaces every comma by a full stop and cuts to maxChars characters.
 std::string StrValidate(const std::string& s, size_t maxChars);
 

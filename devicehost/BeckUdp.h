@@ -40,7 +40,6 @@ public:
   // when it could.
   const std::string& ListenProblem() const { return FListenProblem; }
   int SendFind(uint32_t Address) { return Send(Address, FindText); }
-  int BroadcastFind() { return SendFind(BroadcastAddress); }
   void ReplyWindowEnd();
 
   void DataReceived() override;

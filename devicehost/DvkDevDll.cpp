@@ -79,20 +79,20 @@ TDoObject* TDvkDevice::Queue(TDoTarget Target, const std::string& Command, std::
 }
 
 TDoObject* TDvkDevice::Open(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmOPEN), Caption("TXT_Otwarcie") + " [" + ConnectionString() + "]", kUnique);
+  return Queue(Target, TCmdBldr::CommandText(cmOPEN), Caption("TXT_Otwarcie") + " [" + ConnectionString() + "]", kUnique);
 }
 
 TDoObject* TDvkDevice::Close(TDoTarget Target) {
   ClearPending();
-  return Queue(Target, TCmdBldr::C(cmCLOSE), Caption("TXT_Zamkniecie"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmCLOSE), Caption("TXT_Zamkniecie"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadConfig(TDoTarget Target, std::string_view Name) {
-  return Queue(Target, TCmdBldr::C(cmCFG_READ, Name), Caption("TXT_OdczytKonf"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmCFG_READ, Name), Caption("TXT_OdczytKonf"), kNew);
 }
 
 TDoObject* TDvkDevice::WriteConfig(TDoTarget Target, std::string_view Name, std::istream& Data) {
-  return Queue(Target, TCmdBldr::C(cmCFG_WRITE, Name, Data), Caption("TXT_ZapisKonf"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmCFG_WRITE, Name, Data), Caption("TXT_ZapisKonf"), kNew);
 }
 
 TDoObject* TDvkDevice::StartRecorder(TDoTarget Target, std::string_view P1, char Mode) {
@@ -100,129 +100,129 @@ TDoObject* TDvkDevice::StartRecorder(TDoTarget Target, std::string_view P1, char
   if (Mode == '0') caption = Caption("TXT_RejStop");
   else if (Mode == '1') caption = Caption("TXT_Start");
   else if (Mode == 'P') caption = Caption("TXT_RejPulse");
-  return Queue(Target, TCmdBldr::C(cmREC_START, P1, std::string(1, Mode)), caption, kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_START, P1, std::string(1, Mode)), caption, kNew);
 }
 
 TDoObject* TDvkDevice::ReadRecording(TDoTarget Target, std::string_view Container, std::string_view RmtName,
                                      std::string_view LocalName, bool Binary) {
-  return Queue(Target, TCmdBldr::C(cmREC_READ, Container, RmtName, LocalName, BoolParam(Binary)),
+  return Queue(Target, TCmdBldr::CommandText(cmREC_READ, Container, RmtName, LocalName, BoolParam(Binary)),
                Caption("TXT_OdczytZakl") + " " + std::string(RmtName), kNew);
 }
 
 TDoObject* TDvkDevice::ReadRecordingList(TDoTarget Target, std::string_view Container) {
-  return Queue(Target, TCmdBldr::C(cmREC_READLIST, Container), Caption("TXT_OdczytListy"), kUnique);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_READLIST, Container), Caption("TXT_OdczytListy"), kUnique);
 }
 
 TDoObject* TDvkDevice::ReadArchiveFolders(TDoTarget Target, std::string_view Container) {
-  return Queue(Target, TCmdBldr::C(cmREC_READARCHIWFOLDERS, Container), Caption("TXT_OdczytFolderow"), kUnique);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_READARCHIWFOLDERS, Container), Caption("TXT_OdczytFolderow"), kUnique);
 }
 
 TDoObject* TDvkDevice::ReadArchiveList(TDoTarget Target, std::string_view Container, std::string_view Folder) {
-  return Queue(Target, TCmdBldr::C(cmREC_READARCHIWLIST, Container, Folder), Caption("TXT_OdczytArchiwum"), kUnique);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_READARCHIWLIST, Container, Folder), Caption("TXT_OdczytArchiwum"), kUnique);
 }
 
 TDoObject* TDvkDevice::DeleteArchiveDay(TDoTarget Target, std::string_view Container, std::string_view Folder) {
-  return Queue(Target, TCmdBldr::C(cmREC_DELARCHIWDAY, Container, Folder), Caption("TXT_OdczytArchiwum"), kUnique);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_DELARCHIWDAY, Container, Folder), Caption("TXT_OdczytArchiwum"), kUnique);
 }
 
 TDoObject* TDvkDevice::BuildArchiveDayIndex(TDoTarget Target, std::string_view Container, std::string_view Folder) {
-  return Queue(Target, TCmdBldr::C(cmREC_BUILDONEARCHIWSPS, Container, Folder), Caption("TXT_OdczytArchiwum"),
+  return Queue(Target, TCmdBldr::CommandText(cmREC_BUILDONEARCHIWSPS, Container, Folder), Caption("TXT_OdczytArchiwum"),
                kUnique);
 }
 
 TDoObject* TDvkDevice::ClearPickup(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmREC_CLRPICKUP), Caption("TXT_Kasuj"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_CLRPICKUP), Caption("TXT_Kasuj"), kNew);
 }
 
 TDoObject* TDvkDevice::AckRecording(TDoTarget Target, std::string_view Container, std::string_view Recording) {
-  return Queue(Target, TCmdBldr::C(cmREC_ACK, Container, Recording), Caption("TXT_Potwierdz"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_ACK, Container, Recording), Caption("TXT_Potwierdz"), kNew);
 }
 
 TDoObject* TDvkDevice::MoveToArchive(TDoTarget Target, std::string_view Container, std::string_view Recording) {
-  return Queue(Target, TCmdBldr::C(cmREC_SHIFTTOARCHIW, Container, Recording), Caption("TXT_ShiftToArchiw"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_SHIFTTOARCHIW, Container, Recording), Caption("TXT_ShiftToArchiw"), kNew);
 }
 
 TDoObject* TDvkDevice::DeleteRecording(TDoTarget Target, std::string_view Container, std::string_view Recording) {
-  return Queue(Target, TCmdBldr::C(cmREC_DELFILE, Container, Recording), Caption("TXT_UsunPlik"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_DELFILE, Container, Recording), Caption("TXT_UsunPlik"), kNew);
 }
 
 TDoObject* TDvkDevice::SetTestMode(TDoTarget Target, bool On) {
-  return Queue(Target, TCmdBldr::C(cmREC_TESTMODE, BoolParam(On)), Caption("TXT_TestMode"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_TESTMODE, BoolParam(On)), Caption("TXT_TestMode"), kNew);
 }
 
 TDoObject* TDvkDevice::DisableRecorder(TDoTarget Target, bool On) {
-  return Queue(Target, TCmdBldr::C(cmREC_DISABLE, BoolParam(On)), Caption("TXT_Blokada"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_DISABLE, BoolParam(On)), Caption("TXT_Blokada"), kNew);
 }
 
 TDoObject* TDvkDevice::ClearRecorder(TDoTarget Target, std::string_view P1, char Mode) {
-  return Queue(Target, TCmdBldr::C(cmREC_CLR, P1, std::string(1, Mode)), Caption("TXT_ClrRecorder"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmREC_CLR, P1, std::string(1, Mode)), Caption("TXT_ClrRecorder"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadVersion(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmGETVER), Caption("TXT_OdczytWersji"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmGETVER), Caption("TXT_OdczytWersji"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadDeviceInfo(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmGETDEVINFO), Caption("TXT_Informacji"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmGETDEVINFO), Caption("TXT_Informacji"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadMeasureDef(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmMEASURE_GETDEF), Caption("TXT_OdczytDefPomiarow"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmMEASURE_GETDEF), Caption("TXT_OdczytDefPomiarow"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadMeasurements(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmMEASURE_GETDATA), Caption("TXT_OdczytPomiarow"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmMEASURE_GETDATA), Caption("TXT_OdczytPomiarow"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadEvents(TDoTarget Target, std::string_view Container, int32_t FromId, int32_t Count) {
-  return Queue(Target, TCmdBldr::C(cmEVENTS_GET, Container, std::to_string(FromId), std::to_string(Count)),
+  return Queue(Target, TCmdBldr::CommandText(cmEVENTS_GET, Container, std::to_string(FromId), std::to_string(Count)),
                Caption("TXT_OdczytZdarzen"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadEventDefs(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmEVENTS_GETDEF), Caption("TXT_OdczytDefZdarzen"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmEVENTS_GETDEF), Caption("TXT_OdczytDefZdarzen"), kNew);
 }
 
 TDoObject* TDvkDevice::SetTime(TDoTarget Target, TDateTime Time) {
-  return Queue(Target, TCmdBldr::C(cmTIME_SET, HxDateTimeToStr(Time)), Caption("TXT_UstawCzas"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmTIME_SET, HxDateTimeToStr(Time)), Caption("TXT_UstawCzas"), kNew);
 }
 
 TDoObject* TDvkDevice::ReadStatus(TDoTarget Target) {
-  return Queue(Target, TCmdBldr::C(cmDEVICESTATUS), Caption("TXT_OdczytStatusu"), kUnique);
+  return Queue(Target, TCmdBldr::CommandText(cmDEVICESTATUS), Caption("TXT_OdczytStatusu"), kUnique);
 }
 
 TDoObject* TDvkDevice::Login(TDoTarget Target, std::string_view P1) {
-  return Queue(Target, TCmdBldr::C(cmLOGIN, P1), Caption("TXT_Logowanie"), kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmLOGIN, P1), Caption("TXT_Logowanie"), kNew);
 }
 
 TDoObject* TDvkDevice::WriteFile(TDoTarget Target, std::string_view LocalName, std::string_view RmtName) {
-  return Queue(Target, TCmdBldr::C(cmFILE_WRITE, LocalName, RmtName), "Zapis pliku", kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmFILE_WRITE, LocalName, RmtName), "Zapis pliku", kNew);
 }
 
 TDoObject* TDvkDevice::ReadFile(TDoTarget Target, std::string_view LocalName, std::string_view RmtName) {
-  return Queue(Target, TCmdBldr::C(cmFILE_READ, LocalName, RmtName), "Odczyt pliku", kNew);
+  return Queue(Target, TCmdBldr::CommandText(cmFILE_READ, LocalName, RmtName), "Odczyt pliku", kNew);
 }
 
 // ---- direct and synchronous calls ------------------------------------------------------------
 
 int32_t TDvkDevice::TestConfig(std::string_view Name, std::istream& Data) {
-  return DirectExec(TCmdBldr::C(cmCFG_TEST, Name, Data));
+  return DirectExec(TCmdBldr::CommandText(cmCFG_TEST, Name, Data));
 }
 
 int32_t TDvkDevice::OpenSync() {
   std::string reply;
-  return SyncCommand(TCmdBldr::C(cmOPEN), reply);
+  return SyncCommand(TCmdBldr::CommandText(cmOPEN), reply);
 }
 
 bool TDvkDevice::IsRecordingCorrupted(int32_t Code) {
   std::string reply;
   // Drivers answer "1"; the long form "ISRECCORRUPTED=1" is accepted as well.
-  return DirectExec(TCmdBldr::C(scmISRECCORRUPTED, Code), reply) == 0 && IsRecCorruptedReply(reply);
+  return DirectExec(TCmdBldr::CommandText(scmISRECCORRUPTED, Code), reply) == 0 && IsRecCorruptedReply(reply);
 }
 
 TPermission TDvkDevice::GetPermission() {
   std::string reply;
-  return DirectExec(TCmdBldr::C(scmGERPERMISSION), reply) == 0 ? StrToPermission(reply) : prmNOPERM;
+  return DirectExec(TCmdBldr::CommandText(scmGERPERMISSION), reply) == 0 ? StrToPermission(reply) : prmNOPERM;
 }
 
 void TDvkDevice::GetErrStr(int32_t Code, std::string& Text) {
@@ -235,7 +235,7 @@ void TDvkDevice::GetErrStr(int32_t Code, std::string& Text) {
     return;
   }
   std::string reply;
-  Text = DirectExec(TCmdBldr::C(scmGETERRSTR, Code), reply) == 0 ? reply : "Blad nr :" + std::to_string(Code);
+  Text = DirectExec(TCmdBldr::CommandText(scmGETERRSTR, Code), reply) == 0 ? reply : "Blad nr :" + std::to_string(Code);
 }
 
 void InitDvkDevDll() {

@@ -86,11 +86,6 @@ std::string TDevThread::ConnectionString() const {
   return FConnStr;
 }
 
-std::string TDevThread::LastExceptionText() const {
-  std::lock_guard guard(FLock);
-  return FLastException;
-}
-
 // ---- queueing -------------------------------------------------------------------------------
 
 TDoObject* TDevThread::NewJob(TDoTarget Target, std::string_view Command, std::string_view Caption) {
@@ -344,8 +339,6 @@ void TDevThread::RunJob(TDoObject& Job) {
   } catch (const std::exception& e) {
     Job.ResultCode = hrc::HostException;
     Job.SetErrStr(e.what());
-    std::lock_guard guard(FLock);
-    FLastException = e.what();
   }
   Job.EndRun();
   ++FLinkCommands;

@@ -85,7 +85,6 @@ public:
   THdDevice& Device() { return *FDevice; }
   uintptr_t OwnerWindow() const { return FOwnerWindow; }
   bool Opening() const { return FOpening; }
-  std::string LastExceptionText() const;
 
 private:
   // Starts the thread when it has not started yet (any thread may queue the first job).
@@ -108,10 +107,9 @@ private:
 
   // A cancel and the start of a job, one at a time (CancelRunning).
   std::mutex FCancelLock;
-  mutable std::mutex FLock;  // the running job, the connection string, the last exception
+  mutable std::mutex FLock;  // the running job, the connection string
   TDoObject* FRunning = nullptr;
   std::string FConnStr;
-  std::string FLastException;
   std::atomic<bool> FOpening{false};
   // Commands that may have changed the link (jobs run, direct calls, bindings), and
   // the count the remembered answer was taken after (none: never equal).

@@ -91,10 +91,10 @@ bool TDevDllObj::Load(const std::string& AFileName) {
     return false;
   }
   FCommand = FLib.Function<TDrvCommand*>("Command");
-  ExecModule(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&HostGetMem)));
-  ExecModule(TCmdBldr::C(scmMODULE_NAME, std::string_view(AFileName)));
+  ExecModule(TCmdBldr::CommandText(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&HostGetMem)));
+  ExecModule(TCmdBldr::CommandText(scmMODULE_NAME, std::string_view(AFileName)));
   std::string defs;
-  if (ExecModule(TCmdBldr::C(scmGET_DEV_DEF), defs) != 0) {
+  if (ExecModule(TCmdBldr::CommandText(scmGET_DEV_DEF), defs) != 0) {
     Unload();
     return false;
   }
@@ -162,18 +162,18 @@ int32_t TDevDllObj::ExecModule(std::string_view Cmd) const {
 
 std::string TDevDllObj::GetCommList() const {
   std::string out;
-  ExecModule(TCmdBldr::C(scmGET_COMM_LIST), out);
+  ExecModule(TCmdBldr::CommandText(scmGET_COMM_LIST), out);
   return out;
 }
 
 std::string TDevDllObj::GetCommParams(const std::string& ModuleName) const {
   std::string out;
-  return ExecModule(TCmdBldr::C(scmGET_COMM_PARAMS, std::string_view(ModuleName)), out) == 0 ? out : std::string();
+  return ExecModule(TCmdBldr::CommandText(scmGET_COMM_PARAMS, std::string_view(ModuleName)), out) == 0 ? out : std::string();
 }
 
 std::string TDevDllObj::GetCommandList(const std::string& DevType) const {
   std::string out;
-  return ExecModule(TCmdBldr::C(scmGET_DEVICE_DEF, std::string_view(DevType)), out) == 0 ? out : std::string();
+  return ExecModule(TCmdBldr::CommandText(scmGET_DEVICE_DEF, std::string_view(DevType)), out) == 0 ? out : std::string();
 }
 
 std::string TDevDllObj::DevDefs() const {
@@ -182,10 +182,10 @@ std::string TDevDllObj::DevDefs() const {
 }
 
 void TDevDllObj::SetLanguage(const std::string& Language, bool ServiceMode) {
-  ExecModule(TCmdBldr::C(scmLANGUAGE, Language, ServiceMode ? "1" : "0"));
+  ExecModule(TCmdBldr::CommandText(scmLANGUAGE, Language, ServiceMode ? "1" : "0"));
   // The types stay those found at load; only a list that still reads replaces the texts.
   std::string defs;
-  if (ExecModule(TCmdBldr::C(scmGET_DEV_DEF), defs) != 0) return;
+  if (ExecModule(TCmdBldr::CommandText(scmGET_DEV_DEF), defs) != 0) return;
   try {
     LoadReply<TXDevDefList>(defs);
   } catch (const std::exception&) {
@@ -319,7 +319,7 @@ THdDevice::~THdDevice() {
 void THdDevice::Unbind() {
   if (FDriver && FDeviceNumber != -1) {
     std::string out, err;
-    FDriver->Exec(FDeviceNumber, TCmdBldr::C(scmDELDEV), out, err);
+    FDriver->Exec(FDeviceNumber, TCmdBldr::CommandText(scmDELDEV), out, err);
   }
   FDeviceNumber = -1;
 }
@@ -330,11 +330,11 @@ void THdDevice::Bind(const std::string& DevType, const std::string& ConnStr) {
   std::string out, err;
   // Both handles travel as unsigned decimals; "no pipe" (-1) arrives as all bits set,
   // which the driver reads back as -1.
-  const std::string cmd = TCmdBldr::C(scmADDDEV, DevType, std::to_string(FOwnerWindow),
+  const std::string cmd = TCmdBldr::CommandText(scmADDDEV, DevType, std::to_string(FOwnerWindow),
                                       std::to_string(static_cast<uintptr_t>(FPipeHandle)), ConnStr);
   if (FDriver->Exec(FDeviceNumber, cmd, out, err) != 0) return;
   FDeviceNumber = ParseDeviceNumber(out);
-  FDriver->Exec(FDeviceNumber, TCmdBldr::C(scmCALLBACKFUNC, reinterpret_cast<const void*>(&HostProgressCallback)),
+  FDriver->Exec(FDeviceNumber, TCmdBldr::CommandText(scmCALLBACKFUNC, reinterpret_cast<const void*>(&HostProgressCallback)),
                 out, err);
 }
 
@@ -366,15 +366,15 @@ int32_t THdDevice::Exec(std::string_view Cmd) {
   return Exec(Cmd, out, err);
 }
 
-int32_t THdDevice::Cancel(bool Flag) { return Exec(TCmdBldr::C(scmCANCEL, Flag ? "1" : "0")); }
+int32_t THdDevice::Cancel(bool Flag) { return Exec(TCmdBldr::CommandText(scmCANCEL, Flag ? "1" : "0")); }
 
 int32_t THdDevice::RegisterCallback() {
-  return Exec(TCmdBldr::C(scmCALLBACKFUNC, reinterpret_cast<const void*>(&HostProgressCallback)));
+  return Exec(TCmdBldr::CommandText(scmCALLBACKFUNC, reinterpret_cast<const void*>(&HostProgressCallback)));
 }
 
 bool THdDevice::IsConnected() {
   std::string out;
-  return Exec(TCmdBldr::C(scmISCONNECTED), out) == 0 && out == "1";
+  return Exec(TCmdBldr::CommandText(scmISCONNECTED), out) == 0 && out == "1";
 }
 
 bool THdDevice::IsBound() const {

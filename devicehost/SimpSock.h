@@ -70,7 +70,6 @@ public:
   void SetPort(uint16_t Port) { FPort = Port; }
   const std::string& Address() const { return FAddress; }
   void SetAddress(std::string Address) { FAddress = std::move(Address); }
-  int MessageErrors() const { return FMessageErrors; }
 
   static int MakeAddr(sockaddr_in& Addr, std::string_view Text, uint16_t Port);
   static void MakeAddrNum(sockaddr_in& Addr, uint32_t Address, uint16_t Port);
@@ -104,7 +103,6 @@ public:
   int SetBroadcast(bool On);
   // While on, WaitAndDispatch watches the socket for datagrams.
   int SetAsync(bool On);
-  bool IsAsync() const { return FAsync; }
   int SendTo(std::string_view Text, uint16_t Port, std::string_view Data);
   int SendToAddr(uint32_t Address, uint16_t Port, std::string_view Data);
   int Broadcast(uint16_t Port, std::string_view Data);

@@ -853,7 +853,7 @@ int32_t TCmmDevice::SeWriteFromStream(TChannel Channel, const std::string& Strea
   return result;
 }
 
-void TCmmDevice::ADL(const std::string& S) {
+void TCmmDevice::WritePipe(const std::string& S) {
   // Descriptor 0 is never the host's pipe (it would be standard input).
   if (FMsgPipe > 0 && !S.empty()) WriteToPipe(static_cast<int>(FMsgPipe), ToCmm(S));
 }

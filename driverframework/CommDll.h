@@ -192,7 +192,7 @@ public:
   int32_t SeReadInParts(TChannel Channel, const std::string& RmtName, std::string& StatusTxt, const TPartUser& Use);
 
   // Writes S to the host's message pipe (when there is one).
-  void ADL(const std::string& S);
+  void WritePipe(const std::string& S);
 
   int32_t DevNumber() const { return FDevNumber; }
   int32_t AccId() const { return FAccId; }

@@ -37,7 +37,6 @@ public:
 
   // Operator characters, highest priority first; Separators = them + ")(".
   void SetOperators(std::string_view ops);
-  const std::string& Operators() const { return FOperators; }
   const std::string& Separators() const { return FSeparators; }
 
   void Evaluate(std::string_view Expr, TValue& Result);

@@ -87,13 +87,6 @@ void TXLangGroup::DoUpDateItemFromList(const TXLangGroup* Upl) {
   }
 }
 
-void TXLangGroup::UpDateItemFromList(const TXLangGroup* Upl) {
-  std::shared_mutex* lock = RootLock();
-  std::unique_lock<std::shared_mutex> guard;
-  if (lock) guard = std::unique_lock<std::shared_mutex>(*lock);
-  DoUpDateItemFromList(Upl);
-}
-
 bool TXLangGroup::GetRootLanguage(std::string& S) const {
   auto* cfg = dynamic_cast<TXLangCfg*>(Owner());
   if (!cfg) return false;

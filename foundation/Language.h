@@ -47,8 +47,6 @@ public:
   TXLangItem* FindItem(std::string_view ID) const;  // letter case ignored
   // The item's text; "!!Not found in dictionary:" + group + "\" + ID when missing.
   std::string Value(std::string_view ID) const;
-  // Every text back to its built-in text, then the text of Upl's item of the same key.
-  void UpDateItemFromList(const TXLangGroup* Upl);
   bool GetRootLanguage(std::string& S) const;
   std::string RootLanguage() const;
   TXLangItem* GetItem(size_t Index) const;

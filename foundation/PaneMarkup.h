@@ -68,8 +68,6 @@ public:
   // Calls OnLine for every line Piece ends (Ended true) and last for the open rest of
   // the piece, when there is one (Ended false). Carriage returns go.
   void Feed(std::string_view Piece, const TLineFn& OnLine);
-  // A backslash ended the last piece.
-  bool EscapePending() const { return FEscape; }
   void Reset() {
     FEscape = false;
     FSeverity = TSeverity::Normal;

@@ -1120,7 +1120,6 @@ T& ToolAs(TBaseXCfgTool* tool) {
 }  // namespace
 
 TBoolXCfgTool& TSettItem::FGetBTool() const { return ToolAs<TBoolXCfgTool>(FCfgTool.get()); }
-TBaseMinMaxXCfgTool& TSettItem::FGetMMTool() const { return ToolAs<TBaseMinMaxXCfgTool>(FCfgTool.get()); }
 TIntXCfgTool& TSettItem::FGetITool() const { return ToolAs<TIntXCfgTool>(FCfgTool.get()); }
 TFloatXCfgTool& TSettItem::FGetFTool() const { return ToolAs<TFloatXCfgTool>(FCfgTool.get()); }
 TSelectXCfgTool& TSettItem::FGetSelTool() const { return ToolAs<TSelectXCfgTool>(FCfgTool.get()); }
@@ -1139,8 +1138,6 @@ void TSettItem::FSetDefValue(std::string_view Text) {
   FDefValue.assign(Text);
   FDefValueSet = true;
 }
-
-bool TSettItem::DefValueExist() const { return AttribFind("DEFVALUE") != nullptr; }
 
 std::string TSettItem::GetValue() {
   if (FCurrValueSet) return FCurrValue;
@@ -1176,11 +1173,6 @@ double TSettItem::StrToFloatDotDef(std::string_view Text, double Def) {
   double x = 0;
   return DotStrToFloat(Text, x) ? x : Def;
 }
-
-std::string TSettItem::FGetChildDescr() const { return AttribValueDef("CHILD_DESCR", ""); }
-void TSettItem::FSetChildDescr(std::string_view S) { AttribSetOrClr("CHILD_DESCR", S.empty(), S); }
-std::string TSettItem::FGetShortChildDescr() const { return AttribValueDef("CHILD_SHORTDESCR", ""); }
-void TSettItem::FSetShortChildDescr(std::string_view S) { AttribSetOrClr("CHILD_SHORTDESCR", S.empty(), S); }
 
 int32_t TSettItem::FGetRepeatCnt() const {
   // The count comes from a file: a huge or negative one must not run away.

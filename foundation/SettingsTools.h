@@ -338,7 +338,6 @@ public:
   TBaseXCfgTool& Tool() const { return *FCfgTool; }
   // The tool as the class of the name; raise when it is another one.
   TBoolXCfgTool& FGetBTool() const;
-  TBaseMinMaxXCfgTool& FGetMMTool() const;
   TIntXCfgTool& FGetITool() const;
   TFloatXCfgTool& FGetFTool() const;
   TSelectXCfgTool& FGetSelTool() const;
@@ -352,7 +351,6 @@ public:
   void FSetDefValue(std::string_view Text);
   bool CurrValueSet() const { return FCurrValueSet; }
   bool DefValueSet() const { return FDefValueSet; }
-  bool DefValueExist() const;
   // The default text stays but counts as absent.
   void ClearDefaultValue() { FDefValueSet = false; }
   const std::string& LoadedValue() const { return FLoadedValue; }
@@ -373,10 +371,6 @@ public:
   static double StrToFloatDotDef(std::string_view Text, double Def);
   static double StrToFloatDot(std::string_view Text) { return StrToFloatDotDef(Text, 0); }
 
-  std::string FGetChildDescr() const;
-  void FSetChildDescr(std::string_view S);
-  std::string FGetShortChildDescr() const;
-  void FSetShortChildDescr(std::string_view S);
   // REPEAT_CNT, 1 when absent; kept within 0..65536.
   int32_t FGetRepeatCnt() const;
 
@@ -423,7 +417,6 @@ public:
   void FSetShowDefault(bool B);
   void FSetIsVisible(bool B);
   void FSetEnabRegule(std::string_view S);
-  void FSetVisibRegule(std::string_view S);
   void FSetSttType(std::string_view S);
   void FSetUnits(std::string_view S);
 
@@ -433,14 +426,12 @@ public:
   virtual bool TestValue(std::string& NV, std::string& msg);
   virtual bool ReadAsBool();
   virtual void WriteAsBool(bool b);
-  virtual bool ReadDefValueAsBool();
   virtual std::string ReadAsString();
   virtual TDateTime ReadAsDateTime();
   virtual void WriteAsDateTime(TDateTime x);
   virtual void WriteAsString(const std::string& s);
   virtual void WriteAsFloat(double x);
   virtual void WriteAsInt(int64_t n);
-  virtual double ReadDefValueAsFloat();
   // The texts of the VALUE and DEFVALUE attributes.
   virtual std::string GetHwdValue();
   virtual std::string GetHwdDefValue();
@@ -466,7 +457,6 @@ public:
   bool TestValue(std::string& NV, std::string& msg) override;
   bool ReadAsBool() override;  // raises on a text that is no Boolean word
   void WriteAsBool(bool b) override;
-  bool ReadDefValueAsBool() override;
   std::string ReadAsString() override;
   std::string ReadAsDisplayTxt() override;
   bool WriteAsDisplayTxt(const std::string& Text, std::string& msg) override;
@@ -579,8 +569,6 @@ class TFileNameXCfgTool : public TBaseXCfgTool {
 public:
   using TBaseXCfgTool::TBaseXCfgTool;
   std::string FGetDefaultExt() const;  // DEFAULT_EXT, ".*" when absent
-  std::string FGetFilter() const { return ""; }
-  int FGetFilterIndex() const { return -1; }
   bool TestValue(std::string& NV, std::string& msg) override;
 };
 

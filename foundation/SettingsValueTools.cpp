@@ -222,7 +222,6 @@ int64_t TBaseXCfgTool::ReadAsInt() {
 void TBaseXCfgTool::FSetShowDefault(bool B) { FOwner->AttribSetOrClr("SHOW_DEFAULT", B, false); }
 void TBaseXCfgTool::FSetIsVisible(bool B) { FOwner->AttribSetOrClr("IS_VISIBLE", B, false); }
 void TBaseXCfgTool::FSetEnabRegule(std::string_view S) { FOwner->AttribSetOrClr("ENAB_REGULE", S.empty(), S); }
-void TBaseXCfgTool::FSetVisibRegule(std::string_view S) { FOwner->AttribSetOrClr("VISIB_REGULE", S.empty(), S); }
 void TBaseXCfgTool::FSetSttType(std::string_view S) { FOwner->AttribSetOrClr("STT_TYPE", S.empty(), S); }
 void TBaseXCfgTool::FSetUnits(std::string_view S) { FOwner->AttribSetOrClr("UNITS", S.empty(), S); }
 
@@ -236,14 +235,12 @@ bool TBaseXCfgTool::TestValue(std::string& NV, std::string& msg) {
 
 bool TBaseXCfgTool::ReadAsBool() { return false; }
 void TBaseXCfgTool::WriteAsBool(bool b) { FOwner->FSetCurrValue(b ? "1" : "0"); }
-bool TBaseXCfgTool::ReadDefValueAsBool() { return false; }
 std::string TBaseXCfgTool::ReadAsString() { return FOwner->FGetCurrValue(); }
 TDateTime TBaseXCfgTool::ReadAsDateTime() { return cmtrStrToDateTime(FOwner->FGetCurrValue(), kDateTimeRevYear); }
 void TBaseXCfgTool::WriteAsDateTime(TDateTime x) { FOwner->FSetCurrValue(CmtrDateTimeToStr(kDateTimeRevYear, x)); }
 void TBaseXCfgTool::WriteAsString(const std::string& s) { FOwner->FSetCurrValue(s); }
 void TBaseXCfgTool::WriteAsFloat(double x) { FOwner->FSetCurrValue(DotFloatToStr(x)); }
 void TBaseXCfgTool::WriteAsInt(int64_t n) { FOwner->FSetCurrValue(std::to_string(n)); }
-double TBaseXCfgTool::ReadDefValueAsFloat() { return StrToFloatSmartDef(FOwner->FGetDefValue(), 0); }
 std::string TBaseXCfgTool::GetHwdValue() { return GetValue(); }
 std::string TBaseXCfgTool::GetHwdDefValue() { return FOwner->FGetDefValue(); }
 void TBaseXCfgTool::FiltrLang(const std::string& Lang) { (void)Lang; }
@@ -296,7 +293,6 @@ bool TBoolXCfgTool::TestValue(std::string& NV, std::string& msg) {
 
 bool TBoolXCfgTool::ReadAsBool() { return StrXToBool(FOwner->FGetCurrValue()); }
 void TBoolXCfgTool::WriteAsBool(bool b) { FOwner->FSetCurrValue(b ? "1" : "0"); }
-bool TBoolXCfgTool::ReadDefValueAsBool() { return StrXToBool(FOwner->FGetDefValue()); }
 std::string TBoolXCfgTool::ReadAsString() { return ReadAsBool() ? "1" : "0"; }
 std::string TBoolXCfgTool::ReadAsDisplayTxt() { return ReadAsBool() ? FGetHighStr() : FGetLowStr(); }
 

@@ -316,8 +316,6 @@ TDateTime CmtrDtToTime(const TFineSystemTime& D) {
   return v;
 }
 
-TDateTime CmtrDtToDateTime(const TFineSystemTime& D) { return CmtrDtToDate(D) + CmtrDtToTime(D); }
-
 long double CmtrDtToDateTimeEx(const TFineSystemTime& D) {
   long double date = CmtrDtToDate(D);
   CmtrDtToTime(D);  // range check

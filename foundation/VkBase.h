@@ -108,7 +108,6 @@ bool TryCmtrToDate(const TFineSystemTime& D, TDateTime& Value);
 bool TryCmtrToTime(const TFineSystemTime& D, TDateTime& Value);
 TDateTime CmtrDtToDate(const TFineSystemTime& D);  // raises "invalid cmtr date"
 TDateTime CmtrDtToTime(const TFineSystemTime& D);  // raises "invalid cmtr time"
-TDateTime CmtrDtToDateTime(const TFineSystemTime& D);
 long double CmtrDtToDateTimeEx(const TFineSystemTime& D);
 
 // --- COMTRADE text to a date-time value.
@@ -173,10 +172,6 @@ inline int BoolToInt(bool b) { return b ? 1 : 0; }
 std::string ZeroPadIntToStr(int64_t n, int Width);
 template <typename T>
 void SwapMem(T& A, T& B) {
-  std::swap(A, B);
-}
-template <typename T>
-void SwapRec(T& A, T& B) {
   std::swap(A, B);
 }
 bool IsInvalidFloat(long double x);

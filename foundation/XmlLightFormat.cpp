@@ -566,10 +566,6 @@ void StringToStrings(std::string_view s, std::vector<std::string>& list, char de
   }
 }
 
-void StrToStream(TTextStream& stream, std::string_view s) { stream.WriteStr(s); }
-void CharToStream(TTextStream& stream, char c) { stream.WriteChar(c); }
-void NlToStream(TTextStream& stream) { stream.WriteStr("\r\n"); }
-
 // ---- backup ------------------------------------------------------------------
 
 std::string BackUpFileName(const std::string& fileName) { return BackupFileName(fileName); }

@@ -73,7 +73,6 @@ public:
   int32_t LineCnt() const { return FLineCnt; }
   int32_t CharCnt() const { return static_cast<int32_t>(FPos - FLineStart); }
 
-  void WriteChar(char c) { FData.push_back(c); }
   void WriteStr(std::string_view s) { FData.append(s); }
   void WriteLn(std::string_view s) {
     FData.append(s);
@@ -146,7 +145,6 @@ struct TBoolConf {
 // Upper-cases "a".."z" and the nine Polish small letters (program text, UTF-8);
 // every case-insensitive name comparison of the XML layer goes through it.
 std::string HXUpperCase(std::string_view s);
-inline std::string NormalizeXmlString(std::string_view s) { return HXUpperCase(s); }
 // The same table on code-page bytes.
 std::string HXUpperCaseCp1250(std::string_view bytes);
 // a and b equal after HXUpperCase, without building either.
@@ -196,10 +194,6 @@ std::string FloatToStrDot(double x);
 
 // The non-empty parts of s between delimiters.
 void StringToStrings(std::string_view s, std::vector<std::string>& list, char delimiter);
-
-void StrToStream(TTextStream& stream, std::string_view s);
-void CharToStream(TTextStream& stream, char c);
-void NlToStream(TTextStream& stream);
 
 // "a.xml" -> "a.~xml"; a name without extension gets "~" appended.
 std::string BackUpFileName(const std::string& fileName);

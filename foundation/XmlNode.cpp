@@ -965,8 +965,6 @@ void TAttribItem::TakeId() {
   }
 }
 
-std::string TAttribItem::FGetPrvValue(bool utf) const { return StrToXML(FValue, utf); }
-
 void TAttribItem::FSetPrvValue(bool utf, std::string_view raw) { FSetValue(XmlValueToText(raw, utf)); }
 
 TAttribItem* TAttribList::Find(std::string_view name) const {
@@ -1172,12 +1170,6 @@ void TLhXMLNode::CopyAtrFrom(TLhXMLNode& Src) {
       DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\""));
     }
   }
-}
-
-void TLhXMLNode::FSetPrvAttribute(bool Utf, std::string_view Name, std::string_view Raw) {
-  TAttribItem* a = FAttributes.Find(Name);
-  if (!a) a = FAttributes.Add(Name);
-  a->FSetPrvValue(Utf, Raw);
 }
 
 // ---- identity --------------------------------------------------------------------

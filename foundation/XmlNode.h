@@ -113,8 +113,7 @@ public:
   const std::string& Value() const { return FValue; }
   // With the name exactly "NAME" it also sets the owner list's id.
   void FSetValue(std::string_view value);
-  // The value as written (escaped) and as read (decoded) in the given mode.
-  std::string FGetPrvValue(bool utf) const;
+  // The value as read (decoded) in the given mode.
   void FSetPrvValue(bool utf, std::string_view raw);
 
   TAttribList* FOwnerList;
@@ -230,7 +229,6 @@ public:
   TAttribItem* FGetAttribItem(size_t index) const { return FAttributes.Items(index); }
   TAttribItem* AttribFind(std::string_view Name) const { return FAttributes.Find(Name); }
   TAttribItem* AttribSet(std::string_view Name, std::string_view Value);
-  TAttribItem* SetAttribute(std::string_view Name, std::string_view Value) { return AttribSet(Name, Value); }
   // Throws XLhException 1 when missing.
   std::string GetAttribute(std::string_view Name) const;
   std::string AttribValueDef(std::string_view Name, std::string_view Default) const;
@@ -248,9 +246,6 @@ public:
   bool AttribDelete(std::string_view Name);
   void AttribClear() { FAttributes.Clear(); }
   void CopyAtrFrom(TLhXMLNode& Src);
-  // An attribute as read from text in the given mode: replaced when present, else
-  // appended; ExecAttrib is not called.
-  void FSetPrvAttribute(bool Utf, std::string_view Name, std::string_view Raw);
 
   // ---- identity
   const std::string& NodeName() const { return FNodeName.Str(); }
@@ -296,9 +291,6 @@ public:
   bool LoadFromStr(std::string_view Str, std::string_view KeyName);
   bool LoadFromStr(std::string_view Str);
   void SaveToStream(TTextStream& Stream, bool AddStdAtr, uint32_t Attribs, bool Utf);
-  void SaveToStrm(TTextStream& Stream, bool AddStdAtr, uint32_t Attribs, bool Utf) {
-    SaveToStream(Stream, AddStdAtr, Attribs, Utf);
-  }
   void SaveToStream(std::ostream& Stream, bool AddStdAtr, uint32_t Attribs, bool Utf);
   void SaveToStr(std::string& S, bool AddStdAtr, uint32_t Attribs, bool Utf);
   virtual void SaveToFile(const std::string& FName, const std::string& KeyName = "");

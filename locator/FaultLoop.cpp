@@ -480,8 +480,6 @@ int TFaultLoops::PointLevel(long s, bool earth) const {
                       Aux(asStab)[i]);
 }
 
-bool TFaultLoops::TestPoint(int category, long s, bool earth) const { return PointLevel(s, earth) <= category; }
-
 TLoopEntry TFaultLoops::CheckFaultPoint(long s, bool earth) const {
   long count = static_cast<long>(Aux(asStab).size());
   if (s < FRec.FirstSearchSample() || s >= count) return {0.0, lsNone, s};

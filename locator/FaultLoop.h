@@ -40,7 +40,6 @@ public:
   void LoopSignals(int loop);
   // Stab from the channel Z as it is.
   void StabilitySignal();
-  bool TestPoint(int category, long s, bool earth) const;
   int PointLevel(long s, bool earth) const;
   bool InZone(long s) const;
   // The automatic fault point of a loop in the zone stored, its signals computed as

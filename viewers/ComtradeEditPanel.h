@@ -19,8 +19,6 @@ public:
   explicit TVarListView(QWidget* parent = nullptr);
   std::function<bool(QTreeWidgetItem* dragged, QTreeWidgetItem* target)> CanDrop;
   std::function<bool(QTreeWidgetItem* dragged, QTreeWidgetItem* target)> Drop;
-  // The row being dragged: the current row when the drag started.
-  QTreeWidgetItem* DraggedItem() const { return FDragged; }
 
 protected:
   void startDrag(Qt::DropActions actions) override;

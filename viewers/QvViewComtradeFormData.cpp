@@ -23,10 +23,6 @@ TQvViewerSettingsSource& SettingsSource() {
 
 std::string FileNameOnly(const std::string& Path) { return std::filesystem::path(Path).filename().string(); }
 
-void SetProp(TProperties& Props, const char* Name, const std::string& Value) {
-  Props.FindOrAdd(Name)->SetAsString(Value);
-}
-
 void ForEachPointSet(TChartCore& Chart, const std::function<void(TPointSet&)>& Fn) {
   TPlots& plots = Chart.Plots();
   for (int p = 0; p < plots.Count(); ++p) {
@@ -55,18 +51,13 @@ bool SameTextFolded(std::string_view A, std::string_view B) {
          QString::fromUtf8(B.data(), static_cast<qsizetype>(B.size())).toCaseFolded();
 }
 
-TQvViewComtradeData::TQvViewComtradeData(TChartCore& Chart) : FChart(Chart) {
-  FChart.OnGetVal = TGetValEvent::Of<TQvViewComtradeData, &TQvViewComtradeData::ChartGetVal>(this);
-  FChart.OnGetTime = TGetTimeEvent::Of<TQvViewComtradeData, &TQvViewComtradeData::ChartGetTime>(this);
-}
+TQvViewComtradeData::TQvViewComtradeData(TChartCore& Chart) : FChart(Chart), FBinding(Chart) {}
 
 TQvViewComtradeData::~TQvViewComtradeData() {
   try {
     FChart.Clear();
   } catch (...) {
   }
-  if (FChart.OnGetVal.Ctx == this) FChart.OnGetVal = {};
-  if (FChart.OnGetTime.Ctx == this) FChart.OnGetTime = {};
 }
 
 TChartTime TQvViewComtradeData::StartOf(const TComtrade& Recording) {
@@ -162,35 +153,12 @@ TSignal* TQvViewComtradeData::FindSignal(const TSignalIndex& Index, const TComtr
   return nullptr;
 }
 
-TSignal* TQvViewComtradeData::NewPlotAndSignal(const TComtradeEx& Recording, const TSygDescr& Channel) {
-  const TObFileParam& fp = Recording.FileParam;
-  TPlot* plot = FChart.Plots().AddPlot();
-  SetProp(plot->Properties, "STATION_NAME", fp.Station_Name);
-  SetProp(plot->Properties, "DEVICE_NAME", fp.Rec_Dev_Id);
-  SetProp(plot->Properties, "SIGNAL_ID", Channel.getIdent());
-  SetProp(plot->Properties, "SIGNAL_NAME", Channel.Name());
-  plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
-  TSignal* signal = plot->AddSignal();
-  signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
-  return signal;
-}
-
-void TQvViewComtradeData::SetTimeBase(TPointSet& PointSet, const TComtradeEx& Recording) {
-  const TRateList& rates = Recording.RateList();
-  const int32_t count = std::min(rates.GetProbCnt(), rates.BufSize());
-  PointSet.StartDateTime = StartOf(Recording);
-  PointSet.TrigDateTime = TriggerOf(Recording);
-  PointSet.Duration = count > 0 ? rates.SecFromBegin(count - 1) : 0;
-  PointSet.Count = count;
-  PointSet.Equidistant = !rates.IsVarPeriod();
-}
-
 void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel,
                                       bool Analog, double MeanFreq) {
   const TObFileParam& fp = Recording.FileParam;
   TSignal* signal = FindSignal(Index, Recording, Channel, Analog);
   if (!signal) {
-    signal = NewPlotAndSignal(Recording, Channel);
+    signal = FBinding.AddSignal(Recording, Channel, Analog);
     Index[SignalKey(fp.Station_Name, fp.Rec_Dev_Id, Channel.Name())].push_back(signal);
   }
   TPlot& plot = *signal->Plot;
@@ -205,18 +173,13 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TPointSet& ps = *signal->AddPointSet();
   // The envelope the drawing folds pixel columns from is folded from the channel's
   // buffer when the plot is first drawn: an open folds only the channels it shows.
-  ps.Channel = &Channel;
-  ps.Recording = &Recording;
+  TComtradeChartBinding::Bind(ps, Recording, Channel, Analog);
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
   ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
-  ps.RecId->SetAsString(FileNameOnly(Recording.FileName));
-  SetTimeBase(ps, Recording);
-  ps.WaveComment->SetAsString(Channel.UserWaveComment());
   plot.Color = static_cast<TColor>(Channel.BkColor);
   if (Analog) {
     SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
-    ps.Kind = pskAnalog;
     // One point set: the channel decides; more: a visible plot stays visible.
     plot.Visible = signal->PointSetCount() == 1 ? Channel.Visible() : plot.Visible || Channel.Visible();
     SetMaxZoom(plot, Settings.ZoomLimitOn ? Settings.MaxZoom : 0);
@@ -226,7 +189,6 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
       // A plot without a usable range keeps its value window.
     }
   } else {
-    ps.Kind = pskBinary;
     plot.Visible = Channel.Visible();
   }
 }
@@ -251,44 +213,6 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
   }
   if (FromEditor) Modified = true;
   FChart.EndUpdate();
-}
-
-bool TQvViewComtradeData::ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val) {
-  const TSygDescr* channel = PointSet.Channel;
-  bool valid = false;
-  switch (PointSet.Kind) {
-    case pskBinary:
-      if (!channel) {
-        Val = 0.0;
-        return false;
-      }
-      Val = static_cast<const TCyfrDescr*>(channel)->GetValue(static_cast<int32_t>(NrProb), valid) ? 1.0 : 0.0;
-      return valid;
-    case pskAnalog: {
-      if (!channel) {
-        Val = 0.0;
-        return false;
-      }
-      const double v = static_cast<const TAnalogDescr*>(channel)->GetValue(static_cast<int32_t>(NrProb), valid);
-      Val = valid ? v : 0.0;
-      return valid;
-    }
-    default: return false;
-  }
-}
-
-bool TQvViewComtradeData::ChartGetTime(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime) {
-  const TComtrade* recording = PointSet.Recording;
-  if (!recording) return false;
-  const TRateList& rates = recording->RateList();
-  const int64_t count = std::min(rates.GetProbCnt(), rates.BufSize());
-  if (static_cast<int64_t>(NrProb) >= count) return false;
-  const TSygDescr* channel = PointSet.Channel;
-  const double skewUs =
-      PointSet.Kind == pskAnalog && channel ? static_cast<const TAnalogDescr*>(channel)->TimeSkew : 0.0;
-  const long double ms = rates.SecFromBegin(static_cast<int32_t>(NrProb)) * 1000.0L + skewUs / 1000.0L;
-  ATime = PointSet.StartDateTime + ms / kMsPerDay;
-  return true;
 }
 
 bool TQvViewComtradeData::AnyChannelVisible(const std::vector<TComtradeEx*>& Recordings) {
@@ -383,7 +307,7 @@ void TQvViewComtradeData::RebuildBinding(TPointSet& PointSet, TComtradeEx& Recor
   signal.SignalDescr->SetAsString(Channel.Opis());
   signal.Color = static_cast<TColor>(Channel.PenColor);
   signal.SetUnits(Analog ? static_cast<TAnalogDescr&>(Channel).Units() : std::string());
-  SetTimeBase(PointSet, Recording);
+  TComtradeChartBinding::SetTimeBase(PointSet, Recording);
   if (Analog) SetAnalogRange(PointSet, static_cast<TAnalogDescr&>(Channel));
   else PointSet.SetRangeMinMax(0, 1.2);
   PointSet.Kind = Analog ? pskAnalog : pskBinary;
@@ -414,14 +338,9 @@ void TQvViewComtradeData::RebuildChart() {
         byChannel.erase(it);
         return;
       }
-      TSignal* signal = NewPlotAndSignal(r, *channel);
-      signal->SignalId->SetAsString(channel->getIdent());
-      signal->DeviceName->SetAsString(r.FileParam.Rec_Dev_Id);
-      signal->StationName->SetAsString(r.FileParam.Station_Name);
+      TSignal* signal = FBinding.AddSignal(r, *channel, analog);
       TPointSet& ps = *signal->AddPointSet();
-      ps.Channel = channel;
-      ps.Recording = &r;
-      ps.RecId->SetAsString(FileNameOnly(r.FileName));
+      TComtradeChartBinding::Bind(ps, r, *channel, analog);
       if (analog) SetMaxZoom(*signal->Plot, Settings.MaxZoom);
       RebuildBinding(ps, r, *channel, analog);
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChartTypes.h"
+#include "ComtradeChart.h"
 #include "ComtradeEx.h"
 #include "FaultLoc.h"
 
@@ -84,8 +85,7 @@ public:
   void AddChannelsToChart(bool FromEditor, TComtradeEx& Recording, const std::vector<TSygDescr*>& Channels);
 
   // The chart's data source: one sample and one time by index.
-  bool ChartGetVal(TPointSet& PointSet, uint32_t NrProb, double& Val);
-  bool ChartGetTime(TPointSet& PointSet, uint32_t NrProb, TChartTime& ATime);
+  TComtradeChartBinding& Binding() { return FBinding; }
 
   // Whether some channel of the given recordings is visible; ShowAll makes every
   // channel of every recording and every plot visible (one chart update).
@@ -120,15 +120,13 @@ private:
   using TSignalIndex = std::unordered_map<std::string, std::vector<TSignal*>>;
   TSignalIndex IndexSignals() const;
   TSignal* FindSignal(const TSignalIndex& Index, const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog);
-  TSignal* NewPlotAndSignal(const TComtradeEx& Recording, const TSygDescr& Channel);
-  // The point set's recording-wide values: start, trigger, length, count, equidistant.
-  static void SetTimeBase(TPointSet& PointSet, const TComtradeEx& Recording);
   // MeanFreq: the recording's mean sampling frequency, taken once for all its channels.
   void BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel, bool Analog, double MeanFreq);
   // Updates an existing or new binding from the channel as the rebuild does.
   void RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
 
   TChartCore& FChart;
+  TComtradeChartBinding FBinding;
   TComtradeExList FRecordings;
 };
 

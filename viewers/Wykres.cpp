@@ -71,9 +71,6 @@ void TWykres::UpdatePanels(int heightMode) {
   Invalidate();
 }
 
-void TWykres::SetDrawMode(TDrawMode m) {
-  if (m != M.DrawMode) M.DrawMode = m, Invalidate();
-}
 void TWykres::SetColorMode(TColorMode m) {
   if (m != M.ColorMode) M.ColorMode = m, Invalidate();
 }

@@ -45,7 +45,6 @@ class TWykres : public QWidget {
 
   void ResetData();
   void UpdatePanels(int heightMode);
-  void SetDrawMode(TDrawMode m);
   void SetColorMode(TColorMode m);
   void SetShowPoints(bool on);
   void SetInfoFileds(TInfoFields f);

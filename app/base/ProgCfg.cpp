@@ -147,6 +147,24 @@ void TProgCfg::SetWorkDir(const std::string& Folder, bool Create) {
   fs::create_directories(FWorkDir, ec);
 }
 
+TDeviceSettings TProgCfg::DeviceSettings() const {
+  TDeviceSettings s;
+  s.ScanFlag = ScanFlag;
+  s.ScanTime = ScanTime;
+  s.DeviceMonitor = DeviceMonitor;
+  s.ShowStatusFrame = ShowStatusFrame;
+  s.ShowRecord = ShowRecord;
+  s.AckRzkFile = AckRzkFile;
+  s.ComtradeMode = ComtradeMode;
+  s.ServiceMode = ServiceMode;
+  s.ShowDevType = ShowDevType;
+  s.ShowDevStr = ShowDevStr;
+  s.ShowDevPath = ShowDevPath;
+  s.ShowEventCnt = ShowEventCnt;
+  s.MeasureTime = MeasureTime;
+  return s;
+}
+
 TGraphCfg& TProgCfg::GetGraphCfg() {
   if (SystemFreq != 0) GraphCfg.EquLength = 1000.0 / SystemFreq;
   return GraphCfg;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppFont.h"
+#include "DeviceSettings.h"
 #include "ExtIniFile.h"
 #include "FaultLoc.h"
 #include "ReopenList.h"
@@ -120,6 +121,8 @@ public:
   // Keeps Folder with a trailing separator and creates it with its parents (unless
   // Create is false: the settings dialog only checks what it would set).
   void SetWorkDir(const std::string& Folder, bool Create = true);
+  // What a device object decides by, as these settings say now.
+  TDeviceSettings DeviceSettings() const;
   // The chart settings with the period length of SystemFreq (when not 0).
   TGraphCfg& GetGraphCfg();
 

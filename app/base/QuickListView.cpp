@@ -77,7 +77,6 @@ void TQuickListView::SetHGridVisible(bool V) { FHGrid = V; Repaint(); }
 void TQuickListView::SetVGridVisible(bool V) { FVGrid = V; Repaint(); }
 void TQuickListView::SetCellFont(const QFont& F) { FCellFont = F; Repaint(); }
 void TQuickListView::SetHeaderFont(const QFont& F) { FHeader->setFont(F); Repaint(); }
-void TQuickListView::SetNormalCellBrush(const QBrush& B) { FNormalBrush = B; Repaint(); }
 void TQuickListView::SetSelectedCellBrush(const QBrush& B) { FSelectedBrush = B; Repaint(); }
 void TQuickListView::SetNoFocusSelectedCellBrush(const QBrush& B) { FNoFocusSelectedBrush = B; Repaint(); }
 void TQuickListView::SetDragHeader(bool V) { FHeader->setSectionsMovable(V); }
@@ -99,11 +98,6 @@ void TQuickListView::SetTopItemNr(int V) {
   verticalScrollBar()->setValue(V);
   --FLock;
   FTopItemNr = V;
-  Repaint();
-}
-
-void TQuickListView::SetFocusedItem(int V) {
-  FocusRow(V);
   Repaint();
 }
 

@@ -42,9 +42,7 @@ public:
   std::function<void(int CellProps, int Row, int Col, const QRect& CellRect, QPainter& Canvas)> OnPaintCell;
   std::function<void(int ColumnNr)> OnHeaderClick;
 
-  bool HGridVisible() const { return FHGrid; }
   void SetHGridVisible(bool V);
-  bool VGridVisible() const { return FVGrid; }
   void SetVGridVisible(bool V);
   int RowHeight() const { return FRowHeight; }
   void SetRowHeight(int V);  // at least 5; the header follows
@@ -53,14 +51,12 @@ public:
   int Count() const { return FCount; }
   void SetCount(int V);
   int FocusedItem() const { return FFocusedItem; }
-  void SetFocusedItem(int V);
   bool MultiSelect() const { return FMultiSelect; }
   void SetMultiSelect(bool V);
   void SetDragHeader(bool V);
   QFont CellFont() const { return FCellFont; }
   void SetCellFont(const QFont& F);
   void SetHeaderFont(const QFont& F);
-  void SetNormalCellBrush(const QBrush& B);
   void SetSelectedCellBrush(const QBrush& B);
   void SetNoFocusSelectedCellBrush(const QBrush& B);
 

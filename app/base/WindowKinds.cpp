@@ -1,6 +1,10 @@
 #include "WindowKinds.h"
 
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <map>
+
+#include "SmartMDIChildForm.h"
 
 namespace corvanta {
 
@@ -19,6 +23,13 @@ void RegisterWindowKind(TWindowKind Kind, TWindowKindDef Def) {
 const TWindowKindDef* FindWindowKind(TWindowKind Kind) {
   auto it = Kinds().find(Kind);
   return it == Kinds().end() ? nullptr : &it->second;
+}
+
+void CloseWhenShown(TSmartMDIChildForm& Window) {
+  QTimer::singleShot(0, &Window, [w = &Window] {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) frame->close();
+    else w->close();
+  });
 }
 
 void ApplyWindowSettings(TSmartMDIChildForm& Window) {

@@ -3,6 +3,7 @@
 // registers its kinds at start-up (the viewers, the configuration editor, the event
 // definitions window); the main window finds an open window of a kind showing a file
 // and makes new ones through this table only.
+#include <QSize>
 #include <functional>
 #include <string>
 
@@ -25,18 +26,32 @@ struct TWindowKindDef {
   std::function<void(TSmartMDIChildForm& Window)> ApplySettings{};
 };
 
+// Closes Window (a new one) once it is on the screen: the window made for a load the
+// user cancelled, which shows nothing.
+void CloseWhenShown(TSmartMDIChildForm& Window);
+
 // The kind of a viewer class TForm with GetFileName() and OpenFileAs(FileName, ParserIndex).
+// InitialSize (optional) gives a new window its size in its owner. A viewer that says
+// whether the user cancelled its load (LoadCancelled()) and shows no file then goes, so
+// that the program is as it was.
 template <class TForm>
-TWindowKindDef ViewerWindowKind() {
+TWindowKindDef ViewerWindowKind(QSize (*InitialSize)(QWidget* Owner) = nullptr) {
   TWindowKindDef def;
-  def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* { return new TForm(Owner); };
+  def.Create = [InitialSize](QWidget* Owner) -> TSmartMDIChildForm* {
+    auto* w = new TForm(Owner);
+    if (InitialSize) w->resize(InitialSize(Owner));
+    return w;
+  };
   def.ShownFile = [](TSmartMDIChildForm& W, std::string& FileName) {
     auto* w = dynamic_cast<TForm*>(&W);
     if (w) FileName = w->GetFileName();
     return w != nullptr;
   };
   def.Open = [](TSmartMDIChildForm& W, const std::string& FileName, int ParserIndex) {
-    if (auto* w = dynamic_cast<TForm*>(&W)) w->OpenFileAs(FileName, ParserIndex);
+    auto* w = dynamic_cast<TForm*>(&W);
+    if (!w || w->OpenFileAs(FileName, ParserIndex)) return;
+    if constexpr (requires { w->LoadCancelled(); })
+      if (w->LoadCancelled() && w->GetFileName().empty()) CloseWhenShown(*w);
   };
   return def;
 }

@@ -45,6 +45,7 @@ public:
   void AddText(const std::string&) override {}
   bool AskYesNo(const std::string&, const std::string&, TModalResult) override { return false; }
   void PostDeleteNode(uint64_t) override {}
+  TDeviceSettings DeviceSettings() const override { return ProgCfg().DeviceSettings(); }
 };
 
 // The units the device objects need, once for the program's benchmarks.

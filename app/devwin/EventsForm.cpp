@@ -19,7 +19,6 @@
 #include "ExtIniFile.h"
 #include "GuiConvert.h"
 #include "Language.h"
-#include "ProgCfg.h"
 #include "QuickListView.h"
 #include "ReplyDocument.h"
 #include "SafeFile.h"
@@ -95,7 +94,7 @@ TEventsForm::TEventsForm(QWidget* Parent) : TTrvkParentForm(Parent), EvDefs(NewN
   connect(SaveBtn, &QToolButton::clicked, this, [this] { SaveBtnClick(); });
   connect(SaveTxtBtn, &QToolButton::clicked, this, [this] { SaveTxtBtnClick(); });
   connect(RdEventsNextAct, &QAction::triggered, this,
-          [this] { ReadEvents(Events.MinId, -std::max(ProgCfg().ShowEventCnt, 1)); });
+          [this] { ReadEvents(Events.MinId, -std::max(DeviceSettings().ShowEventCnt, 1)); });
   connect(RdEventsAllAct, &QAction::triggered, this, [this] { ReadEvents(-1, 0); });
   RdTimer.OnTimer = [this] { RdTimerTimer(); };
   RdTimer.SetInterval(1000);
@@ -119,7 +118,7 @@ void TEventsForm::SetDevice(IDeviceInterf* ADevice) {
 
 void TEventsForm::RefreshData() {
   RenewTextsOnLanguageSwitch();
-  ReadEvents(-1, -std::max(ProgCfg().ShowEventCnt, 1));
+  ReadEvents(-1, -std::max(DeviceSettings().ShowEventCnt, 1));
 }
 
 void TEventsForm::RenewTextsOnLanguageSwitch() {
@@ -181,7 +180,7 @@ void TEventsForm::UpdateActions() {
 void TEventsForm::RdTimerTimer() {
   UpdateActions();
   if (RdEventsAct->isChecked() && Device && Device->GetJobState(Handle()) == 0)
-    ReadEvents(Events.MaxId, std::max(ProgCfg().ShowEventCnt, 1));
+    ReadEvents(Events.MaxId, std::max(DeviceSettings().ShowEventCnt, 1));
   RdTimer.SetInterval(1000);
 }
 

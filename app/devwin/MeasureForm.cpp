@@ -17,7 +17,6 @@
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "MeasCpxBox.h"
-#include "ProgCfg.h"
 #include "Round.h"
 #include "TreeActActions.h"
 #include "TreeActDevice.h"
@@ -98,9 +97,9 @@ TMeasureForm::TMeasureForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   resize(671, 588);
 }
 
-int TMeasureForm::MeasureInterval() {
+int TMeasureForm::MeasureInterval() const {
   // A zero interval stopped the original's timer; here it would spin.
-  return std::max(static_cast<int>(RoundHalfEven(ProgCfg().MeasureTime * 1000)), kMinInterval);
+  return std::max(static_cast<int>(RoundHalfEven(DeviceSettings().MeasureTime * 1000)), kMinInterval);
 }
 
 void TMeasureForm::showEvent(QShowEvent* Event) {

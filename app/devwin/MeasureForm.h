@@ -33,7 +33,7 @@ public:
   void ColBtnClick(QToolButton* Button);
   void DescrBtnClick();
   // "MEASURE_TIME" in milliseconds, never below the floor of data requests.
-  static int MeasureInterval();
+  int MeasureInterval() const;
 
   void GetCaption(std::string& Caption) override;
   std::string_view LayoutClassName() const override { return "TMeasureForm"; }

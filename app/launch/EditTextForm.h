@@ -84,9 +84,7 @@ public:
 
   void FSetRmtFileName(const std::string& Name);
   void FSetIniFiltrVisible(bool Value);
-  bool IniFiltrVisible() const { return Doc.IniMode; }
   void FSetDevBtnsVisible(bool Value);
-  bool DevBtnsVisible() const { return FDevBtnsVisible; }
 
   // File mode: shows the local file or zip entry read-only (throws Exception when it
   // cannot be read). Device mode: binds the text interface and reads the device file.

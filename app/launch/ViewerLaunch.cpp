@@ -1,8 +1,6 @@
 #include "ViewerLaunch.h"
 
 #include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -53,27 +51,8 @@ void InitViewerLaunch() {
   // Viewers remember their frames in the program settings, as the device windows do.
   SetMdiPlaceFileSource([] { return ProgCfg().GetCfgFileName(); });
   // "Viewer version 2" of the program settings (the main window's choice).
-  TWindowKindDef def;
-  def.Create = [](QWidget* Owner) -> TSmartMDIChildForm* {
-    auto* w = new TQvViewComtradeForm(Owner);
-    w->resize(ViewerInitialSize(Owner ? Owner->findChild<QMdiArea*>() : nullptr));
-    return w;
-  };
-  def.ShownFile = [](TSmartMDIChildForm& W, std::string& Name) {
-    auto* w = dynamic_cast<TQvViewComtradeForm*>(&W);
-    if (w) Name = w->GetFileName();
-    return w != nullptr;
-  };
-  def.Open = [](TSmartMDIChildForm& W, const std::string& Name, int ParserIndex) {
-    auto* w = dynamic_cast<TQvViewComtradeForm*>(&W);
-    if (!w || w->OpenFileAs(Name, ParserIndex) || !w->LoadCancelled() || w->Data().RecordingCount() > 0) return;
-    // A window made for a load the user cancelled goes: the program is as it was. It
-    // is being put on the screen now, so it goes once that is done.
-    QTimer::singleShot(0, w, [w] {
-      if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) frame->close();
-      else w->close();
-    });
-  };
+  TWindowKindDef def = ViewerWindowKind<TQvViewComtradeForm>(
+      [](QWidget* Owner) { return ViewerInitialSize(Owner ? Owner->findChild<QMdiArea*>() : nullptr); });
   RegisterWindowKind(TWindowKind::Viewer2, std::move(def));
 }
 

@@ -1029,6 +1029,8 @@ void TMainForm::WMAppDeleteNode(TGuiMessage& Message) {
 
 void TMainForm::PostDeleteNode(uint64_t NodeId) { FTarget.PostMessage(WM_APP_DELETE_NODE, NodeId, 0); }
 
+TDeviceSettings TMainForm::DeviceSettings() const { return ProgCfg().DeviceSettings(); }
+
 // ---- message pane ----------------------------------------------------------------------
 
 void TMainForm::AddText(const std::string& Text) { FExtMemo->AddText(Text); }
@@ -1180,11 +1182,6 @@ void TMainForm::ActiveDeviceChanged() {
 void TMainForm::TreeVisibleBtnClick() { FLeftPanel->setVisible(TreeVisibleBtn->isChecked()); }
 
 void TMainForm::MemoVisBtnClick() { FExtMemo->setVisible(MemoVisBtn->isChecked()); }
-
-void TMainForm::PlaceMessagePane(bool Visible) {
-  // The pane is the splitter's bottom part: its place follows from the splitter.
-  FExtMemo->setVisible(Visible);
-}
 
 void TMainForm::LoadLayout(TExtIniFile& Ini) {
   TProgCfg& cfg = ProgCfg();

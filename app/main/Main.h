@@ -92,6 +92,7 @@ public:
   void AddText(const std::string& Text) override;
   bool AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) override;
   void PostDeleteNode(uint64_t NodeId) override;
+  TDeviceSettings DeviceSettings() const override;
 
   // A pane line at a level (0 normal ... 3 error).
   void AddLevelLine(const std::string& Text, int Level);
@@ -123,8 +124,6 @@ public:
   void SaveLayout(TExtIniFile& Ini);
   // The frame and maximised state of the last exit (kept in the layout section).
   void LoadFrame(TExtIniFile& Ini);
-  // The message pane above the status bar, shown or hidden with its splitter.
-  void PlaceMessagePane(bool Visible);
   // The language list's change handler: texts, node texts, children, drivers.
   void LanguageChanged();
   void Retranslate();
@@ -239,8 +238,6 @@ public:
   // How often WM_APP_ACTIVATE came (a second start).
   int ActivateCount() const { return FActivateCount; }
   const std::string& LogFileName() const { return FLogFileName; }
-  // The recordings named on the command line.
-  const std::vector<std::string>& RecordingArgs() const { return FRecordings; }
   // The open dialog's recording format, -1 (detect) at start; lives for the process.
   static int LastParser;
 

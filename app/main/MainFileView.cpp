@@ -28,6 +28,7 @@
 #include "VkMessageForm.h"
 #include "WindowKinds.h"
 #include "PaneText.h"
+#include "ProgCfg.h"
 
 namespace corvanta {
 
@@ -443,6 +444,10 @@ void TMainFileView::CloseWindow(int64_t Handle) {
   if (TSmartMDIChildForm* w = Window(Handle)) w->CloseWithFrame();
   FWindows.erase(Handle);
 }
+
+bool TMainFileView::ViewerV2() const { return ProgCfg().QvViewer; }
+
+void TMainFileView::AddRecentFile(const std::string& FileName) { ProgCfg().ReopenList.AddFile(FileName); }
 
 void TMainFileView::ShowHeader(const std::string& CfgPath) {
   auto* window = new TVkMessage(dynamic_cast<QWidget*>(&FMain));

@@ -108,6 +108,8 @@ public:
   bool BringToFront(int64_t Handle) override;
   void CloseWindow(int64_t Handle) override;
   void ShowHeader(const std::string& CfgPath) override;
+  bool ViewerV2() const override;
+  void AddRecentFile(const std::string& FileName) override;
 
   int SortMode = 0;  // 0 name, 1 comment, 2 container and path
   bool SortDescending = false;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "ProgCfg.h"
 #include "PaneText.h"
 
 namespace corvanta {
@@ -34,7 +33,8 @@ void TDeviceRecordFiles::AddFile(const std::string& Contener, const std::string&
 
 bool TDeviceRecordFiles::OpenFile(const std::string& Contener, const std::string& FileName, bool Remember) {
   TFileNode* node = List.FindFile(Contener, NameOf(FileName));
-  return node && node->Open(ProgCfg().QvViewer, Remember);
+  const IFileListHost* host = FileListManager().Host();
+  return node && node->Open(!host || host->ViewerV2(), Remember);
 }
 
 void TDeviceRecordFiles::SetListedAttribs(const std::string& Contener, const std::string& FileName,

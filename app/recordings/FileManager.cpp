@@ -21,7 +21,6 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "PaneMarkup.h"
-#include "ProgCfg.h"
 #include "SafeFile.h"
 #include "Trash.h"
 #include "XmlLightFormat.h"
@@ -566,7 +565,7 @@ bool TFileNode::Open(bool V2, bool Remember) {
   bool result = BringToFront();
   IFileListHost* host = FileListManager().Host();
   if (!result && host && (Kind == ctComtrade || Kind == ctEvents)) {
-    if (Kind == ctComtrade && Remember) ProgCfg().ReopenList.AddFile(GetFullPath());
+    if (Kind == ctComtrade && Remember) host->AddRecentFile(GetFullPath());
     Window = host->OpenWindow(*this, V2);
     result = Window != -1;
   }
@@ -665,11 +664,6 @@ void TCRV3FileList::DeleteNode(TFileNode* Node) {
   FByListedValid = false;
   gone.reset();
   Changed();
-}
-
-TFileNode* TCRV3FileList::FindNodeByPath(std::string_view FilePath) const {
-  auto it = FByPath.find(AsciiLower(FilePath));
-  return it == FByPath.end() ? nullptr : it->second;
 }
 
 TFileNode* TCRV3FileList::FindNode(std::string_view Contener, std::string_view Name) const {
@@ -1015,7 +1009,7 @@ void TFileListManager::DblClick() {
   if (!FView) return;
   std::vector<TFileNode*> sel = FView->SelectedNodes();
   if (!sel.empty() && InCurrent(sel.front())) {
-    sel.front()->Open(ProgCfg().QvViewer);
+    sel.front()->Open(!FHost || FHost->ViewerV2());
     if (FView) FView->Repaint();
   }
 }

@@ -111,6 +111,10 @@ public:
   virtual void CloseWindow(int64_t Handle) = 0;
   // Shows the text of a recording's .cfg in a message window.
   virtual void ShowHeader(const std::string& CfgPath) = 0;
+  // The viewer the program's settings choose for a recording: version 2 when true.
+  virtual bool ViewerV2() const = 0;
+  // A recording opened from a list joins the program's list of recent files.
+  virtual void AddRecentFile(const std::string& FileName) = 0;
 };
 
 // The main window's file view: one row per node, the node being the row's data.
@@ -202,7 +206,6 @@ public:
   TFileNode* AddFile(const std::string& Contener, const std::string& FilePath);
   TFileNode* FindFile(std::string_view Contener, std::string_view Name);
   TFileNode* FindNode(std::string_view Contener, std::string_view Name) const;
-  TFileNode* FindNodeByPath(std::string_view FilePath) const;
   // The node downloaded as the device listed it (container, remote name, number and
   // standard name), or nullptr. A device's list answer asks once per recording.
   TFileNode* FindListed(std::string_view Contener, const std::string& RmtName, int32_t Id,

@@ -49,6 +49,12 @@ public:
     return a;
   }
   void PostDeleteNode(uint64_t NodeId) override { Deleted.push_back(NodeId); }
+  // The settings a test gives the devices, else the program's as the main window gives them.
+  corvanta::TDeviceSettings DeviceSettings() const override {
+    return Settings ? *Settings : corvanta::ProgCfg().DeviceSettings();
+  }
+
+  std::optional<corvanta::TDeviceSettings> Settings;
 
   std::vector<std::string> Lines;
   std::vector<std::string> Questions;

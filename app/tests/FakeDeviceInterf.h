@@ -1,10 +1,12 @@
 #pragma once
 // A device as its windows see it, with answers a test sets: the job state, the
 // connection, the state parameters, and the jobs ordered through it.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DoObj.h"
+#include "ProgCfg.h"
 #include "TreeActDevice.h"
 
 namespace apptest {
@@ -33,6 +35,10 @@ public:
   void ReleaseJobs(const std::vector<int32_t>&) override {}
   void GetEvDefFileName(std::string&) override {}
   corvanta::TDeviceStateObject& GetStateObject() override { return State; }
+  // The settings a test gives, else the program's as the main window gives them.
+  corvanta::TDeviceSettings Settings() const override {
+    return GivenSettings ? *GivenSettings : corvanta::ProgCfg().DeviceSettings();
+  }
   void AddRecordFile(const std::string&, const std::string&) override {}
   bool HasRecordFile(const std::string&, const std::string&) override { return false; }
   TDoObject* ReadVersion(TDoTarget T) override { return Job(T, "GETVER"); }
@@ -68,6 +74,7 @@ public:
   bool LevelMode = true;
   double Progress = 0;
   corvanta::TDeviceStateObject State;
+  std::optional<corvanta::TDeviceSettings> GivenSettings;
   std::vector<std::string> Commands;
   std::vector<TDoObject*> Jobs;
 };

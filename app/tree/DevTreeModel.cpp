@@ -53,11 +53,6 @@ TTreeNode* TTreeNode::GetPrevSibling() const {
   return i == 0 ? nullptr : FParent->FChildren[i - 1].get();
 }
 
-TTreeNode* TTreeNode::GetNextSibling() const {
-  size_t i = Index() + 1;
-  return i < FParent->FChildren.size() ? FParent->FChildren[i].get() : nullptr;
-}
-
 TTreeNodes::TTreeNodes() : FRoot(new TTreeNode(this, nullptr, "", 0)) { Changed(); }
 
 void TTreeNodes::Changed() {

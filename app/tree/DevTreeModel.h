@@ -40,7 +40,6 @@ public:
   bool HasChildren() const { return !FChildren.empty(); }
   TTreeNode* GetFirstChild() const { return FChildren.empty() ? nullptr : FChildren.front().get(); }
   TTreeNode* GetPrevSibling() const;
-  TTreeNode* GetNextSibling() const;
   size_t Index() const;
   // True when Node is this item or one of its descendants.
   bool Holds(const TTreeNode* Node) const;

@@ -74,7 +74,6 @@ public:
   // How often the clock woke the program, and how many ticks it gave in all (a wake
   // serves every timer due by then).
   uint64_t Wakeups() const { return FWakeups; }
-  uint64_t Ticks() const { return FTicks; }
   // Whether the clock's Qt timer runs: only while a device timer is queued.
   bool Armed() const;
 

@@ -125,8 +125,6 @@ void TBaseDiskNode::ReadIni(const TExtIniFile& Ini) {
   Expanded = Ini.ReadBool(kFolder, "Expanded", false);
 }
 
-void TBaseDiskNode::LoadIni() { LoadIniFrom(FindFolderIni(GetPath())); }
-
 void TBaseDiskNode::LoadIniFrom(const std::string& name) {
   try {
     TExtIniFile ini(name);

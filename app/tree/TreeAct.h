@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DevTreeModel.h"
+#include "DeviceSettings.h"
 #include "DialogService.h"
 #include "ProgCfg.h"
 
@@ -76,6 +77,8 @@ public:
   virtual bool AskYesNo(const std::string& Caption, const std::string& Text, TModalResult Default) = 0;
   // Posts WM_APP_DELETE_NODE for the tree item with that id.
   virtual void PostDeleteNode(uint64_t NodeId) = 0;
+  // The settings the devices decide by now.
+  virtual TDeviceSettings DeviceSettings() const = 0;
 };
 
 // Tree images of the main window's image list.
@@ -132,7 +135,6 @@ public:
   // Reads the folder ini when it exists, else saves the node's values to a new one.
   // Found: the ini as a scan just found and read it (nullptr: looked for here).
   void LoadOrCreateIni(const TFoundFolder* Found = nullptr);
-  void LoadIni();
   // Reads the folder ini found at Name (empty: none there).
   void LoadIniFrom(const std::string& Name);
   // Read, change, write back; a failure goes to the message pane, values stay.

@@ -261,7 +261,7 @@ std::string TDevActionMultiDisConnect::GetCaption() const { return TreeActText("
 bool TLoadedAction::GetEnabled() const {
   bool enabled = Item.EnableIfNoConnect ? DeviceShown(Device) : DeviceShown(Device) && Device->IsConnected();
   enabled = enabled && Device->GetPermission() >= static_cast<int>(Item.Permission);
-  if (Item.ServiceModeReq) enabled = enabled && ProgCfg().ServiceMode;
+  if (Item.ServiceModeReq) enabled = enabled && Device->Settings().ServiceMode;
   return enabled;
 }
 
@@ -345,7 +345,7 @@ void TLoadedAction::FileCommand(bool Save) {
   const size_t slash = file.find_last_of('/');
   if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) file += FilterExtension(Item.FileName);
   if (Item.Confirmate && !Confirmed("File: " + file + "\r")) return;
-  Device->DevThread().NewJob(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_COMMAND), TCmdBldr::C(Item.CommandName(), file),
+  Device->DevThread().NewJob(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_COMMAND), TCmdBldr::CommandText(Item.CommandName(), file),
                              Item.Caption);
 }
 

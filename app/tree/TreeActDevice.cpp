@@ -174,16 +174,11 @@ bool TContenerList::GetRecStateMode(const std::string& Name) const {
   return c && c->Def.IsRecStateMode;
 }
 
-void TContenerList::RescanAll(IDeviceFileList& FileList, const std::string& RootDir) const {
-  FileList.SetRootDir(RootDir);
-  for (const auto& c : FItems) c->Rescan(FileList);
-}
-
 // ---- TVCLDevice: life --------------------------------------------------------------------------
 
 TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host, intptr_t PipeHandle,
                        const TDevInfo& Description)
-    : FPipeHandle(PipeHandle), FTree(Tree), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
+    : FPipeHandle(PipeHandle), FTree(Tree), FHost(Host), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   FThread = std::make_unique<TDvkDevice>(FTarget.Handle(), PipeHandle);
   FDescription = Description;
   FServiceDef = NoServiceDef();
@@ -398,8 +393,10 @@ void TVCLDevice::FollowOnLine() {
   FScanTimer.SetEnabled(OnLine);
 }
 
+TDeviceSettings TVCLDevice::Settings() const { return FHost.DeviceSettings(); }
+
 std::string TVCLDevice::GetCaption() const {
-  const TProgCfg& cfg = ProgCfg();
+  const TDeviceSettings cfg = Settings();
   std::string text = FDescription.Name;
   if (cfg.ShowDevType) text += " (" + FDescription.DevType + ")";
   if (cfg.ShowDevStr) text += " [" + FDescription.ConnStr + "]";
@@ -489,9 +486,9 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
     FSupervisor.Asked(RemoteName);
-    return FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
+    return FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   }
-  TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, ProgCfg().ComtradeMode);
+  TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   if (job) FReading.Expect(Contener, RemoteName);
   return job;
 }
@@ -548,7 +545,7 @@ void TVCLDevice::StatusTick() {
   if (!FServedBy.empty() && MayWriteFolder(false)) FFileList->LoadAgainNow();
   FollowLinkWait();
   if (WaitsOutPause() || WaitsForOpening()) return;
-  if (OnLine && (ProgCfg().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
+  if (OnLine && (Settings().DeviceMonitor || FStatusShown)) ReadStatus(MakeDoTarget(GetWnd(), WM_DEVJOB_STATUS));
   WaitsForOpening();  // the opening it may have queued
 }
 
@@ -556,10 +553,11 @@ void TVCLDevice::ScanTick() {
   // A connection that held for the longest pause shows the device works, also one with
   // nothing to fetch: what was given up is due again.
   if (FSupervisor.HeldLong()) EndPauseWait();
-  FScanTimer.SetInterval(static_cast<int>(std::lround(ProgCfg().ScanTime * 1000)));
+  const TDeviceSettings settings = Settings();
+  FScanTimer.SetInterval(static_cast<int>(std::lround(settings.ScanTime * 1000)));
   FollowLinkWait();
   if (WaitsOutPause() || WaitsForOpening()) return;
-  if (ProgCfg().ScanFlag && OnLine) Scan();
+  if (settings.ScanFlag && OnLine) Scan();
   WaitsForOpening();
 }
 
@@ -624,13 +622,13 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     case WM_DEVJOB_OPEN:
       // An opening the user overtook by closing shows nothing: the close comes next.
       if (FSupervisor.CloseQueued()) break;
-      if (ProgCfg().ShowStatusFrame) ShowStatusFrame(true);
+      if (Settings().ShowStatusFrame) ShowStatusFrame(true);
       // One line when the device connects (a failure has its own); of the openings after
       // a failure, only the first until the device works again.
       if (FSupervisor.SayOpened(ok)) DoneReply(*job);
       break;
     case WM_DEVJOB_CLOSE:
-      if (ProgCfg().ShowStatusFrame) ShowStatusFrame(false);
+      if (Settings().ShowStatusFrame) ShowStatusFrame(false);
       break;
     case WM_DEV_CLOSEFRAME:
       ShowStatusFrame(false);
@@ -802,8 +800,9 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
     FFileList->SetListedAttribs(contener, local, listed->second);
     id = listed->second.Id;
   }
-  if (ProgCfg().ShowRecord) FReading.Brought({contener, local, id});
-  if (ProgCfg().AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
+  const TDeviceSettings settings = Settings();
+  if (settings.ShowRecord) FReading.Brought({contener, local, id});
+  if (settings.AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_OdczytPlik") + ":" + local});
   if (givenUpBefore) WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_GivenUpArrived") + ": " + remote});
 }
@@ -916,7 +915,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   // The driver sends no list for a container without recordings: nothing to fetch, no error.
   // The text is read where the job holds it: the recordings window has read it already.
   if (Job.ReadOutStr([](const std::string& Text) { return Text.empty(); })) return;
-  const bool download = ProgCfg().ScanFlag && Job.GetCode() == cmREC_READLIST;
+  const bool download = Settings().ScanFlag && Job.GetCode() == cmREC_READLIST;
   const std::string& contener = Job.Contener;
   std::unique_ptr<TRecorderInfoList> list;
   try {

@@ -15,6 +15,7 @@
 
 #include "CorvantaDef.h"
 #include "DateTime.h"
+#include "DeviceSettings.h"
 #include "DvkDevDll.h"
 #include "FolderLock.h"
 #include "PaneMarkup.h"
@@ -155,7 +156,6 @@ public:
   // folder that could not be made.
   int EnsureFolder(const std::vector<std::string>* Existing = nullptr) const;
   void Register(IDeviceFileList& FileList) const { FileList.AddContener(Name(), Kind()); }
-  void Rescan(IDeviceFileList& FileList) const { FileList.ScanContener(Name()); }
 
   TCRV3ContenerDef& Def;
 
@@ -169,7 +169,6 @@ public:
   TContener* Find(const std::string& Name) const;
   std::string GetCaption(const std::string& Name) const;
   bool GetRecStateMode(const std::string& Name) const;
-  void RescanAll(IDeviceFileList& FileList, const std::string& RootDir) const;
   size_t Count() const { return FItems.size(); }
   TContener* GetItem(size_t i) const { return FItems.at(i).get(); }
 
@@ -201,6 +200,8 @@ public:
   virtual void ReleaseJobs(const std::vector<int32_t>& Ids) = 0;
   virtual void GetEvDefFileName(std::string& Name) = 0;
   virtual TDeviceStateObject& GetStateObject() = 0;
+  // The settings the device and its windows decide by now.
+  virtual TDeviceSettings Settings() const = 0;
   virtual void AddRecordFile(const std::string& Contener, const std::string& FileName) = 0;
   virtual bool HasRecordFile(const std::string& Contener, const std::string& FileName) = 0;
   // Whether a recording on disk was downloaded as the one the device lists so.
@@ -368,6 +369,8 @@ public:
   // "user@host, process N" of the program that keeps the folder; empty when none does.
   const std::string& ServedBy() const { return FServedBy; }
   std::string GetCaption() const;
+  // The settings the device decides by now, as its owner (the tree's host) gives them.
+  TDeviceSettings Settings() const override;
   std::string ExpandDevPath(const std::string& Param) const;
   void RefreshFileList();
   void RefreshNode();
@@ -392,7 +395,6 @@ public:
   const TCRV3ServiceDef& ServiceDef() const { return *FServiceDef; }
   TContenerList& Conteners() { return FConteners; }
   IDeviceFileList& FileList() { return *FFileList; }
-  TSignalFilter& BusyFilter() { return FBusyFilter; }
   // On the program's one device clock: a fleet costs a wake when one of its devices is due.
   TDeviceTimer& RepostTimer() { return FRepostTimer; }
   TDeviceTimer& StatusTimer() { return FStatusTimer; }
@@ -579,6 +581,7 @@ private:
 
   intptr_t FPipeHandle;
   TTreeNodes& FTree;
+  TTreeHost& FHost;  // the devices' owner: the main window, or a test's
   TQtMessageTarget FTarget;
   std::unique_ptr<TDvkDevice> FThread;
   TDevInfo FDescription;

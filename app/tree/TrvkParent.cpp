@@ -149,6 +149,8 @@ void TTrvkParentForm::ClearDevice() {
   Lamp->update();
 }
 
+TDeviceSettings TTrvkParentForm::DeviceSettings() const { return Device ? Device->Settings() : TDeviceSettings(); }
+
 TDoObject* TTrvkParentForm::Track(TDoObject* Job) {
   if (Job && !FClosed) FJobs.insert(Job);
   return Job;
@@ -224,8 +226,6 @@ void UnbindDeviceWindows(IDeviceInterf* Device) {
   for (TTrvkParentForm* w : Windows())
     if (w->Device == Device) w->ClearDevice();
 }
-
-std::vector<TTrvkParentForm*> DeviceWindows() { return Windows(); }
 
 void InitTrvkParent() {
   // This overload: the tree's actions have one that goes through the main window too.

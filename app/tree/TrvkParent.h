@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include "DeviceSettings.h"
 #include "SmartMDIChildForm.h"
 
 class QLabel;
@@ -78,6 +79,9 @@ public:
   // The device is going: the window forgets it and its jobs (the device frees them).
   virtual void ClearDevice();
 
+  // The settings of the window's device (the defaults without one).
+  TDeviceSettings DeviceSettings() const;
+
   // A job this window ordered (nullptr passes through); its reply is expected here.
   TDoObject* Track(TDoObject* Job);
   // The job a reply message carries.
@@ -107,8 +111,6 @@ void PostToDeviceWindows(uintptr_t DevWnd, uint32_t Msg, uintptr_t WParam, uintp
 bool HasDeviceWindows(uintptr_t DevWnd);
 // Unbinds every window bound to Device (the device object is going).
 void UnbindDeviceWindows(IDeviceInterf* Device);
-// The open device windows, in creation order.
-std::vector<TTrvkParentForm*> DeviceWindows();
 
 // Start-up: device objects post to their windows through PostToDeviceWindows.
 void InitTrvkParent();

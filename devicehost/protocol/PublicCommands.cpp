@@ -215,33 +215,33 @@ std::string_view SterName(TSterCommand SCmd) {
 
 }  // namespace
 
-std::string TCmdBldr::C(std::string_view Name, std::string_view P1) { return Join(Name, {P1}); }
-std::string TCmdBldr::C(TCommand Cmd) { return GetCmdName(Cmd); }
-std::string TCmdBldr::C(TCommand Cmd, std::string_view P1) { return Join(GetCmdName(Cmd), {P1}); }
-std::string TCmdBldr::C(TCommand Cmd, std::string_view P1, std::string_view P2) {
+std::string TCmdBldr::CommandText(std::string_view Name, std::string_view P1) { return Join(Name, {P1}); }
+std::string TCmdBldr::CommandText(TCommand Cmd) { return GetCmdName(Cmd); }
+std::string TCmdBldr::CommandText(TCommand Cmd, std::string_view P1) { return Join(GetCmdName(Cmd), {P1}); }
+std::string TCmdBldr::CommandText(TCommand Cmd, std::string_view P1, std::string_view P2) {
   return Join(GetCmdName(Cmd), {P1, P2});
 }
-std::string TCmdBldr::C(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3) {
+std::string TCmdBldr::CommandText(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3) {
   return Join(GetCmdName(Cmd), {P1, P2, P3});
 }
-std::string TCmdBldr::C(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3,
+std::string TCmdBldr::CommandText(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3,
                         std::string_view P4) {
   return Join(GetCmdName(Cmd), {P1, P2, P3, P4});
 }
-std::string TCmdBldr::C(TCommand Cmd, std::string_view P1, std::istream& Data) {
+std::string TCmdBldr::CommandText(TCommand Cmd, std::string_view P1, std::istream& Data) {
   return Join(GetCmdName(Cmd), {P1}) + "," + StreamToParam(Data);
 }
-std::string TCmdBldr::C(TSterCommand SCmd) { return std::string(SterName(SCmd)); }
-std::string TCmdBldr::C(TSterCommand SCmd, std::string_view P1) { return Join(SterName(SCmd), {P1}); }
-std::string TCmdBldr::C(TSterCommand SCmd, int32_t P1) { return Join(SterName(SCmd), {std::to_string(P1)}); }
-std::string TCmdBldr::C(TSterCommand SCmd, std::string_view P1, std::string_view P2) {
+std::string TCmdBldr::CommandText(TSterCommand SCmd) { return std::string(SterName(SCmd)); }
+std::string TCmdBldr::CommandText(TSterCommand SCmd, std::string_view P1) { return Join(SterName(SCmd), {P1}); }
+std::string TCmdBldr::CommandText(TSterCommand SCmd, int32_t P1) { return Join(SterName(SCmd), {std::to_string(P1)}); }
+std::string TCmdBldr::CommandText(TSterCommand SCmd, std::string_view P1, std::string_view P2) {
   return Join(SterName(SCmd), {P1, P2});
 }
-std::string TCmdBldr::C(TSterCommand SCmd, std::string_view P1, std::string_view P2, std::string_view P3,
+std::string TCmdBldr::CommandText(TSterCommand SCmd, std::string_view P1, std::string_view P2, std::string_view P3,
                         std::string_view P4) {
   return Join(SterName(SCmd), {P1, P2, P3, P4});
 }
-std::string TCmdBldr::C(TSterCommand SCmd, const void* P1) {
+std::string TCmdBldr::CommandText(TSterCommand SCmd, const void* P1) {
   return Join(SterName(SCmd), {std::to_string(reinterpret_cast<uintptr_t>(P1))});
 }
 

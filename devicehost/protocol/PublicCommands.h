@@ -101,24 +101,24 @@ class TCmdBldr {
 public:
   TCmdBldr() = delete;
 
-  static std::string C(std::string_view Name, std::string_view P1);  // Name is not looked up
-  static std::string C(TCommand Cmd);
-  static std::string C(TCommand Cmd, std::string_view P1);
-  static std::string C(TCommand Cmd, std::string_view P1, std::string_view P2);
-  static std::string C(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3);
-  static std::string C(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3,
+  static std::string CommandText(std::string_view Name, std::string_view P1);  // Name is not looked up
+  static std::string CommandText(TCommand Cmd);
+  static std::string CommandText(TCommand Cmd, std::string_view P1);
+  static std::string CommandText(TCommand Cmd, std::string_view P1, std::string_view P2);
+  static std::string CommandText(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3);
+  static std::string CommandText(TCommand Cmd, std::string_view P1, std::string_view P2, std::string_view P3,
                        std::string_view P4);
   // P1, then every byte of Data from its beginning as one value.
-  static std::string C(TCommand Cmd, std::string_view P1, std::istream& Data);
-  static std::string C(TSterCommand SCmd);
-  static std::string C(TSterCommand SCmd, std::string_view P1);
-  static std::string C(TSterCommand SCmd, const char* P1) { return C(SCmd, std::string_view(P1)); }
-  static std::string C(TSterCommand SCmd, int32_t P1);  // signed decimal
-  static std::string C(TSterCommand SCmd, std::string_view P1, std::string_view P2);
-  static std::string C(TSterCommand SCmd, std::string_view P1, std::string_view P2, std::string_view P3,
+  static std::string CommandText(TCommand Cmd, std::string_view P1, std::istream& Data);
+  static std::string CommandText(TSterCommand SCmd);
+  static std::string CommandText(TSterCommand SCmd, std::string_view P1);
+  static std::string CommandText(TSterCommand SCmd, const char* P1) { return CommandText(SCmd, std::string_view(P1)); }
+  static std::string CommandText(TSterCommand SCmd, int32_t P1);  // signed decimal
+  static std::string CommandText(TSterCommand SCmd, std::string_view P1, std::string_view P2);
+  static std::string CommandText(TSterCommand SCmd, std::string_view P1, std::string_view P2, std::string_view P3,
                        std::string_view P4);
   // An address (callback, allocator) as an unsigned pointer-wide decimal.
-  static std::string C(TSterCommand SCmd, const void* P1);
+  static std::string CommandText(TSterCommand SCmd, const void* P1);
 
   // The whole stream from its beginning, encoded as one value.
   static std::string StreamToParam(std::istream& Data);

@@ -49,15 +49,15 @@ TEST(DoObject, CarriesTheFieldsItWasMadeFrom) {
     const char* Local;
     bool Binary;
   } cases[] = {
-      {TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R1.CFG", "/data/FAULT/*", "1"), "FAULT", "\\A\\R1.CFG", "/data/FAULT/*",
+      {TCmdBldr::CommandText(cmREC_READ, "FAULT", "\\A\\R1.CFG", "/data/FAULT/*", "1"), "FAULT", "\\A\\R1.CFG", "/data/FAULT/*",
        true},
-      {TCmdBldr::C(cmREC_READ, "FAULT", "R2", "x/*", "0"), "FAULT", "R2", "x/*", false},
-      {TCmdBldr::C(cmREC_READLIST, "FAULT"), "FAULT", "", "", false},
-      {TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "2024-01-02"), "FAULT", "", "", false},
-      {TCmdBldr::C(cmREC_ACK, "FAULT", "R3"), "FAULT", "R3", "", false},
-      {TCmdBldr::C(cmFILE_READ, "/tmp/a.txt", "A:\\A.TXT"), "", "A:\\A.TXT", "/tmp/a.txt", false},
-      {TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"), "EVENTS", "", "", false},
-      {TCmdBldr::C(cmGETVER), "", "", "", false},
+      {TCmdBldr::CommandText(cmREC_READ, "FAULT", "R2", "x/*", "0"), "FAULT", "R2", "x/*", false},
+      {TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), "FAULT", "", "", false},
+      {TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "2024-01-02"), "FAULT", "", "", false},
+      {TCmdBldr::CommandText(cmREC_ACK, "FAULT", "R3"), "FAULT", "R3", "", false},
+      {TCmdBldr::CommandText(cmFILE_READ, "/tmp/a.txt", "A:\\A.TXT"), "", "A:\\A.TXT", "/tmp/a.txt", false},
+      {TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1", "0"), "EVENTS", "", "", false},
+      {TCmdBldr::CommandText(cmGETVER), "", "", "", false},
       {"REC_READ", "", "", "", false},
   };
   for (const auto& c : cases) {
@@ -68,7 +68,7 @@ TEST(DoObject, CarriesTheFieldsItWasMadeFrom) {
     EXPECT_EQ(job->LocalName, c.Local);
     EXPECT_EQ(job->Binary, c.Binary);
   }
-  EXPECT_EQ(Job(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"))->Params(), (std::vector<std::string>{"EVENTS", "-1", "0"}));
+  EXPECT_EQ(Job(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1", "0"))->Params(), (std::vector<std::string>{"EVENTS", "-1", "0"}));
 }
 
 // A list knows which downloads it holds, by their container and remote name, as jobs

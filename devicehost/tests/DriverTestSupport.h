@@ -114,7 +114,7 @@ public:
       Error = "no Command export";
       return;
     }
-    GetMemCode = Call(-1, TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&DriverTestGetMem))).Code;
+    GetMemCode = Call(-1, TCmdBldr::CommandText(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(&DriverTestGetMem))).Code;
     if (GetMemCode != 0) Error = "the memory function refused: " + std::to_string(GetMemCode);
   }
   ~DriverLibrary() {

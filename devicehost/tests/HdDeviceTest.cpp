@@ -135,7 +135,7 @@ TEST_F(DriverHost, ExecTextsAllocatorAndCodes) {
   // its byte-order mark); the other texts in code page 1250.
   stub.Reset();
   std::istringstream doc("\xEF\xBB\xBF<CFG A=\"żółw\"/>");
-  EXPECT_EQ(dev.Exec(TCmdBldr::C(cmCFG_TEST, "ł", doc)), 102);
+  EXPECT_EQ(dev.Exec(TCmdBldr::CommandText(cmCFG_TEST, "ł", doc)), 102);
   EXPECT_EQ(stub.Log(), (std::vector<std::string>{"1:CFG_TEST=\xB3,\"\xEF\xBB\xBF<CFG A/3D/22żółw/22/2F>\""}));
 }
 

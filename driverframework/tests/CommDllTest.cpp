@@ -498,13 +498,13 @@ TEST_F(CommDllTest, MessagePipe) {
   ASSERT_EQ(::pipe(fds), 0);
   {
     TCmmDevice dev("TESTDEV", 1, fds[1], "TCMM;127.0.0.1", FModules);
-    dev.ADL("zażółć\\i\\n");
-    dev.ADL("");
+    dev.WritePipe("zażółć\\i\\n");
+    dev.WritePipe("");
     char buf[64] = {};
     const ssize_t n = ::read(fds[0], buf, sizeof buf);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "za\xBF\xF3\xB3\xE6\\i\\n");  // code page 1250
     ::close(fds[0]);
-    dev.ADL("nobody reads\\n");  // a closed pipe neither stops nor signals the process
+    dev.WritePipe("nobody reads\\n");  // a closed pipe neither stops nor signals the process
   }
   ::close(fds[1]);
   sigset_t pending;

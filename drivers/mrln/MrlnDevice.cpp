@@ -37,7 +37,7 @@ int32_t TMrlnDevice::ExecLongTimeSeShell(TCmdParser& Cmd) {
   int32_t r = ExecSeShell(Cmd);
   if (r == rc::Ok) {
     r = WaitForCommandDone();
-    if (r == rc::Ok) ADL(PaneLine(TSeverity::Info, "Ok."));
+    if (r == rc::Ok) WritePipe(PaneLine(TSeverity::Info, "Ok."));
   }
   return r;
 }

@@ -14,7 +14,7 @@ namespace corvanta {
 
 namespace {
 
-const std::string& Prm(const TCmdParser& Cmd, size_t Index) { return corvanta::Prm(Cmd.Params, Index); }
+const std::string& RequiredParam(const TCmdParser& Cmd, size_t Index) { return corvanta::RequiredParam(Cmd.Params, Index); }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ int32_t TMrlnDevice::AddListFromContener(TConteners C, TRecorderInfoList& RzkLis
 }
 
 int32_t TMrlnDevice::ReadRecorderList(TCmdParser& Cmd) {
-  const TConteners a = GetContener(Prm(Cmd, 0));
+  const TConteners a = GetContener(RequiredParam(Cmd, 0));
   auto list = NewNode<TRecorderInfoList>();
   FillStdInfo(*list);
   int32_t result = rc::Ok;
@@ -76,7 +76,7 @@ int32_t TMrlnDevice::ReadRecorderList(TCmdParser& Cmd) {
 }
 
 int32_t TMrlnDevice::ReadArchiwFolders(TCmdParser& Cmd) {
-  const TConteners c = GetContener(Prm(Cmd, 0));
+  const TConteners c = GetContener(RequiredParam(Cmd, 0));
   if (c == cnrUNKNOWN) return rc::BadRecorderName;
   auto list = NewNode<TRecorderArchiwFolderList>();
   FillStdInfo(*list);
@@ -94,8 +94,8 @@ int32_t TMrlnDevice::ReadArchiwFolders(TCmdParser& Cmd) {
 }
 
 int32_t TMrlnDevice::ReadArchiwList(TCmdParser& Cmd) {
-  if (GetContener(Prm(Cmd, 0)) == cnrUNKNOWN) return rc::Ok;
-  const std::string& day = Prm(Cmd, 1);
+  if (GetContener(RequiredParam(Cmd, 0)) == cnrUNKNOWN) return rc::Ok;
+  const std::string& day = RequiredParam(Cmd, 1);
   const std::string p = !day.empty() && day.back() == '\\' ? day : day + "\\";
   std::string data, status;  // the code's text is given when the command finishes
   int32_t r = SeReadText(*CmmDevice, chHOST, p + "LIST.TXT", data, status);
@@ -103,7 +103,7 @@ int32_t TMrlnDevice::ReadArchiwList(TCmdParser& Cmd) {
     // The device builds a missing day index on request.
     TCmdParser build;
     build.FSetCommandName(GetCmdName(cmREC_BUILDONEARCHIWSPS));
-    build.Params = {Prm(Cmd, 0), day};
+    build.Params = {RequiredParam(Cmd, 0), day};
     r = ExecLongTimeSeShell(build);
     if (r == rc::Ok) r = SeReadText(*CmmDevice, chHOST, p + "LIST.TXT", data, status);
   }

@@ -404,10 +404,10 @@ int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const st
 
 int32_t TMrlnFirmware::DownLoad(const std::string& RmtName, std::string& Data, std::string_view WordKey,
                                 std::string_view Tail) {
-  L.ADL(PaneLine(TSeverity::Info, T(WordKey) + " " + RmtName + std::string(Tail), TLineEnd::Open));
+  L.WritePipe(PaneLine(TSeverity::Info, T(WordKey) + " " + RmtName + std::string(Tail), TLineEnd::Open));
   std::string status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, Data, RmtName, status);
-  L.ADL(PaneLine(TSeverity::Normal, " " + status));
+  L.WritePipe(PaneLine(TSeverity::Normal, " " + status));
   if (r != rc::Ok) Data.clear();
   return r;
 }
@@ -417,35 +417,35 @@ int32_t TMrlnFirmware::CheckFirmwareFile(const std::string& ZipFName) {
   try {
     pkg = std::make_unique<TFirmwarePackage>(ZipFName);
   } catch (const std::exception& e) {
-    L.ADL(PaneLine(TSeverity::Error, e.what()));
+    L.WritePipe(PaneLine(TSeverity::Error, e.what()));
     return rc::FirmwareError;
   }
   int32_t result = rc::Ok;
   for (const TDownloadItem& row : DownLoadFileTab)
     if (!row.NoLoad && !pkg->Has(row.LocalName)) {
-      L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_MISSING_FILE") + row.LocalName));
+      L.WritePipe(PaneLine(TSeverity::Error, T("KEY_FW_MISSING_FILE") + row.LocalName));
       result = rc::FirmwareError;
     }
   if (result != rc::Ok) return result;
   TVerInfoTab tab;
   tab.LoadFromStream(pkg->Entry("ver.inf"));
-  L.ADL(PaneLine(TSeverity::Normal, T("KEY_FW_PACKAGE_CONTENTS") + ZipFName));
+  L.WritePipe(PaneLine(TSeverity::Normal, T("KEY_FW_PACKAGE_CONTENTS") + ZipFName));
   for (const TDownloadItem& row : DownLoadFileTab) {
     if (row.NoLoad || !*row.InfFName) continue;
     TVerInfo v;
     v.GetFileVer(pkg->Entry(row.LocalName), row.FrFType);
     v.Name = row.InfFName;
-    L.ADL(PaneLine(TSeverity::Normal, v.ToText()));
+    L.WritePipe(PaneLine(TSeverity::Normal, v.ToText()));
     const TVerInfo* listed = tab.FindVer(v.Name);
     if (!listed) {
-      L.ADL(PaneLine(TSeverity::Normal, "<-> ???"));
+      L.WritePipe(PaneLine(TSeverity::Normal, "<-> ???"));
       result = rc::FirmwareError;
     } else if (!listed->Compare(v)) {
-      L.ADL(PaneLine(TSeverity::Normal, "<->") + PaneLine(TSeverity::Normal, listed->ToText()));
+      L.WritePipe(PaneLine(TSeverity::Normal, "<->") + PaneLine(TSeverity::Normal, listed->ToText()));
       result = rc::FirmwareError;
     }
   }
-  L.ADL(PaneLine(TSeverity::Normal, ""));
+  L.WritePipe(PaneLine(TSeverity::Normal, ""));
   return result;
 }
 
@@ -459,7 +459,7 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   std::string folder = Cmd.Params[0];
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string pkgName = folder + FirmwarePackageName(tab.TabVer[0]);
-  L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
+  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
 
   std::vector<TPackageEntry> entries;
   std::string missed;  // the modules not obtained, by their version names
@@ -469,11 +469,11 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     int32_t r = DownLoad(row.RemoteName, data);
     if (r == rc::FileNotFound) {
       if (row.FtpMode) {
-        L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_DOWNLOAD") + " " + row.RemoteWorkName, TLineEnd::Open));
+        L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_DOWNLOAD") + " " + row.RemoteWorkName, TLineEnd::Open));
         std::string status;
         // The connection's cancel (the device closed, the program ending) ends it too.
         r = LoadByFTP(FFtpHost, FFtpPort, data, row.RemoteWorkName, status, [&Cmm = L.Cmm] { return Cmm.Breaking(); });
-        L.ADL(PaneLine(TSeverity::Normal, " " + status));
+        L.WritePipe(PaneLine(TSeverity::Normal, " " + status));
       } else {
         r = DownLoad(row.RemoteWorkName, data);
       }
@@ -498,13 +498,13 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   if (!anyModule) {
     // Said once: by the command's error, or beside the failure of the device that ended it.
     if (result != rc::Ok) {
-      L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_NO_MODULE")));
+      L.WritePipe(PaneLine(TSeverity::Error, T("KEY_FW_NO_MODULE")));
       return result;
     }
     Cmd.ErrStr = T("KEY_FW_NO_MODULE");
     return rc::FirmwareError;
   }
-  if (!missed.empty()) L.ADL(PaneLine(TSeverity::Warning, T("KEY_FW_MODULES_MISSED") + " " + missed));
+  if (!missed.empty()) L.WritePipe(PaneLine(TSeverity::Warning, T("KEY_FW_MODULES_MISSED") + " " + missed));
   std::string verInf;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {
     if (!*DownLoadFileTab[i].InfFName) continue;
@@ -525,13 +525,13 @@ int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
   std::string data;
   r = DownLoad(DeviceVerFile, data);
   if (r != rc::Ok) {
-    L.ADL(PaneLine(TSeverity::Normal, ""));
+    L.WritePipe(PaneLine(TSeverity::Normal, ""));
     return r;  // nothing was compared: never a success
   }
   TVerInfoTab device, package;
   device.LoadFromStream(data);
   package.LoadFromStream(TFirmwarePackage(Cmd.Params[0]).Entry("ver.inf"));
-  L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, T("KEY_FW_VERSIONS_HEAD")) +
+  L.WritePipe(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, T("KEY_FW_VERSIONS_HEAD")) +
         PaneLine(TSeverity::Normal, "------------+--------+--------"));
   bool differ = false;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {
@@ -546,10 +546,10 @@ int32_t TMrlnFirmware::ExecCompareFirmwareVer(TCmdParser& Cmd) {
       line += " :" + p.VerRevStr();
       differ = true;
     }
-    L.ADL(PaneLine(TSeverity::Normal, line));
+    L.WritePipe(PaneLine(TSeverity::Normal, line));
   }
-  if (!differ) L.ADL(PaneLine(TSeverity::Normal, T("KEY_FW_SAME_AS_PACKAGE")));
-  L.ADL(PaneLine(TSeverity::Normal, ""));
+  if (!differ) L.WritePipe(PaneLine(TSeverity::Normal, T("KEY_FW_SAME_AS_PACKAGE")));
+  L.WritePipe(PaneLine(TSeverity::Normal, ""));
   return rc::Ok;
 }
 
@@ -562,14 +562,14 @@ int32_t TMrlnFirmware::SendOneFile(const TFirmwarePackage& Pkg, const TDownloadI
   TVerInfo oldVer, newVer;
   oldVer.GetFileVer(old, Row.FrFType);
   newVer.GetFileVer(fresh, Row.FrFType);
-  L.ADL(PaneLine(TSeverity::Info,
+  L.WritePipe(PaneLine(TSeverity::Info,
                  T("KEY_FW_NEED_UPGRADE") + " " + oldVer.VerRevStr() + " -> " + newVer.VerRevStr() + " "));
   const std::string tmp = AddTmpExt(Row.RemoteName);
-  L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_UPLOAD") + " " + tmp + " ... ", TLineEnd::Open));
+  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_UPLOAD") + " " + tmp + " ... ", TLineEnd::Open));
   int32_t count = 0;
   std::string status;
   int32_t r = L.Cmm.SeWriteFromStream(chHOST, fresh, tmp, count, status);
-  L.ADL(PaneLine(TSeverity::Normal, " " + status));
+  L.WritePipe(PaneLine(TSeverity::Normal, " " + status));
   if (r != rc::Ok) return r;
   r = DownLoad(tmp, old, "KEY_FW_VERIFY", " ... ");
   if (r != rc::Ok) return r;
@@ -585,14 +585,14 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
   const std::string filePart = RemoteFilePart(Row.RemoteName);
   std::string answer;
   if (L.Cmm.FileExist(chHOST, Row.RemoteName) == rc::Ok) {
-    L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_DELETE") + " " + Row.RemoteName + " ... ", TLineEnd::Open));
+    L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_DELETE") + " " + Row.RemoteName + " ... ", TLineEnd::Open));
     const int32_t r = L.Cmm.SeShell(chHOST, std::string("DELFILE=") + Row.RemoteName, answer, 10);
-    L.ADL(PaneLine(TSeverity::Normal, " " + ShellText(r)));
+    L.WritePipe(PaneLine(TSeverity::Normal, " " + ShellText(r)));
     if (r != rc::Ok) return r;
   }
-  L.ADL(PaneLine(TSeverity::Info, T("KEY_FW_RENAME") + " " + tmp + " -> " + filePart + "... ", TLineEnd::Open));
+  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_RENAME") + " " + tmp + " -> " + filePart + "... ", TLineEnd::Open));
   const int32_t r = L.Cmm.SeShell(chHOST, "RENAME=" + tmp + ";" + filePart, answer, 10);
-  L.ADL(PaneLine(TSeverity::Normal, " " + ShellText(r)));
+  L.WritePipe(PaneLine(TSeverity::Normal, " " + ShellText(r)));
   Renamed = true;
   return r;
 }
@@ -600,7 +600,7 @@ int32_t TMrlnFirmware::Activate(const TDownloadItem& Row, bool& Renamed) {
 int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
   Cmd.NeedParams(1);
   const std::string zipName = Cmd.Params[0];
-  L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, "") +
+  L.WritePipe(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, "") +
         PaneLine(TSeverity::Info, T("KEY_FW_UPLOAD_FIRMWARE") + zipName));
   int32_t r = CheckFirmwareFile(zipName);
   if (r != rc::Ok) return r;
@@ -611,30 +611,30 @@ int32_t TMrlnFirmware::ExecWriteFirmware(TCmdParser& Cmd) {
     bool done = false;
     r = SendOneFile(pkg, row, done);
     if (r != rc::Ok) {
-      L.ADL(PaneLine(TSeverity::Error, row.RemoteName, ShellText(r)));
+      L.WritePipe(PaneLine(TSeverity::Error, row.RemoteName, ShellText(r)));
       return r;
     }
     if (done) uploaded.push_back(&row);
   }
-  L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, T("KEY_FW_SENT")) +
+  L.WritePipe(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Normal, T("KEY_FW_SENT")) +
         PaneLine(TSeverity::Normal, ""));
   bool renamed = false;
   for (const TDownloadItem* row : uploaded) {
     r = Activate(*row, renamed);
     if (r != rc::Ok) {
       // The module may now be missing under its working name: say which one.
-      L.ADL(PaneLine(TSeverity::Error, row->RemoteName, ShellText(r)));
+      L.WritePipe(PaneLine(TSeverity::Error, row->RemoteName, ShellText(r)));
       return r;
     }
   }
   if (renamed) {
-    L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Error, T("KEY_FW_RESTART_NEEDED")));
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_RESTART_RECORDER")));
+    L.WritePipe(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Error, T("KEY_FW_RESTART_NEEDED")));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_FW_RESTART_RECORDER")));
   } else {
-    L.ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Error, T("KEY_FW_UP_TO_DATE")));
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_FW_NOTHING_TO_UPGRADE")));
+    L.WritePipe(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Error, T("KEY_FW_UP_TO_DATE")));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_FW_NOTHING_TO_UPGRADE")));
   }
-  L.ADL(PaneLine(TSeverity::Normal, ""));
+  L.WritePipe(PaneLine(TSeverity::Normal, ""));
   return rc::Ok;
 }
 

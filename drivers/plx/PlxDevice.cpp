@@ -182,7 +182,7 @@ constexpr TLangText kServiceTexts[] = {
 };
 
 // The definitions are built anew for every request, so they speak the active language.
-std::string Sd(std::string_view Key) { return LangText(kSdGroup, Key); }
+std::string ServiceDefText(std::string_view Key) { return LangText(kSdGroup, Key); }
 
 }  // namespace
 
@@ -194,54 +194,54 @@ std::unique_ptr<TExDevice> TPlxDeviceClass::Create(const std::string& ADevType, 
 }
 
 void TPlxDeviceClass::GetDevDefXml(std::string& S) const {
-  S = DevDefListXml({{"Plx1", Sd("KEY_SD_PLX1")}, {"Qndr", Sd("KEY_SD_QNDR")}});
+  S = DevDefListXml({{"Plx1", ServiceDefText("KEY_SD_PLX1")}, {"Qndr", ServiceDefText("KEY_SD_QNDR")}});
 }
 
 void TPlxDeviceClass::LoadDeviceDefinitions(const std::string&, TCRV3ServiceDef& ServDef) const {
   TCRV3ContenerDef* fault = ServDef.AddContener("FAULT", contCOMTRADE);
-  fault->Caption = Sd("KEY_SD_FAULT_REC");
-  ServDef.AddContener("EVENTS", contEVENTS)->Caption = Sd("KEY_SD_EVENT_REC");
-  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = Sd("KEY_SD_SRV_EVENTS");
+  fault->Caption = ServiceDefText("KEY_SD_FAULT_REC");
+  ServDef.AddContener("EVENTS", contEVENTS)->Caption = ServiceDefText("KEY_SD_EVENT_REC");
+  ServDef.AddContener("SRV_EVENTS", contEVENTS)->Caption = ServiceDefText("KEY_SD_SRV_EVENTS");
   // The two lamps the host lights from the DEVICESTATUS answer.
-  for (auto [name, caption] : {std::pair{"FERR", Sd("KEY_SD_FERRO")}, std::pair{"U0", std::string("Uo")}}) {
+  for (auto [name, caption] : {std::pair{"FERR", ServiceDefText("KEY_SD_FERRO")}, std::pair{"U0", std::string("Uo")}}) {
     TCRV3StatusItemDef* s = ServDef.AddStatusItem(name, caption, sitCLAMP);
     s->ColorON = 255;
     s->ColorOFF = 32768;
   }
 
-  TCRV3ServiceDefNode* n = ServDef.AddNode(Sd("KEY_SD_INFO"));
-  AddItem(*n, cmGETDEVINFO, Sd("KEY_SD_DEV_INFO"));
-  AddItem(*n, cmGETVER, Sd("KEY_SD_VERSIONS"));
-  AddItem(*n, cmTIME_GET, Sd("KEY_SD_TIME_GET"));
-  AddItem(*n, cmTIME_SET, Sd("KEY_SD_TIME_SET"));
+  TCRV3ServiceDefNode* n = ServDef.AddNode(ServiceDefText("KEY_SD_INFO"));
+  AddItem(*n, cmGETDEVINFO, ServiceDefText("KEY_SD_DEV_INFO"));
+  AddItem(*n, cmGETVER, ServiceDefText("KEY_SD_VERSIONS"));
+  AddItem(*n, cmTIME_GET, ServiceDefText("KEY_SD_TIME_GET"));
+  AddItem(*n, cmTIME_SET, ServiceDefText("KEY_SD_TIME_SET"));
 
-  n = ServDef.AddNode(Sd("KEY_SD_CONFIG"));
-  TCRV3ServiceDefItem* cfg = AddItem(*n, cmCFG_EDIT, Sd("KEY_SD_CFG_EDIT"));
+  n = ServDef.AddNode(ServiceDefText("KEY_SD_CONFIG"));
+  TCRV3ServiceDefItem* cfg = AddItem(*n, cmCFG_EDIT, ServiceDefText("KEY_SD_CFG_EDIT"));
   cfg->EnableIfNoConnect = true;
   cfg->CfgName = "CFG";
   cfg->SvtCmdFormatStr = "CFG,%DEVPATH%CFG.set";
 
-  n = ServDef.AddNode(Sd("KEY_SD_FAULT_REC"));
+  n = ServDef.AddNode(ServiceDefText("KEY_SD_FAULT_REC"));
   n->FSetXName("FAULT");
-  AddItem(*n, cmREC_READLIST, Sd("KEY_SD_READ_LIST"))->ContenerName = "FAULT";
+  AddItem(*n, cmREC_READLIST, ServiceDefText("KEY_SD_READ_LIST"))->ContenerName = "FAULT";
 
-  n = ServDef.AddNode(Sd("KEY_SD_EVENT_REC"));
-  AddItem(*n, cmEVENTS_GET, Sd("KEY_SD_EVENTS_GET"))->ContenerName = "EVENTS";
-  AddItem(*n, cmEVENTS_GET, Sd("KEY_SD_SRV_EVENTS_GET"))->ContenerName = "SRV_EVENTS";
-  AddItem(*n, cmEVENTS_GETDEF, Sd("KEY_SD_EVENTS_DEF"));
+  n = ServDef.AddNode(ServiceDefText("KEY_SD_EVENT_REC"));
+  AddItem(*n, cmEVENTS_GET, ServiceDefText("KEY_SD_EVENTS_GET"))->ContenerName = "EVENTS";
+  AddItem(*n, cmEVENTS_GET, ServiceDefText("KEY_SD_SRV_EVENTS_GET"))->ContenerName = "SRV_EVENTS";
+  AddItem(*n, cmEVENTS_GETDEF, ServiceDefText("KEY_SD_EVENTS_DEF"));
 
-  n = ServDef.AddNode(Sd("KEY_SD_MEASURE"));
-  AddItem(*n, cmMEASURE_GETDATA, Sd("KEY_SD_MEASURE_GET"));
+  n = ServDef.AddNode(ServiceDefText("KEY_SD_MEASURE"));
+  AddItem(*n, cmMEASURE_GETDATA, ServiceDefText("KEY_SD_MEASURE_GET"));
 
-  n = ServDef.AddNode(Sd("KEY_SD_PRODUCER"));
-  TCRV3ServiceDefItem* svc = AddItem(*n, cmCFG_EDIT, Sd("KEY_SD_SVCFG_EDIT"));
+  n = ServDef.AddNode(ServiceDefText("KEY_SD_PRODUCER"));
+  TCRV3ServiceDefItem* svc = AddItem(*n, cmCFG_EDIT, ServiceDefText("KEY_SD_SVCFG_EDIT"));
   svc->CfgName = "SVCFG";
   svc->ServiceModeReq = true;
 }
 
 bool TPlxDeviceClass::GetErrStrSS(TExDevice* Dev, bool ASynch, int32_t Code, std::string& S, int32_t MaxLen) const {
   auto* plx = ASynch ? nullptr : dynamic_cast<TPlxDevice*>(Dev);
-  return DriverErrText({.Module = plx ? &plx->Cmm() : nullptr, .Unknown = Sd("KEY_ERROR_CODE")}, Code, S, MaxLen);
+  return DriverErrText({.Module = plx ? &plx->Cmm() : nullptr, .Unknown = ServiceDefText("KEY_ERROR_CODE")}, Code, S, MaxLen);
 }
 
 void StartPlxDriver() {

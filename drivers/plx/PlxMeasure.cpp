@@ -60,7 +60,7 @@ void PutStatusWord(std::string& S, uint8_t Status) {
 }  // namespace
 
 int32_t TPlxCmmDevice::GetMeasDef(std::string& Xml) {
-  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { WritePipe(S); });
   SetDevAttribs(*root);
   root->SetByteOrder("Intel");
   auto u0 = [](TSettGroup& G) { G.AddTypedFloatSetting("ppFLOAT", "U0", "Uo", "V", 0, 120, 3, 0); };

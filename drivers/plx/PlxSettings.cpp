@@ -253,7 +253,7 @@ int32_t TPlxCmmDevice::WriteTrigSettings(uint8_t Mask, uint16_t PreTime) {
 // ---- commands ----------------------------------------------------------------------------
 
 int32_t TPlxCmmDevice::ReadCfg(bool Service, std::string& Xml) {
-  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { WritePipe(S); });
   int32_t r = rc::BadDeviceType;
   if (DevKind == dkPlx1) r = Service ? BuildPlx1Calib(*root) : BuildPlx1Cfg(*root);
   if (DevKind == dkQndr) r = Service ? BuildQndrCalib(*root) : BuildQndrCfg(*root);
@@ -263,7 +263,7 @@ int32_t TPlxCmmDevice::ReadCfg(bool Service, std::string& Xml) {
 
 int32_t TPlxCmmDevice::WriteCfg(bool Service, const std::string& Xml) {
   if (DevKind != dkPlx1 && DevKind != dkQndr) return rc::BadDeviceType;
-  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  auto root = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { WritePipe(S); });
   root->LoadFromStr(Xml);
   if (DevKind == dkPlx1) return Service ? StorePlx1Calib(*root) : StorePlx1Cfg(*root);
   return Service ? StoreQndrCalib(*root) : StoreQndrCfg(*root);
@@ -380,7 +380,7 @@ int32_t TPlxCmmDevice::BuildQndrCalib(TSettGroup& Root) {
 // ---- writing back ---------------------------------------------------------------------------
 
 void TPlxCmmDevice::WriteBackLine(const std::string& Text, int32_t Code) {
-  ADL(PaneLine(TSeverity::Normal, Text + ResultText(chHOST, Code)));
+  WritePipe(PaneLine(TSeverity::Normal, Text + ResultText(chHOST, Code)));
 }
 
 // The caller's values on the device's own tree, whose limits are the device's: a value
@@ -399,7 +399,7 @@ int32_t TPlxCmmDevice::StoreCfg(TSettGroup& Given, bool Relay) {
   TCfgImages d;
   int32_t r = ReadCfgImages(d);
   if (r != rc::Ok) return r;
-  auto own = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  auto own = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { WritePipe(S); });
   if (Relay) FillPlx1Cfg(*own, d);
   else FillQndrCfg(*own, d);
   if (!TakeValues(*own, Given)) return rc::CfgNotAccepted;
@@ -465,7 +465,7 @@ int32_t TPlxCmmDevice::StoreCalib(TSettGroup& Given, bool Relay) {
   TSettingsImage w{};
   int32_t r = ReadSettings(w);
   if (r != rc::Ok) return r;
-  auto own = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { ADL(S); });
+  auto own = NewNode<TSettGroup>(nullptr, "GROUP", [this](const std::string& S) { WritePipe(S); });
   AddCalib(*own, w, Relay);
   if (!TakeValues(*own, Given)) return rc::CfgNotAccepted;
   TSettGroup& Root = *own;

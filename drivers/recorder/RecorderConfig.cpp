@@ -70,7 +70,7 @@ bool KeyFileLines(const TSettGroup& XCfg, const std::string& GroupName, TStringL
 
 // ---- reading ----------------------------------------------------------------------------------
 
-std::unique_ptr<TSettGroup> TRecorderConfig::NewTree() const { return NewNode<TSettGroup>(nullptr, "GROUP", L.ADL); }
+std::unique_ptr<TSettGroup> TRecorderConfig::NewTree() const { return NewNode<TSettGroup>(nullptr, "GROUP", L.WritePipe); }
 
 std::unique_ptr<TSettGroup> TRecorderConfig::OwnTree() const {
   return NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
@@ -98,12 +98,12 @@ int32_t TRecorderConfig::ReadCfg_Main(TSettGroup& XCfg, std::string& ErrStr) {
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, CfgXmlFile, status);
   if (r != rc::Ok) {
     ErrStr = status;
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
     return r;
   }
   if (!LoadDeviceCfg(XCfg, data)) {
     ErrStr = T("KEY_ERROR") + ": " + T("KEY_INVALID_CFG_FILE");
-    L.ADL(PaneLine(TSeverity::Error, ErrStr));
+    L.WritePipe(PaneLine(TSeverity::Error, ErrStr));
     return rc::BadCfgFile;
   }
   return rc::Ok;
@@ -128,7 +128,7 @@ int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::str
   const int32_t r = LoadSettingFromKeyFile(XCfg, fname, ErrStr, SettKey);
   if (r == rc::FileNotFound) {
     // A device without the file keeps the description's defaults.
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_MISSING_FILE") + ": " + fname));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_MISSING_FILE") + ": " + fname));
     ErrStr.clear();
     return rc::Ok;
   }
@@ -149,7 +149,7 @@ int32_t TRecorderConfig::LoadSettingFromKeyFile(TSettGroup& XCfg, const std::str
     line = std::string(TrimText(line));
     if (line.empty() || line.front() == '"') continue;
     std::string msg;
-    if (!XCfg.UpDateItemFromTxt("GROUP\\" + SettKey + line, msg)) L.ADL(PaneLine(TSeverity::Normal, msg));
+    if (!XCfg.UpDateItemFromTxt("GROUP\\" + SettKey + line, msg)) L.WritePipe(PaneLine(TSeverity::Normal, msg));
   }
   return rc::Ok;
 }
@@ -164,7 +164,7 @@ int32_t TRecorderConfig::CheckHoldable(TSettGroup& Own, const std::string& CfgSt
   auto given = OwnTree();
   if (!given->LoadFromStr(ParamXml(CfgStr)) || Own.LoadValuesFrom(*given)) return rc::Ok;
   ErrStr = T("KEY_CFG_REFUSED") + ": " + Own.FWrongReason;
-  L.ADL(PaneLine(TSeverity::Error, ErrStr));
+  L.WritePipe(PaneLine(TSeverity::Error, ErrStr));
   return rc::CfgNotAccepted;
 }
 
@@ -179,19 +179,19 @@ int32_t TRecorderConfig::ReadCfgXmToStream(std::string& Strm, std::string& S) {
   std::string status;
   int32_t r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
   if (r == rc::FileNotFound) {
-    L.ADL(PaneLine(TSeverity::Normal, T("KEY_CMD_REBUILD_CFG"), TLineEnd::Open));
+    L.WritePipe(PaneLine(TSeverity::Normal, T("KEY_CMD_REBUILD_CFG"), TLineEnd::Open));
     std::string answer;
     if (L.Cmm.SeShell(chHOST, "BILD_CF_XML", answer, 10) == rc::Ok) {
       for (int i = 0; i < RebuildTries; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(RebuildPauseMs));
-        L.ADL(PaneLine(TSeverity::Normal, "*", TLineEnd::Open));
+        L.WritePipe(PaneLine(TSeverity::Normal, "*", TLineEnd::Open));
         r = L.Cmm.SeReadToStream(chHOST, Strm, CfgXmlFile, status);
         if (r != rc::FileNotFound && r != rc::FileOpenedToWrite) break;
       }
     }
   }
   S = L.CodeText(r);
-  L.WRL("  " + S);
+  L.WritePipeLine("  " + S);
   return r;
 }
 
@@ -199,38 +199,38 @@ int32_t TRecorderConfig::LoadDiffStream(const std::string& SrcStream, const std:
   DiffStream = TTxtStream();
   auto oldCfg = NewTree();
   if (!LoadDeviceCfg(*oldCfg, Strm)) {
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_INVALID_CFG_FILE")));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_INVALID_CFG_FILE")));
     return rc::BadCfgFile;
   }
   oldCfg->ValidValues();
   auto newCfg = NewTree();
   std::istringstream src(ParamXml(SrcStream));
   if (!newCfg->LoadFromStream(src)) {
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_CFG_PARSE_ERROR")));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_CFG_PARSE_ERROR")));
     return rc::BadCfgFile;
   }
-  L.ADL(PaneLine(TSeverity::Normal, T("KEY_COMPARISION")));
+  L.WritePipe(PaneLine(TSeverity::Normal, T("KEY_COMPARISION")));
   newCfg->GetDifferencesKey(oldCfg.get(), DiffStream);
   if (DiffStream.Size() == 0) {
-    L.ADL(PaneLine(TSeverity::Info, T("KEY_CFG_EQ") + "."));
+    L.WritePipe(PaneLine(TSeverity::Info, T("KEY_CFG_EQ") + "."));
     return rc::Ok;
   }
   TTxtStream lines(DiffStream.Data());
   std::string line;
   while (!lines.Eof()) {
     lines.ReadLn(line);
-    L.ADL(PaneLine(TSeverity::Info, line));
+    L.WritePipe(PaneLine(TSeverity::Info, line));
   }
   return rc::Ok;
 }
 
 int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& ErrStr) {
-  L.WRL(T("KEY_WRITTING_CFG"));
-  L.ADL(PaneLine(TSeverity::Normal, T("KEY_READING_REF_CFG"), TLineEnd::Open));
+  L.WritePipeLine(T("KEY_WRITTING_CFG"));
+  L.WritePipe(PaneLine(TSeverity::Normal, T("KEY_READING_REF_CFG"), TLineEnd::Open));
   std::string device;
   int32_t r = ReadCfgXmToStream(device, ErrStr);
   if (r != rc::Ok) {
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
     return r;
   }
   if (auto own = OwnTree(); LoadDeviceCfg(*own, device) && (r = CheckHoldable(*own, CfgStr, ErrStr)) != rc::Ok)
@@ -239,7 +239,7 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
   // Either configuration not loading is an error; equal ones leave nothing to send.
   r = LoadDiffStream(CfgStr, device, diff);
   if (r != rc::Ok || diff.Size() == 0) return r;
-  L.WRL(T("KEY_SENDING_CHANGES"));
+  L.WritePipeLine(T("KEY_SENDING_CHANGES"));
   int32_t count = 0;
   std::string status;
   r = L.Cmm.SeWriteFromStream(chHOST, Utf8ToCp1250(diff.Data()), CfgDiffFile, count, status);
@@ -247,9 +247,9 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
   if (r == rc::Ok) r = L.WaitForCommandDone();
   if (r != rc::Ok) {
     ErrStr = L.ErrText(r, 1000);
-    L.ADL(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
+    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
   } else {
-    L.ADL(PaneLine(TSeverity::Info, "Ok."));
+    L.WritePipe(PaneLine(TSeverity::Info, "Ok."));
   }
   return r;
 }

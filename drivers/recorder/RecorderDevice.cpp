@@ -43,9 +43,9 @@ void TRecorderDevice::HdProgressProc(double Value) {
 
 int32_t TRecorderDevice::SetBreakFlag(bool Value) { return CmmDevice->SetBreakFlag(Value); }
 
-void TRecorderDevice::ADL(const std::string& S) {
+void TRecorderDevice::WritePipe(const std::string& S) {
   if (FMsgPipe == -1 || S.empty()) return;
-  CmmDevice->ADL(S);
+  CmmDevice->WritePipe(S);
 }
 
 void TRecorderDevice::FillStdInfo(TYObject& Y) {
@@ -102,7 +102,7 @@ int32_t TRecorderDevice::ExecUserSeShell(TCmdParser& Cmd) {
 }
 
 int32_t TRecorderDevice::WaitForCommandDone() {
-  return WaitForProgressDone(*CmmDevice, [this](const std::string& S) { ADL(S); }, Pace);
+  return WaitForProgressDone(*CmmDevice, [this](const std::string& S) { WritePipe(S); }, Pace);
 }
 
 int32_t TRecorderDevice::CommandSS(TCmdParser& Cmd) {
@@ -127,7 +127,7 @@ int32_t TRecorderDevice::FinishCommand(TCmdParser& Cmd, int32_t Result) {
 }
 
 TRecorderLink TRecorderDevice::MakeLink() {
-  return TRecorderLink{*CmmDevice, [this](const std::string& S) { ADL(S); }, [this] { return WaitForCommandDone(); },
+  return TRecorderLink{*CmmDevice, [this](const std::string& S) { WritePipe(S); }, [this] { return WaitForCommandDone(); },
                    [this](int32_t Code, int32_t MaxLen) {
                      std::string s;
                      DeviceClass().GetErrStrSS(this, false, Code, s, MaxLen);
@@ -397,7 +397,7 @@ int32_t DspAddress(int32_t Adr, int64_t Base) { return static_cast<int32_t>(2 * 
 
 }  // namespace
 
-const std::string& Prm(const std::vector<std::string>& Params, size_t Index) {
+const std::string& RequiredParam(const std::vector<std::string>& Params, size_t Index) {
   if (Index >= Params.size()) throw Exception(TooFewText({}, TListItems::Parameters, Params.size(), Index + 1));
   return Params[Index];
 }
@@ -443,8 +443,8 @@ int32_t TRecorderDevice::FileCompare(TCmdParser& Cmd) {
   const int32_t r = CmmDevice->SeReadToStream(chHOST, remote, Cmd.Param(1), status);
   if (r != rc::Ok) return r;
   if (local.size() != remote.size()) {
-    WRL(ThreadText("KEY_LOCAL_FILE_SIZE") + std::to_string(local.size()));
-    WRL(ThreadText("KEY_REMOTE_FILE_SIZE") + std::to_string(remote.size()));
+    WritePipeLine(ThreadText("KEY_LOCAL_FILE_SIZE") + std::to_string(local.size()));
+    WritePipeLine(ThreadText("KEY_REMOTE_FILE_SIZE") + std::to_string(remote.size()));
   }
   // Bytes one file has and the other lacks differ too: files of different sizes are
   // never reported as equal.
@@ -453,11 +453,11 @@ int32_t TRecorderDevice::FileCompare(TCmdParser& Cmd) {
   if (differ != 0) {
     const std::string format = ThreadText("KEY_COMPARE_ERRORS");
     const size_t at = format.find("%u");
-    WRL(at == std::string::npos ? format + " " + std::to_string(differ)
+    WritePipeLine(at == std::string::npos ? format + " " + std::to_string(differ)
                                 : format.substr(0, at) + std::to_string(differ) + format.substr(at + 2));
     return rc::FilesDiffer;
   }
-  WRL(ThreadText("KEY_COMPARE_OK"));
+  WritePipeLine(ThreadText("KEY_COMPARE_OK"));
   return rc::Ok;
 }
 
@@ -487,17 +487,17 @@ int32_t TRecorderDevice::WriteMemName(const std::string& MemName, const void* Bu
 }
 
 int32_t TRecorderDevice::ReadMemName(const std::vector<std::string>& Params) {
-  void* buffer = reinterpret_cast<void*>(ParamToAddress(Prm(Params, 1)));
-  const int32_t adr = ParamToInt(Prm(Params, 2));
-  const int32_t size = ParamToInt(Prm(Params, 3));
-  return ReadMemName(Prm(Params, 0), buffer, size, adr);
+  void* buffer = reinterpret_cast<void*>(ParamToAddress(RequiredParam(Params, 1)));
+  const int32_t adr = ParamToInt(RequiredParam(Params, 2));
+  const int32_t size = ParamToInt(RequiredParam(Params, 3));
+  return ReadMemName(RequiredParam(Params, 0), buffer, size, adr);
 }
 
 int32_t TRecorderDevice::WriteMemName(const std::vector<std::string>& Params) {
-  const void* buffer = reinterpret_cast<const void*>(ParamToAddress(Prm(Params, 1)));
-  const int32_t adr = ParamToInt(Prm(Params, 2));
-  const int32_t size = ParamToInt(Prm(Params, 3));
-  return WriteMemName(Prm(Params, 0), buffer, size, adr);
+  const void* buffer = reinterpret_cast<const void*>(ParamToAddress(RequiredParam(Params, 1)));
+  const int32_t adr = ParamToInt(RequiredParam(Params, 2));
+  const int32_t size = ParamToInt(RequiredParam(Params, 3));
+  return WriteMemName(RequiredParam(Params, 0), buffer, size, adr);
 }
 
 // ---- recordings ----------------------------------------------------------------------------------
@@ -551,7 +551,7 @@ int32_t TRecorderDevice::ConvertArrivingDat(const std::string& RemoteDat, const 
           }
         };
         Conv.Converted = KonwerArrivingComtrade(Cfg, BinMode, DoStdName, static_cast<uint64_t>(Size), read,
-                                                [this](const std::string& S) { WRL(S); }, Conv.Tried, Conv.Written,
+                                                [this](const std::string& S) { WritePipeLine(S); }, Conv.Tried, Conv.Written,
                                                 Conv.ErrTxt, &Conv.StorageError);
         return transfer;
       });
@@ -654,7 +654,7 @@ TRecorderDevice::TDownloadOutcome TRecorderDevice::ConvertRecording(TDownload& D
   // Converted straight from the hidden names: the set appears under its final name
   // whole, never as the device's raw files first.
   if (!conv.Tried)
-    conv.Converted = KonwerComtrade(D.Hidden(D.Local), D.BinMode, D.DoStdName, [this](const std::string& S) { WRL(S); },
+    conv.Converted = KonwerComtrade(D.Hidden(D.Local), D.BinMode, D.DoStdName, [this](const std::string& S) { WritePipeLine(S); },
                                     conv.Written, conv.ErrTxt, &conv.StorageError);
   if (conv.Converted) return {};
   return {rc::ComtradeError, conv.ErrTxt, conv.StorageError};

@@ -43,8 +43,8 @@ public:
   TCmmDevice& Cmm() { return *CmmDevice; }
 
   // ---- log lines into the host's message pipe
-  void ADL(const std::string& S);
-  void WRL(const std::string& S) { ADL(PaneMessage(S)); }
+  void WritePipe(const std::string& S);
+  void WritePipeLine(const std::string& S) { WritePipe(PaneMessage(S)); }
 
   // One command of the driver's dispatch (CommandSS repeats it after a lost session).
   virtual int32_t CommandOne(TCmdParser& Cmd) = 0;
@@ -168,6 +168,6 @@ private:
 };
 
 // A parameter of a command; throws the list's index error when it is missing.
-const std::string& Prm(const std::vector<std::string>& Params, size_t Index);
+const std::string& RequiredParam(const std::vector<std::string>& Params, size_t Index);
 
 }  // namespace corvanta

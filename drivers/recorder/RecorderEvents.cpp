@@ -198,7 +198,7 @@ bool StrToEvent(TXEvDefList& XL, std::string_view S) {
 // ---- the commands ------------------------------------------------------------------------
 
 void TRecorderEvents::ReportBadRecords(size_t Bad) {
-  if (Bad > 0) L.ADL(PaneLine(TSeverity::Warning, "CRC: " + std::to_string(Bad)));
+  if (Bad > 0) L.WritePipe(PaneLine(TSeverity::Warning, "CRC: " + std::to_string(Bad)));
 }
 
 bool TRecorderEvents::ReadRun(TXEventList& XEV, const std::string& File, int64_t Start, int64_t Count, size_t N,
@@ -327,15 +327,15 @@ int32_t TRecorderEvents::GetMeasureDef(TCmdParser& Cmd) {
   std::string data, status;
   const int32_t r = L.Cmm.SeReadToStream(chHOST, data, "A:\\MEAS.XML", status);
   if (r != rc::Ok) {
-    L.ADL(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.CodeText(r)));
+    L.WritePipe(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.CodeText(r)));
     return r;
   }
-  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", L.ADL);
+  auto tree = NewNode<TSettGroup>(nullptr, "GROUP", L.WritePipe);
   std::istringstream in(data);
   // The loader reports what it refused through the tree's message output; a
   // definition that does not load is an error, never an empty success.
   if (!tree->LoadFromStream(in)) {
-    L.ADL(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.ErrText(rc::BadCfgFile, 300)));
+    L.WritePipe(PaneLine(TSeverity::Error, ThreadText("KEY_ERROR") + ": " + L.ErrText(rc::BadCfgFile, 300)));
     return rc::BadCfgFile;
   }
   Cmd.SetOutStr(*tree);

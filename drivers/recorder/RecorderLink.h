@@ -17,7 +17,7 @@ namespace corvanta {
 struct TRecorderLink {
   TCmmDevice& Cmm;
   // Text into the host's message pipe, unchanged (markers "\n", "\e\n" ... included).
-  std::function<void(const std::string&)> ADL;
+  std::function<void(const std::string&)> WritePipe;
   // Follows "M:ST" until the device reports the end of a long shell command.
   std::function<int32_t()> WaitForCommandDone;
   // The text of a return code (shared table, then the module's, then the generic one).
@@ -25,7 +25,7 @@ struct TRecorderLink {
   // Stamps an answer object before it is sent.
   std::function<void(TYObject&)> FillStdInfo;
 
-  void WRL(const std::string& S) const { ADL(PaneMessage(S)); }
+  void WritePipeLine(const std::string& S) const { WritePipe(PaneMessage(S)); }
   // The text of a failure's code (the driver's, as for a transfer); empty for success.
   std::string CodeText(int32_t Code) const { return Code == 0 ? std::string() : Cmm.ResultText(chHOST, Code); }
 };

@@ -11,14 +11,14 @@
 
 namespace corvanta {
 
-int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& ADL,
+int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& WritePipe,
                             const TProgressPace& Pace) {
   using Clock = std::chrono::steady_clock;
-  ADL(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Info, ThreadText("KEY_DEV_RESPONSE")));
+  WritePipe(PaneLine(TSeverity::Normal, "") + PaneLine(TSeverity::Info, ThreadText("KEY_DEV_RESPONSE")));
   uint8_t fileNr = 0;
   int32_t r = Cmm.SeOpenFile(chHOST, "M:ST", 'R', fileNr);
   if (r != rc::Ok) {
-    ADL(PaneLine(TSeverity::Error, ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST"));
+    WritePipe(PaneLine(TSeverity::Error, ThreadText("KEY_FILE_ACCESS_DENIED") + " M:ST"));
     return r;
   }
   int32_t result = rc::CfgNotWritten;
@@ -51,7 +51,7 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
     if (!Pace.TimeFromStart) t0 = Clock::now();
     chunk.resize(static_cast<size_t>(std::min(count, want)));
     // The device's words as they come, in as many pieces as they arrive.
-    ADL(PaneLine(TSeverity::Normal, DeviceText(chunk), TLineEnd::Open));
+    WritePipe(PaneLine(TSeverity::Normal, DeviceText(chunk), TLineEnd::Open));
     text += chunk;
     if (text.find("*ERROR*") != std::string::npos) {
       result = rc::CfgNotAccepted;
@@ -63,7 +63,7 @@ int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std:
     }
   }
   Cmm.SeCloseFile(chHOST, fileNr);
-  ADL(PaneLine(TSeverity::Normal, ""));
+  WritePipe(PaneLine(TSeverity::Normal, ""));
   return result;
 }
 

@@ -25,10 +25,10 @@ struct TProgressPace {
   bool TimeFromStart = false;   // the time-out counts from the start instead of the last output
 };
 
-// Copies the growing "M:ST" into the log (ADL) until an end marker arrives in the text
+// Copies the growing "M:ST" into the log (WritePipe) until an end marker arrives in the text
 // read so far: 0 for "*DONE*", 114 for "*ERROR*" (it wins when both are there), 121
 // when the time runs out; the code of a failed open or of a failed request otherwise.
-int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& ADL,
+int32_t WaitForProgressDone(TCmmDevice& Cmm, const std::function<void(const std::string&)>& WritePipe,
                             const TProgressPace& Pace = {});
 
 }  // namespace corvanta

@@ -185,7 +185,6 @@ public:
   // 0 when the user program runs, after asking the controller once to start it.
   int32_t CheckUserProgram(uint8_t& State, int32_t& Addr);
   int32_t ResetBeck();
-  void GetErrText(int32_t Code, std::string& S) { GetErrStr(Code, S); }
   int32_t FtpGet(const std::string& RmtName, std::string& Strm);
   int32_t FtpPut(const std::string& RmtName, const std::string& Strm);
   static bool IsRecCorruptedCode(int32_t Code);

@@ -97,7 +97,7 @@ TTrvkDevice::TTrvkDevice(const std::string& ADevType, uintptr_t AOwnerH, intptr_
   };
   FDef = prototype->CreateFunc(CmmDevice.get());
   FDef->Ftp().SetPort(FtpPortFromConnStr(AConnectStr));
-  FDef->OnMessage = [this](const std::string& S) { CmmDevice->ADL(S); };
+  FDef->OnMessage = [this](const std::string& S) { CmmDevice->WritePipe(S); };
 }
 
 TTrvkDevice::~TTrvkDevice() {
@@ -145,7 +145,7 @@ int32_t TTrvkDevice::ReadFile(TCmdParser& Cmd) {
     return 0;
   }
   WriteFileSafely(dest, data);
-  CmmDevice->ADL(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + dest));
+  CmmDevice->WritePipe(PaneLine(TSeverity::Normal, FunctionsText("TXT_WriteDone") + " " + dest));
   return 0;
 }
 

@@ -92,10 +92,6 @@ public:
     FItems.insert(Index, new QWidgetItem(W));
     invalidate();
   }
-  void InsertItem(int Index, QLayoutItem* Item) {
-    FItems.insert(Index, Item);
-    invalidate();
-  }
   // Order: item numbers from 1, a permutation (checked by the bar).
   void Reorder(const std::vector<int>& Order) {
     QList<QLayoutItem*> items;
@@ -233,15 +229,6 @@ void TCoolBar::RemoveBand(int BandNr) {
     FLayout->removeWidget(band);
     delete band;
   }
-}
-
-void TCoolBar::SwapBands(int A, int B) {
-  if (A > B) std::swap(A, B);
-  if (A < 1 || A == B || B > BandCount()) return;
-  QLayoutItem* second = FLayout->takeAt(B - 1);
-  QLayoutItem* first = FLayout->takeAt(A - 1);
-  FLayout->InsertItem(A - 1, second);
-  FLayout->InsertItem(B - 1, first);
 }
 
 void TCoolBar::ReorderBands(const std::vector<int>& Order) {

@@ -26,9 +26,6 @@ public:
   int InsertBand(int BandNr, QWidget* Control, bool NewRow = false);
   // Removes band BandNr; its control is deleted with it.
   void RemoveBand(int BandNr);
-  // Band A takes band B's place and B takes A's; the others stay. Numbers out of range
-  // do nothing.
-  void SwapBands(int A, int B);
   // Puts the bands in the order Order gives (band numbers as they are now, each once);
   // the bands are laid out once. Anything but such a permutation does nothing.
   void ReorderBands(const std::vector<int>& Order);

@@ -49,10 +49,6 @@ public:
   virtual QWidget* GetHandle() = 0;
   virtual bool GetReadOnly() const = 0;
   virtual void SetReadOnly(bool Value) = 0;
-  virtual bool GetFlat() const = 0;
-  virtual bool GetShowInnerHint() const = 0;
-  virtual std::string GetInnerHint() const = 0;
-  virtual TBorderStyle GetBorderStyle() const = 0;
   virtual std::string GetText() const = 0;
   virtual void Repaint() = 0;
 };
@@ -73,9 +69,7 @@ class TQvDecoration {
 public:
   const TQvColors& Colors() const { return FColors; }
   void SetColors(const TQvColors& Colors);
-  bool ShowInnerHint() const { return FShowInnerHint; }
   void SetShowInnerHint(bool Value);
-  const std::string& InnerHint() const { return FInnerHint; }
   void SetInnerHint(const std::string& Value);
 
 protected:
@@ -112,10 +106,6 @@ public:
   QWidget* GetHandle() override { return this; }
   bool GetReadOnly() const override { return FReadOnly; }
   void SetReadOnly(bool Value) override;
-  bool GetFlat() const override { return true; }
-  bool GetShowInnerHint() const override { return FShowInnerHint; }
-  std::string GetInnerHint() const override { return FInnerHint; }
-  TBorderStyle GetBorderStyle() const override { return FBorderStyle; }
   std::string GetText() const override { return Text(); }
   void Repaint() override { update(); }
 
@@ -156,9 +146,6 @@ public:
 
   TNotifyEvent OnNewVal;
 
-  // The box's name for its inner hint.
-  const std::string& InerHint() const { return FInnerHint; }
-  void SetInerHint(const std::string& Value) { SetInnerHint(Value); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
 
@@ -208,10 +195,6 @@ public:
   QWidget* GetHandle() override { return this; }
   bool GetReadOnly() const override { return isReadOnly(); }
   void SetReadOnly(bool Value) override;
-  bool GetFlat() const override { return true; }
-  bool GetShowInnerHint() const override { return false; }
-  std::string GetInnerHint() const override { return ""; }
-  TBorderStyle GetBorderStyle() const override { return bsSingle; }
   std::string GetText() const override { return text().toStdString(); }
   void Repaint() override { update(); }
 
@@ -248,14 +231,9 @@ public:
   QWidget* GetHandle() override { return this; }
   bool GetReadOnly() const override { return FReadOnly; }
   void SetReadOnly(bool Value) override;
-  bool GetFlat() const override { return true; }
-  bool GetShowInnerHint() const override { return false; }
-  std::string GetInnerHint() const override { return ""; }
-  TBorderStyle GetBorderStyle() const override { return bsSingle; }
   std::string GetText() const override { return text().toStdString(); }
   void Repaint() override { update(); }
 
-  QToolButton* UpButton() const { return FUp; }
   QToolButton* DownButton() const { return FDown; }
 
 protected:
@@ -324,10 +302,6 @@ public:
   QWidget* GetHandle() override { return this; }
   bool GetReadOnly() const override { return FReadOnly; }
   void SetReadOnly(bool Value) override;
-  bool GetFlat() const override { return true; }
-  bool GetShowInnerHint() const override { return FShowInnerHint; }
-  std::string GetInnerHint() const override { return FInnerHint; }
-  TBorderStyle GetBorderStyle() const override { return bsSingle; }
   std::string GetText() const override { return ""; }
   void Repaint() override { update(); }
 

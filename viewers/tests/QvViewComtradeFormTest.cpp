@@ -153,32 +153,55 @@ TEST_F(QvViewer, DataSourceReadsSamplesAndTimesWithSkew) {
   TPointSet& skewed = *ib->GetPointSet(1);
   TPointSet& digital = *wyl->GetPointSet(1);
   TChartTime ta = 0, td = 0;
-  ASSERT_TRUE(d.ChartGetTime(skewed, 10, ta));
-  ASSERT_TRUE(d.ChartGetTime(digital, 10, td));
+  ASSERT_TRUE(d.Binding().GetTime(skewed, 10, ta));
+  ASSERT_TRUE(d.Binding().GetTime(digital, 10, td));
   EXPECT_NEAR(static_cast<double>((ta - td) * 86400000.0L), 0.5, 1e-6);
   EXPECT_NEAR(static_cast<double>((td - digital.StartDateTime) * 86400000.0L), 10.0, 1e-6);
   // Sample count and beyond: no time, the time untouched.
   TChartTime untouched = 7;
-  EXPECT_FALSE(d.ChartGetTime(digital, 50, untouched));
+  EXPECT_FALSE(d.Binding().GetTime(digital, 50, untouched));
   EXPECT_EQ(untouched, 7);
-  EXPECT_TRUE(d.ChartGetTime(digital, 49, untouched));
+  EXPECT_TRUE(d.Binding().GetTime(digital, 49, untouched));
 
   double v = -1;
-  ASSERT_TRUE(d.ChartGetVal(*ib->GetPointSet(0), 5, v));
+  ASSERT_TRUE(d.Binding().GetVal(*ib->GetPointSet(0), 5, v));
   EXPECT_NEAR(v, 0.001 * std::lround(15000 * std::sin(2 * std::numbers::pi * 50 * 5 / 1000.0 + 1)), 1e-9);
-  ASSERT_TRUE(d.ChartGetVal(digital, 0, v));
+  ASSERT_TRUE(d.Binding().GetVal(digital, 0, v));
   EXPECT_EQ(v, 0.0);  // state 0 is a valid sample
-  ASSERT_TRUE(d.ChartGetVal(digital, 30, v));
+  ASSERT_TRUE(d.Binding().GetVal(digital, 30, v));
   EXPECT_EQ(v, 1.0);
-  EXPECT_FALSE(d.ChartGetVal(*ib->GetPointSet(0), 50, v));
+  EXPECT_FALSE(d.Binding().GetVal(*ib->GetPointSet(0), 50, v));
   EXPECT_EQ(v, 0.0);
   // A digital point set without a channel reads 0.0 and no sample.
   TPointSet* bare = wyl->AddPointSet();
   bare->Kind = pskBinary;
   v = 5;
-  EXPECT_FALSE(d.ChartGetVal(*bare, 0, v));
+  EXPECT_FALSE(d.Binding().GetVal(*bare, 0, v));
   EXPECT_EQ(v, 0.0);
   wyl->DeletePointSet(wyl->IndexOfPointSet(bare));
+}
+
+// Samples of two rates are found by their time: each rate is even, the whole is not.
+TEST_F(QvViewer, ARecordingOfTwoRatesFindsItsSamplesByTime) {
+  const std::string two = Dir / "two.cfg";
+  {
+    std::ofstream cfg(two, std::ios::binary);
+    cfg << "Stacja,REJ1,1999\r\n1,1A,0D\r\n1,Ua,L1,Pole,V,0.001,0,0,-32767,32767,1,1,P\r\n"
+           "50\r\n2\r\n1000,20\r\n500,40\r\n12/12/2026,10:00:00.000000\r\n12/12/2026,10:00:00.000000\r\n"
+           "ASCII\r\n1\r\n";
+    std::ofstream dat(Dir / "two.dat", std::ios::binary);
+    for (int k = 0; k < 40; ++k) dat << k + 1 << ",0," << k << "\r\n";
+  }
+  ASSERT_TRUE(Viewer->LoadFiles({two}, false, -1));
+  TPointSet& ps = *FindSignalNamed(Viewer->Chart(), "REJ1", "Ua")->GetPointSet(0);
+  EXPECT_FALSE(ps.Equidistant);
+  for (int32_t k : {5, 19, 20, 30, 38}) {
+    TChartTime t = 0;
+    ASSERT_TRUE(ps.GetTime(k, t)) << k;
+    TPointPos pos;
+    ASSERT_TRUE(ps.Locate(pos, t)) << k;
+    EXPECT_EQ(pos.Index, k);
+  }
 }
 
 TEST_F(QvViewer, CaptionAndChartTitle) {
@@ -373,7 +396,7 @@ TEST_F(QvViewer, PublicSetsLoadWithTheirChannels) {
                 "[" + r.FileParam.Station_Name + "].[" + r.FileParam.Rec_Dev_Id + "].[" + s.SignalId->GetAsString() + "]");
       double v = 0;
       TChartTime t = 0;
-      for (int k = 0; k < c.Samples; ++k) points += Viewer->Data().ChartGetVal(ps, k, v) && Viewer->Data().ChartGetTime(ps, k, t);
+      for (int k = 0; k < c.Samples; ++k) points += Viewer->Data().Binding().GetVal(ps, k, v) && Viewer->Data().Binding().GetTime(ps, k, t);
     }
     EXPECT_EQ(points, (c.Analog + c.Digital) * c.Samples);
     while (Dialogs.Pending()) Dialogs.MessageDlg("", "", mtInformation, mbOK);  // drop an unused answer

@@ -438,9 +438,9 @@ TEST_F(QvViewerTools, ResamplingRedrawsTheWholeRecording) {
   EXPECT_TRUE(Viewer->Modified());
   double v = 0;
   TChartTime t = 0;
-  EXPECT_TRUE(Viewer->Data().ChartGetVal(ps, 199, v));
-  EXPECT_TRUE(Viewer->Data().ChartGetTime(ps, 199, t));
-  EXPECT_FALSE(Viewer->Data().ChartGetTime(ps, 200, t));
+  EXPECT_TRUE(Viewer->Data().Binding().GetVal(ps, 199, v));
+  EXPECT_TRUE(Viewer->Data().Binding().GetTime(ps, 199, t));
+  EXPECT_FALSE(Viewer->Data().Binding().GetTime(ps, 200, t));
   // The chart spans the whole recording again.
   EXPECT_NEAR(static_cast<double>(Viewer->Chart().GetLengthSec()), 199 / 2000.0, 1e-6);
 }

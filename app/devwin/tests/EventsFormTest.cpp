@@ -57,7 +57,7 @@ public:
   }
   TDoObject* ReadEvents(TDoTarget T, const std::string& LogName, int32_t FromId, int32_t Count) override {
     // The command text itself, as the device thread queues it.
-    Commands.push_back(TCmdBldr::C(cmEVENTS_GET, LogName, std::to_string(FromId), std::to_string(Count)));
+    Commands.push_back(TCmdBldr::CommandText(cmEVENTS_GET, LogName, std::to_string(FromId), std::to_string(Count)));
     Jobs.push_back(new TDoObject(T, Commands.back(), ""));
     return Jobs.back();
   }
@@ -120,9 +120,9 @@ protected:
 
 TEST_F(EventsFormTest, ReadingAllReplacesAndEveryOtherReadMergesSkippingListedNumbers) {
   auto job = [](const std::string& Command) { return std::make_unique<TDoObject>(TDoTarget{}, Command, ""); };
-  EXPECT_TRUE(EventsReadReplaces(*job(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"))));
+  EXPECT_TRUE(EventsReadReplaces(*job(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1", "0"))));
   for (auto [from, count] : {std::pair{"-1", "-500"}, {"7", "500"}, {"3", "-500"}, {"-1", "1"}})
-    EXPECT_FALSE(EventsReadReplaces(*job(TCmdBldr::C(cmEVENTS_GET, "EVENTS", from, count)))) << from << count;
+    EXPECT_FALSE(EventsReadReplaces(*job(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", from, count)))) << from << count;
   EXPECT_FALSE(EventsReadReplaces(*job("EVENTS_GET")));
 
   TEventList list;
@@ -197,7 +197,7 @@ TEST_F(EventsFormTest, BindingReadsTheNewestAndRepliesMergeOrReplace) {
   w.SetDevice(&Device);
   w.SetEventIntf(&Device);
   ASSERT_EQ(Device.Commands.size(), 1u);
-  EXPECT_EQ(Device.Commands[0], TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "-50"));
+  EXPECT_EQ(Device.Commands[0], TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1", "-50"));
   Reply(w, WM_EVENTS_READ, EventsXml({{1, 1}, {2, 2}}));
   EXPECT_EQ(w.QuickListView->Count(), 2);
   // A repeated portion with the messages on says that none were added.
@@ -206,19 +206,19 @@ TEST_F(EventsFormTest, BindingReadsTheNewestAndRepliesMergeOrReplace) {
   w.ShowInfoBtn->setChecked(true);
   w.RdEventsAct->setChecked(true);
   w.RdTimerTimer();
-  EXPECT_EQ(Device.Commands.back(), TCmdBldr::C(cmEVENTS_GET, "EVENTS", "2", "50"));
+  EXPECT_EQ(Device.Commands.back(), TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "2", "50"));
   Reply(w, WM_EVENTS_READ, EventsXml({{1, 1}, {2, 2}}));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Odebrano 2 zdarzeń. Dodano 0 zdarzeń. W liście jest 2 zdarzeń.\\n");
   // "Czytaj wszystkie" replaces the list.
   w.RdEventsAllAct->trigger();
-  EXPECT_EQ(Device.Commands.back(), TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "0"));
+  EXPECT_EQ(Device.Commands.back(), TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1", "0"));
   Reply(w, WM_EVENTS_READ, EventsXml({{7, 1}}));
   EXPECT_EQ(Ids(w.Events), (std::vector<int>{7}));
   // A failed read stops the polling and keeps the list.
   w.RdEventsNextAct->trigger();
   // The smallest number ever listed, kept through the replace.
-  EXPECT_EQ(Device.Commands.back(), TCmdBldr::C(cmEVENTS_GET, "EVENTS", "1", "-50"));
+  EXPECT_EQ(Device.Commands.back(), TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "1", "-50"));
   Reply(w, WM_EVENTS_READ, "", 5);
   EXPECT_FALSE(w.RdEventsAct->isChecked());
   EXPECT_EQ(Ids(w.Events), (std::vector<int>{7}));
@@ -252,7 +252,7 @@ TEST_F(EventsFormTest, ListedEventsTakeTheNewLanguagesTextsAtOnce) {
   w.AfterShow();
   ASSERT_EQ(Device.Commands.size(), asked + 2);
   EXPECT_EQ(Device.Commands[asked], "GETEVDEF");
-  EXPECT_EQ(Device.Commands[asked + 1], TCmdBldr::C(cmEVENTS_GET, "EVENTS", "7", "-4"));
+  EXPECT_EQ(Device.Commands[asked + 1], TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "7", "-4"));
   // The definitions answer first (the device's queue keeps the order), then the events.
   TDoObject* defs = Device.Jobs[Device.Jobs.size() - 2];
   defs->SetOutStr("<EVDEF_LIST><EVDEF_ITEM NAME=\"56\" TEXT=\"Alarm\" PRIO=\"1\" STATUS=\"ON\"/></EVDEF_LIST>");

@@ -553,7 +553,23 @@ TEST_F(MeasureWindowTest, AChangedDefinitionIsReadAgainAndReplacesTheShownOne) {
   other.RdTimerTimer();
   Reply(other, WM_MEASURE_DEF, "", 5);
   EXPECT_FALSE(other.DefLoaded);
-  EXPECT_EQ(other.RdTimer.Interval(), TMeasureForm::MeasureInterval());
+  EXPECT_EQ(other.RdTimer.Interval(), other.MeasureInterval());
+}
+
+// The interval is the one the window's device gives, whatever the program's settings say.
+TEST_F(MeasureWindowTest, TheIntervalIsTheDevicesSetting) {
+  ProgCfg().MeasureTime = 0.5;
+  TMeasureForm w;
+  Bind(w);
+  TDeviceSettings settings;
+  settings.MeasureTime = 2;
+  Device.GivenSettings = settings;
+  w.RdTimerTimer();
+  Reply(w, WM_MEASURE_DEF, kDef);
+  w.RdTimerTimer();
+  Now += 100;
+  Reply(w, WM_MEASURE_DATA, kData);
+  EXPECT_EQ(w.RdTimer.Interval(), 1900);
 }
 
 // Data comes twice a second: a failure to show it is said once, again when it changes,

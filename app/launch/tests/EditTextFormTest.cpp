@@ -170,10 +170,10 @@ public:
   bool CanWrite() override { return Connected; }
   bool CanRead() override { return Connected; }
   TDoObject* ReadFile(TDoTarget T, const std::string& Local, const std::string& Rmt) override {
-    return Add(T, TCmdBldr::C(cmFILE_READ, Local, Rmt));
+    return Add(T, TCmdBldr::CommandText(cmFILE_READ, Local, Rmt));
   }
   TDoObject* WriteFile(TDoTarget T, const std::string& Local, const std::string& Rmt) override {
-    return Add(T, TCmdBldr::C(cmFILE_WRITE, Local, Rmt));
+    return Add(T, TCmdBldr::CommandText(cmFILE_WRITE, Local, Rmt));
   }
   TDoObject* Add(TDoTarget T, const std::string& Command) {
     Commands.push_back(Command);
@@ -223,7 +223,7 @@ protected:
 TEST_F(EditTextFormTest, ReadsEditsComparesAndSends) {
   Form->Open(&Device);
   ASSERT_EQ(Device.Commands.size(), 1u);
-  EXPECT_EQ(Device.Commands[0], TCmdBldr::C(cmFILE_READ, Local(), "A:\\PROC.KEY"));
+  EXPECT_EQ(Device.Commands[0], TCmdBldr::CommandText(cmFILE_READ, Local(), "A:\\PROC.KEY"));
   EXPECT_EQ(Form->windowTitle(), "Rec1: A:\\PROC.KEY");
   const std::string device = Utf8ToCp1250("\\CH1\\DESCR=Napięcie\r\n\\CH1\\RANGE=10\r\n");
   Answer(device);
@@ -235,7 +235,7 @@ TEST_F(EditTextFormTest, ReadsEditsComparesAndSends) {
   Dialogs.AnswerMessage(mrOk);
   Form->CompareWithDevAct->trigger();
   const std::string copy = MakeTmpFileName(Local());
-  EXPECT_EQ(Device.Commands.back(), TCmdBldr::C(cmFILE_READ, copy, "A:\\PROC.KEY"));
+  EXPECT_EQ(Device.Commands.back(), TCmdBldr::CommandText(cmFILE_READ, copy, "A:\\PROC.KEY"));
   Answer(device);
   ASSERT_EQ(Dialogs.Calls().size(), 1u);
   EXPECT_EQ(Dialogs.Calls()[0].Text, "Brak różnic.");
@@ -263,7 +263,7 @@ TEST_F(EditTextFormTest, ReadsEditsComparesAndSends) {
   EXPECT_EQ(Dialogs.Calls()[2].Text, "Konfiguracja została zmieniona. Czy zapisać zmiany na dysku?");
   EXPECT_EQ(Dialogs.Calls()[3].Text, "Czy wysłać do urządzenia Rec1: A:\\PROC.KEY konfigurację z pliku " + Local());
   EXPECT_EQ(ReadAll(Local()), Utf8ToCp1250("\\CH1\\DESCR=Napięcie\r\n\\CH1\\RANGE=250\r\n"));
-  EXPECT_EQ(Device.Commands.back(), TCmdBldr::C(cmFILE_WRITE, Local(), "A:\\PROC.KEY"));
+  EXPECT_EQ(Device.Commands.back(), TCmdBldr::CommandText(cmFILE_WRITE, Local(), "A:\\PROC.KEY"));
   Answer("", 0);
   EXPECT_EQ(Form->PendingJobs(), 0u);
   EXPECT_TRUE(Dialogs.Done());

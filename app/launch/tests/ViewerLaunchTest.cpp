@@ -6,8 +6,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "AppTestSupport.h"
 #include "ChartCore.h"
@@ -17,6 +22,7 @@
 #include "FileFormats.h"
 #include "Language.h"
 #include "FileManager.h"
+#include "LoadProgress.h"
 #include "Main.h"
 #include "MainFileView.h"
 #include "MainTree.h"
@@ -217,6 +223,62 @@ TEST_F(ViewerLaunchTest, ClosingAChangedRecordingAsksAndCancelKeepsIt) {
   EXPECT_FALSE(main.isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return Viewers(main).empty(); }, 5000));
   EXPECT_EQ(ReadAll(file), cfg);
+}
+
+// A BINARY set long enough for its load to show progress: Samples records of 12 bytes.
+void WriteLongRecording(const std::string& Cfg, int Samples) {
+  std::ofstream cfg(Cfg, std::ios::binary);
+  cfg << "Stacja,REJ9,1999\r\n1,1A,0D\r\n1,U1,L1,,V,0.001,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,"
+      << Samples << "\r\n12/12/2026,10:00:00.000000\r\n12/12/2026,10:00:00.000000\r\nBINARY\r\n1\r\n";
+  std::string dat(size_t(Samples) * 10, '\0');
+  for (int k = 0; k < Samples; ++k) {
+    const uint32_t n = uint32_t(k + 1), t = uint32_t(k) * 1000;
+    std::memcpy(&dat[size_t(k) * 10], &n, 4);
+    std::memcpy(&dat[size_t(k) * 10 + 4], &t, 4);
+  }
+  std::ofstream(fs::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
+}
+
+// Viewer version 2 is the viewers' window kind with its size: a recording opens through
+// it in a window of its own, and a window made for a load the user cancelled goes, the
+// main window as it was.
+TEST_F(ViewerLaunchTest, ViewerVersionTwoOpensThroughTheViewersKind) {
+  const std::string longRec = Home.Path + "/long.cfg";
+  WriteLongRecording(longRec, 2'000'000);
+  const TWindowKindDef viewerKind = ViewerWindowKind<TQvViewComtradeForm>();
+  const TWindowKindDef* registered = FindWindowKind(TWindowKind::Viewer2);
+  ASSERT_NE(registered, nullptr);
+  const int showAfter = TLoadProgress::ShowAfterMs, refresh = TLoadProgress::RefreshMs;
+  TLoadProgress::ShowAfterMs = TLoadProgress::RefreshMs = 0;
+  for (const TWindowKindDef* kind : {registered, &viewerKind}) {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    TSmartMDIChildForm* w = kind->Create(&area);
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    sub->show();
+    kind->Open(*w, Rec, -1);
+    std::string shown;
+    ASSERT_TRUE(kind->ShownFile(*w, shown));
+    EXPECT_EQ(shown, Rec);
+
+    TSmartMDIChildForm* cancelled = kind->Create(&area);
+    area.addSubWindow(cancelled)->show();
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      auto* box = cancelled->findChild<QProgressDialog*>("LoadProgress");
+      if (!box || !box->isVisible() || box->value() <= 0) return;
+      if (auto* cancel = box->findChild<QPushButton*>()) cancel->click();
+    });
+    user.start(0);
+    kind->Open(*cancelled, longRec, -1);
+    user.stop();
+    ASSERT_TRUE(dynamic_cast<TQvViewComtradeForm&>(*cancelled).LoadCancelled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.subWindowList().size() == 1; }, 5000));
+    EXPECT_EQ(area.subWindowList().value(0), sub);
+  }
+  TLoadProgress::ShowAfterMs = showAfter;
+  TLoadProgress::RefreshMs = refresh;
 }
 
 TEST_F(ViewerLaunchTest, ViewerVersionOneIsNotThisViewer) {

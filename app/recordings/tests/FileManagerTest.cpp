@@ -87,6 +87,10 @@ public:
   }
   void CloseWindow(int64_t Handle) override { Alive[Handle] = false; }
   void ShowHeader(const std::string& CfgPath) override { Headers.push_back(CfgPath); }
+  bool ViewerV2() const override { return V2; }
+  void AddRecentFile(const std::string& FileName) override { ProgCfg().ReopenList.AddFile(FileName); }
+
+  bool V2 = true;
 
   std::deque<TAnswer> Answers;
   std::vector<std::string> Questions, Inputs, Opened, Headers;
@@ -633,6 +637,12 @@ TEST_F(FileManagerTest, OpeningAddsToRecentFilesMarksSeenAndBringsTheSameWindowF
   EXPECT_EQ(Host.Raised.size(), 1u);
   Host.CloseWindow(n->Window);
   EXPECT_TRUE(n->Open(false));
+  EXPECT_EQ(Host.Opened.back(), Dir / "FAULT/rec.cfg V1");
+  // The viewer is the one the list's host names, whatever the program's settings say.
+  Host.CloseWindow(n->Window);
+  ProgCfg().QvViewer = true;
+  Host.V2 = false;
+  FileListManager().DblClick();
   EXPECT_EQ(Host.Opened.back(), Dir / "FAULT/rec.cfg V1");
 }
 

@@ -38,6 +38,8 @@ public:
   bool BringToFront(int64_t) override { return false; }
   void CloseWindow(int64_t) override {}
   void ShowHeader(const std::string&) override {}
+  bool ViewerV2() const override { return true; }
+  void AddRecentFile(const std::string& FileName) override { ProgCfg().ReopenList.AddFile(FileName); }
   std::vector<std::string> Opened;
 };
 

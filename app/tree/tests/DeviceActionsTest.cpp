@@ -166,7 +166,7 @@ TEST_F(DeviceActionsTest, CommandsOfLoadedItems) {
 
   // "%DEVPATH%" becomes the device folder; an input "a,b" is two parameters and stays.
   TLoadedAction* shell = Loaded(*device, "SHELL");
-  EXPECT_EQ(shell->BuildCommand(), TCmdBldr::C("SHELL", device->GetPath() + "x"));
+  EXPECT_EQ(shell->BuildCommand(), TCmdBldr::CommandText("SHELL", device->GetPath() + "x"));
   Dialogs.AnswerInput("a,b");
   shell->Execute(nullptr);
   EXPECT_TRUE(WaitUntil([&] { return Driver.Count("SHELL") == 1; }));

@@ -158,13 +158,13 @@ TEST_F(DeviceObjectTest, AutomaticDownloadByListAnswers) {
     bool ScanFlag;
     int Queued;
   } cases[] = {
-      {"scan off", TCmdBldr::C(cmREC_READLIST, "FAULT"), false, 0},
-      {"archive answer", TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "2026"), true, 0},
-      {"event log's answer", TCmdBldr::C(cmREC_READLIST, "EVENTS"), true, 0},
-      {"container of no known kind", TCmdBldr::C(cmREC_READLIST, "OTHER"), true, 0},
-      {"container the device does not have", TCmdBldr::C(cmREC_READLIST, "NONE"), true, 0},
-      {"list answer", TCmdBldr::C(cmREC_READLIST, "FAULT"), true, 1},
-      {"same list while the download runs", TCmdBldr::C(cmREC_READLIST, "FAULT"), true, 1},
+      {"scan off", TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), false, 0},
+      {"archive answer", TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "2026"), true, 0},
+      {"event log's answer", TCmdBldr::CommandText(cmREC_READLIST, "EVENTS"), true, 0},
+      {"container of no known kind", TCmdBldr::CommandText(cmREC_READLIST, "OTHER"), true, 0},
+      {"container the device does not have", TCmdBldr::CommandText(cmREC_READLIST, "NONE"), true, 0},
+      {"list answer", TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), true, 1},
+      {"same list while the download runs", TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), true, 1},
   };
   for (const TCase& c : cases) {
     ProgCfg().ScanFlag = c.ScanFlag;
@@ -206,7 +206,7 @@ TEST_F(DeviceObjectTest, AutomaticDownloadTellsRecordingsOfOneMillisecondApart) 
   for (const TCase& c : cases) {
     device->AddRecordFile("FAULT", c.OnDisk);
     const size_t before = Driver.Log().size();
-    auto job = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), list);
+    auto job = Job(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), list);
     Deliver(*device, WM_DEVJOB_RECLIST, *job);
     ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
     std::string fetched;
@@ -236,7 +236,7 @@ TEST_F(DeviceObjectTest, RecordingDownloadedUnderItsListingIsNotFetchedAgain) {
       "</RZK_INFO_LIST>";
   const auto fetched = [&] {
     const size_t before = Driver.Log().size();
-    auto job = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), list);
+    auto job = Job(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), list);
     Deliver(*device, WM_DEVJOB_RECLIST, *job);
     EXPECT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
     std::string names;
@@ -252,7 +252,7 @@ TEST_F(DeviceObjectTest, RecordingDownloadedUnderItsListingIsNotFetchedAgain) {
   // The downloads: the memory copy under its standard name, the card's under a variant.
   for (auto [remote, local] : {std::pair{"H:1", "20260301_093000_200.cfg"},
                                std::pair{"B:\\RZ_4321\\T01_0101.TVK", "20260301_093000_200_1.cfg"}}) {
-    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", remote, "x/*", "1"), device->GetPath() + "FAULT/" + local);
+    auto job = Job(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, "x/*", "1"), device->GetPath() + "FAULT/" + local);
     Deliver(*device, WM_DEVJOB_RECREAD, *job);
   }
   for (int scan = 0; scan < 3; ++scan) EXPECT_EQ(fetched(), "") << scan;
@@ -268,7 +268,7 @@ TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
     if (l.rfind("REC_READLIST", 0) == 0) lists.push_back(l);
   EXPECT_EQ(lists, std::vector<std::string>{"REC_READLIST=FAULT"});
   // A container without recordings answers with no list: no error line, nothing fetched.
-  auto empty = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), "");
+  auto empty = Job(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), "");
   Deliver(*device, WM_DEVJOB_RECLIST, *empty);
   EXPECT_EQ(Pane.CountContaining(" - "), 0);  // the device's one line is its connection
   EXPECT_EQ(QueueCount(*device), 0);
@@ -279,7 +279,7 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
   TVCLDevice* device = MakeDevice("D6", "FAKE", "FTCP;127.0.0.1;1");
   const TDoTarget own = MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD);
   auto fail = [&](const char* Remote, int32_t Code, TDoTarget Target) {
-    auto job = std::make_unique<TDoObject>(Target, TCmdBldr::C(cmREC_READ, "FAULT", Remote, "x/*", "0"), "Job caption");
+    auto job = std::make_unique<TDoObject>(Target, TCmdBldr::CommandText(cmREC_READ, "FAULT", Remote, "x/*", "0"), "Job caption");
     job->ResultCode = Code;
     job->SetErrStr(std::string("bad ") + std::to_string(Code));
     Deliver(*device, WM_DEVJOB_RECREAD, *job);
@@ -319,7 +319,7 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
   // A download that completes in between starts the count again.
   fail("\\A\\R9.CFG", 7, own);
   fail("\\A\\R9.CFG", 7, own);
-  auto done = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R9.CFG", "x/*", "0"), device->GetPath() + "FAULT/R9.cfg");
+  auto done = Job(TCmdBldr::CommandText(cmREC_READ, "FAULT", "\\A\\R9.CFG", "x/*", "0"), device->GetPath() + "FAULT/R9.cfg");
   done->Target = own;
   Deliver(*device, WM_DEVJOB_RECREAD, *done);
   fail("\\A\\R9.CFG", 7, own);
@@ -357,12 +357,12 @@ TEST_F(DeviceObjectTest, ARecordingGivenUpIsFetchedAgainAtTheTimeItsLinePromised
       "<RZK_INFO_LIST REC_NAME=\"FAULT\"><RZK_INFO_ITEM ID=\"5\" RMT_NAME=\"\\A\\R5.CFG\" PC_FNAME=\"R5.cfg\"/>"
       "</RZK_INFO_LIST>";
   auto listed = [&] {
-    auto job = Job(TCmdBldr::C(cmREC_READLIST, "FAULT"), list);
+    auto job = Job(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), list);
     Deliver(*device, WM_DEVJOB_RECLIST, *job);
     return QueueCount(*device);
   };
   for (int i = 0; i < TVCLDevice::kGiveUpTries; ++i) {
-    auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R5.CFG", device->GetPath() + "FAULT/*", "0"), "", 7);
+    auto job = Job(TCmdBldr::CommandText(cmREC_READ, "FAULT", "\\A\\R5.CFG", device->GetPath() + "FAULT/*", "0"), "", 7);
     job->Target = MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD);
     job->SetErrStr("bad 7");
     Deliver(*device, WM_DEVJOB_RECREAD, *job);
@@ -463,7 +463,7 @@ TEST_F(DeviceObjectTest, AFleetsFailuresAllReachTheLogWhateverThePaneShows) {
   }
   // Every reply at once, as a loop that cannot drain the pane between them sees them.
   for (TVCLDevice* d : fleet) {
-    auto job = Job(TCmdBldr::C(cmOPEN), "", 10061);
+    auto job = Job(TCmdBldr::CommandText(cmOPEN), "", 10061);
     job->SetErrStr("Connection refused");
     job->Target = MakeDoTarget(d->GetWnd(), WM_DEVJOB_OPEN);
     Deliver(*d, WM_DEVJOB_OPEN, *job);
@@ -517,7 +517,7 @@ TEST_F(DeviceObjectTest, ADevicesAnswerKeepsItsLinesLevelInThePaneAndTheLog) {
     SCOPED_TRACE(c.Shown.front());
     const int before = pane->TextBox()->document()->blockCount();
     const int count = static_cast<int>(c.Shown.size());
-    auto job = Job(TCmdBldr::C(cmTIME_GET), c.Out);
+    auto job = Job(TCmdBldr::CommandText(cmTIME_GET), c.Out);
     job->SetErrStr(c.Err);
     Deliver(*device, c.Msg, *job);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->TextBox()->document()->blockCount() >= before + count; }, 5000));
@@ -545,15 +545,40 @@ TEST_F(DeviceObjectTest, DownloadedRecordingJoinsTheFileListAndIsAcknowledged) {
   TVCLDevice* device = MakeDevice("D7", "FAKE", "FTCP;127.0.0.1;1");
   device->SetOnLine(true);
   ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
-  auto job = Job(TCmdBldr::C(cmREC_READ, "FAULT", "\\A\\R1.CFG", "x/*", "0"), device->GetPath() + "FAULT/R1.cfg");
+  auto job = Job(TCmdBldr::CommandText(cmREC_READ, "FAULT", "\\A\\R1.CFG", "x/*", "0"), device->GetPath() + "FAULT/R1.cfg");
   Deliver(*device, WM_DEVJOB_RECREAD, *job);
   EXPECT_TRUE(device->HasRecordFile("FAULT", "R1.cfg"));
   EXPECT_EQ(Pane.CountContaining("D7: Odczytano plik:" + device->GetPath() + "FAULT/R1.cfg"), 1);
   ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_ACK") == 1; }));
   // A container the device does not know does nothing.
-  auto other = Job(TCmdBldr::C(cmREC_READ, "NONE", "\\A\\R2.CFG", "x/*", "0"), "R2.cfg");
+  auto other = Job(TCmdBldr::CommandText(cmREC_READ, "NONE", "\\A\\R2.CFG", "x/*", "0"), "R2.cfg");
   Deliver(*device, WM_DEVJOB_RECREAD, *other);
   EXPECT_FALSE(device->HasRecordFile("NONE", "R2.cfg"));
+}
+
+// A device acknowledges a download as its owner's settings say, whatever the program's are.
+TEST_F(DeviceObjectTest, ADownloadIsAcknowledgedAsTheOwnersSettingsSay) {
+  TVCLDevice* device = MakeDevice("D7", "FAKE", "FTCP;127.0.0.1;1");
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }));
+  int acknowledged = 0;
+  for (bool ack : {true, false, true}) {
+    ProgCfg().AckRzkFile = !ack;
+    ProgCfg().ShowRecord = true;
+    TDeviceSettings settings;
+    settings.AckRzkFile = ack;
+    settings.ShowRecord = false;
+    Host.Settings = settings;
+    const std::string name = "R" + std::to_string(acknowledged) + (ack ? "A" : "N");
+    auto job = Job(TCmdBldr::CommandText(cmREC_READ, "FAULT", "\\A\\" + name + ".CFG", "x/*", "0"),
+                   device->GetPath() + "FAULT/" + name + ".cfg");
+    Deliver(*device, WM_DEVJOB_RECREAD, *job);
+    acknowledged += ack;
+    ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_ACK") == acknowledged; })) << name;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }));
+  EXPECT_EQ(Driver.Count("REC_ACK"), 2);
+  Host.Settings.reset();
 }
 
 TEST_F(DeviceObjectTest, ReplyLinesOfTheTable) {
@@ -569,8 +594,8 @@ TEST_F(DeviceObjectTest, ReplyLinesOfTheTable) {
       {WM_DEVJOB_LOGIN, "LOGIN", "ok", "D8: Logowanie: ok"},
       {WM_DEVJOB_COMMAND, "REC_CLR", "", "D8: Wykonano komendę \"Job caption\""},
       {WM_DEVJOB_SHOWRESULT, "TIME_GET", "data", "D8: Job caption: data"},
-      {WM_DEVJOB_EXECSHELL, TCmdBldr::C(cmREC_CLR, "a", "b"), "", "D8: a,b: Ok"},
-      {WM_DEVJOB_EXECSHELL, TCmdBldr::C(cmREC_CLR, "a"), "out", "D8: a: out"},
+      {WM_DEVJOB_EXECSHELL, TCmdBldr::CommandText(cmREC_CLR, "a", "b"), "", "D8: a,b: Ok"},
+      {WM_DEVJOB_EXECSHELL, TCmdBldr::CommandText(cmREC_CLR, "a"), "out", "D8: a: out"},
   };
   for (const TCase& c : cases) {
     auto job = Job(c.Command, c.Out);

@@ -169,7 +169,7 @@ TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
     if (count < 0) continue;
     const size_t mark = Pane.Lines().size();
     device->DevThread().NewJob(MakeDoTarget(device->GetWnd(), WM_DEVJOB_SHOWRESULT),
-                               TCmdBldr::C(cmEVENTS_GET, log, "-1", "-100"), std::string("Log ") + log);
+                               TCmdBldr::CommandText(cmEVENTS_GET, log, "-1", "-100"), std::string("Log ") + log);
     const auto listed = [&] {
       const std::vector<std::string>& lines = Pane.Lines();
       for (size_t i = mark; i < lines.size(); ++i)

@@ -105,32 +105,32 @@ TEST(CommandText, ParsingExamples) {
 }
 
 TEST(CommandText, BuilderExamples) {
-  EXPECT_EQ(TCmdBldr::C(cmREC_READ, "C1", "\\A\\R1.CFG", "D:\\X\\*", "1"), "REC_READ=C1,\\A\\R1.CFG,D:\\X\\*,1");
-  EXPECT_EQ(TCmdBldr::C(cmOPEN), "OPEN");
-  EXPECT_EQ(TCmdBldr::C(cmCFG_EDIT, "CFG"), "CFG_EDIT=CFG");
-  EXPECT_EQ(TCmdBldr::C(cmTIME_SET, "a,b", "x=1"), "TIME_SET=\"a/2Cb\",\"x/3D1\"");
-  EXPECT_EQ(TCmdBldr::C(cmREC_ACK, "C1", "", "3"), "REC_ACK=C1,\"\",3");
-  EXPECT_EQ(TCmdBldr::C("MY_CMD", "v"), "MY_CMD=v");
-  EXPECT_EQ(TCmdBldr::C(static_cast<TCommand>(41)), "???");
-  EXPECT_EQ(TCmdBldr::C(scmGETERRSTR, -17), "GETERRSTR=-17");
-  EXPECT_EQ(TCmdBldr::C(scmDELDEV), "DELDEV");
-  EXPECT_EQ(TCmdBldr::C(scmGET_DEVICE_DEF, "MRLN"), "GETCOMMANDLIST=MRLN");
-  EXPECT_EQ(TCmdBldr::C(scmLANGUAGE, "English", "1"), "LANGUAGE=English,1");
+  EXPECT_EQ(TCmdBldr::CommandText(cmREC_READ, "C1", "\\A\\R1.CFG", "D:\\X\\*", "1"), "REC_READ=C1,\\A\\R1.CFG,D:\\X\\*,1");
+  EXPECT_EQ(TCmdBldr::CommandText(cmOPEN), "OPEN");
+  EXPECT_EQ(TCmdBldr::CommandText(cmCFG_EDIT, "CFG"), "CFG_EDIT=CFG");
+  EXPECT_EQ(TCmdBldr::CommandText(cmTIME_SET, "a,b", "x=1"), "TIME_SET=\"a/2Cb\",\"x/3D1\"");
+  EXPECT_EQ(TCmdBldr::CommandText(cmREC_ACK, "C1", "", "3"), "REC_ACK=C1,\"\",3");
+  EXPECT_EQ(TCmdBldr::CommandText("MY_CMD", "v"), "MY_CMD=v");
+  EXPECT_EQ(TCmdBldr::CommandText(static_cast<TCommand>(41)), "???");
+  EXPECT_EQ(TCmdBldr::CommandText(scmGETERRSTR, -17), "GETERRSTR=-17");
+  EXPECT_EQ(TCmdBldr::CommandText(scmDELDEV), "DELDEV");
+  EXPECT_EQ(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "MRLN"), "GETCOMMANDLIST=MRLN");
+  EXPECT_EQ(TCmdBldr::CommandText(scmLANGUAGE, "English", "1"), "LANGUAGE=English,1");
   // Handles and addresses are unsigned and pointer-wide.
   const uintptr_t window = 3000000000u;
-  EXPECT_EQ(TCmdBldr::C(scmADDDEV, "MRLN", std::to_string(window), "7", "OTCP;10.0.0.5;8040"),
+  EXPECT_EQ(TCmdBldr::CommandText(scmADDDEV, "MRLN", std::to_string(window), "7", "OTCP;10.0.0.5;8040"),
             "ADDDEV=MRLN,3000000000,7,OTCP;10.0.0.5;8040");
-  EXPECT_EQ(TCmdBldr::C(scmCALLBACKFUNC, reinterpret_cast<const void*>(uintptr_t{0x80000000u})),
+  EXPECT_EQ(TCmdBldr::CommandText(scmCALLBACKFUNC, reinterpret_cast<const void*>(uintptr_t{0x80000000u})),
             "CALLBACKFUNC=2147483648");
   if constexpr (sizeof(uintptr_t) == 8) {
-    EXPECT_EQ(TCmdBldr::C(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(uintptr_t{0x7FFF12345678u})),
+    EXPECT_EQ(TCmdBldr::CommandText(scmSET_GETMEM_FUNC, reinterpret_cast<const void*>(uintptr_t{0x7FFF12345678u})),
               "SET_GETMEM_FUNC=140733498807928");
   }
   std::istringstream data("k1=v1,k2\r\n");
   data.seekg(3);  // the whole stream is sent whatever its position
-  EXPECT_EQ(TCmdBldr::C(cmCFG_WRITE, "CFG", data), "CFG_WRITE=CFG,\"k1/3Dv1/2Ck2/0D/0A\"");
+  EXPECT_EQ(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", data), "CFG_WRITE=CFG,\"k1/3Dv1/2Ck2/0D/0A\"");
   std::istringstream withNul(std::string("a\0b", 3));
-  EXPECT_THROW(TCmdBldr::C(cmCFG_WRITE, "CFG", withNul), ECmdParam);
+  EXPECT_THROW(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", withNul), ECmdParam);
 }
 
 TEST(CommandText, ParserRebuild) {
@@ -197,7 +197,7 @@ TEST(CommandText, Tables) {
                         "MODULE_NAME", "ISNET", "LANGUAGE", "GERPERMISSION", "ISCONNECTED", "TESTFUN"};
   for (int i = 0; i < SterCommandCount; ++i) {
     EXPECT_EQ(TCmdParser::FindSterCommand(ster[i]), i) << ster[i];
-    EXPECT_EQ(TCmdBldr::C(static_cast<TSterCommand>(i)), ster[i]);
+    EXPECT_EQ(TCmdBldr::CommandText(static_cast<TSterCommand>(i)), ster[i]);
   }
   EXPECT_EQ(TCmdParser::FindSterCommand("GERPERMISSIONS"), scmUNKNOWN);
   EXPECT_EQ(TCmdParser::FindSterCommand("cancel"), scmUNKNOWN);
@@ -241,7 +241,7 @@ TEST(CommandText, BuildParseProperty) {
     ASSERT_EQ(Parsed(text), values) << text;
 
     if (values.size() == 4) {
-      ASSERT_EQ(TCmdBldr::C(cmREC_READ, values[0], values[1], values[2], values[3]), text);
+      ASSERT_EQ(TCmdBldr::CommandText(cmREC_READ, values[0], values[1], values[2], values[3]), text);
     }
     for (const std::string& v : values) ASSERT_EQ(ParamToString(StrToParam(v)), v);
   }
@@ -286,7 +286,7 @@ TEST(CommandText, ArbitraryTextsParse) {
 TEST(CommandText, DocumentParametersCrossTheBoundaryUnconverted) {
   const std::string doc = "\xEF\xBB\xBF<?xml version=\"1.0\"?><CFG A=\"żółw\"/>";
   std::istringstream data(doc);
-  const std::string text = TCmdBldr::C(cmCFG_WRITE, "ł,1", data);
+  const std::string text = TCmdBldr::CommandText(cmCFG_WRITE, "ł,1", data);
 
   // Host side: the name and the ordinary value in code page 1250, the document as it is.
   const std::string sent = CommandTextToCp1250(text);

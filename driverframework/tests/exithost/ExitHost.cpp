@@ -51,7 +51,7 @@ bool OpenDriverDevice(void* Lib, const std::string& DevType, const std::string& 
   auto* command = Sym<TDrvCommand>(Lib, "Command");
   std::string out;
   Run(command, -1, "SET_GETMEM_FUNC=" + std::to_string(reinterpret_cast<uintptr_t>(&HostAlloc)), out);
-  if (Run(command, -1, TCmdBldr::C(scmADDDEV, DevType, "0", "-1", ConnStr), out) != 0) return false;
+  if (Run(command, -1, TCmdBldr::CommandText(scmADDDEV, DevType, "0", "-1", ConnStr), out) != 0) return false;
   const int32_t number = std::atoi(out.c_str());
   return Run(command, number, "OPEN", out) == 0;
 }

@@ -105,7 +105,7 @@ public:
     }
     if (name == "WAIT_BREAK") return WaitBreak(Cmd.Params.empty() ? 0 : ParamToInt(Cmd.Params[0]));
     if (name == "LOG") {
-      FCmm.ADL(Cmd.Params.empty() ? std::string() : Cmd.Params[0]);
+      FCmm.WritePipe(Cmd.Params.empty() ? std::string() : Cmd.Params[0]);
       return rc::Ok;
     }
     return rc::UnknownCommand;
@@ -122,7 +122,7 @@ private:
     int32_t r = FCmm.OpenDev();
     if (r == 0) r = FCmm.OpenSesion(chHOST);
     FConnected = r == 0;
-    if (r == 0) FCmm.ADL("Connected\\i\\n");
+    if (r == 0) FCmm.WritePipe("Connected\\i\\n");
     return r;
   }
 

@@ -251,7 +251,7 @@ void BM_DownloadRecording(benchmark::State& state) {
     for (auto _ : state) {
       TTemp local;
       TimeIteration(name, [&] {
-        if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), local.Path + "/*", mode), out, err) != 0)
+        if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", b.Remote(".cfg"), local.Path + "/*", mode), out, err) != 0)
           state.SkipWithError(("download: " + err).c_str());
       });
       // The stored set holds the whole recording.
@@ -262,7 +262,7 @@ void BM_DownloadRecording(benchmark::State& state) {
     }
     // Once more, untimed, to compare what it stores.
     TTemp last;
-    if (host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", mode), out, err) != 0)
+    if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", mode), out, err) != 0)
       state.SkipWithError(("download: " + err).c_str());
     else if (const std::string differ = CheckStoredSet(out, binary ? fmBINARY : fmASCII); !differ.empty())
       state.SkipWithError(("stored set differs from a whole load and save: " + differ).c_str());

@@ -97,7 +97,7 @@ TEST_P(MrlnHandlersEndToEnd, ConfigurationEditedWrittenAsDifferencesAndReadAgain
   std::string msg;
   ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\SYS\\FREQ=60", msg));
   Log();
-  const Reply w = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", Xml(*tree)));
+  const Reply w = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", Xml(*tree)));
   ASSERT_EQ(w.Code, 0) << w.Err;
   EXPECT_EQ(Service.Rebuilds(), Tcp() ? 1 : 0);
   EXPECT_EQ(*Dev.FileText("A:\\CFG_WR.TXT"), "\\SYS\\FREQ=60\r\n");
@@ -106,7 +106,7 @@ TEST_P(MrlnHandlersEndToEnd, ConfigurationEditedWrittenAsDifferencesAndReadAgain
   EXPECT_NE(log.find("*DONE*"), std::string::npos);  // the device's progress reached the log
   EXPECT_NE(log.find("Ok.\\i\\n"), std::string::npos);
 
-  const Reply r = Exec(TCmdBldr::C(cmCFG_READ, "CFG"));
+  const Reply r = Exec(TCmdBldr::CommandText(cmCFG_READ, "CFG"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   auto back = LoadReply<TSettGroup>(r.Out);
   EXPECT_EQ(back->GetSetting("GROUP\\SYS\\FREQ")->FGetCurrValue(), "60");
@@ -114,10 +114,10 @@ TEST_P(MrlnHandlersEndToEnd, ConfigurationEditedWrittenAsDifferencesAndReadAgain
 
   Service.SetWriteCfgFails(true);
   ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\SYS\\FREQ=55", msg));
-  const Reply f = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", Xml(*tree)));
+  const Reply f = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", Xml(*tree)));
   EXPECT_EQ(f.Code, rc::CfgNotAccepted);
   EXPECT_FALSE(f.Err.empty());
-  EXPECT_EQ(Exec(TCmdBldr::C(cmCFG_READ, "cfg")).Code, rc::BadCfgName);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmCFG_READ, "cfg")).Code, rc::BadCfgName);
 }
 
 TEST_P(MrlnHandlersEndToEnd, ServiceConfigurationRoundTrip) {
@@ -125,7 +125,7 @@ TEST_P(MrlnHandlersEndToEnd, ServiceConfigurationRoundTrip) {
   Dev.PutFile("A:\\PROC.KEY", "\\CH5\\RANGE=250\r\n");
   Dev.PutFile("A:\\DIGI.KEY", "\\DIGITS\\CNT_CD2=DO4\r\n");
   Open();
-  Reply r = Exec(TCmdBldr::C(cmCFG_READ, "SVCFG"));
+  Reply r = Exec(TCmdBldr::CommandText(cmCFG_READ, "SVCFG"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   auto tree = LoadReply<TSettGroup>(r.Out);
   EXPECT_EQ(tree->GetSetting("GROUP\\ENV\\SOFT\\FAULT")->FGetCurrValue(), "0");
@@ -133,9 +133,9 @@ TEST_P(MrlnHandlersEndToEnd, ServiceConfigurationRoundTrip) {
   EXPECT_EQ(tree->GetSetting("GROUP\\DIGI\\DIGITS\\CNT_CD2")->FGetCurrValue(), "DO4");
   std::string msg;
   ASSERT_TRUE(tree->UpDateItemFromTxt("GROUP\\PROC\\CH5\\UNIT=kV", msg)) << msg;
-  ASSERT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", Xml(*tree))).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmCFG_WRITE, "SVCFG", Xml(*tree))).Code, 0);
   EXPECT_NE(Dev.FileText("A:\\PROC.KEY")->find("\r\n\\CH5\\UNIT=kV\r\n"), std::string::npos);
-  r = Exec(TCmdBldr::C(cmCFG_READ, "SVCFG"));
+  r = Exec(TCmdBldr::CommandText(cmCFG_READ, "SVCFG"));
   ASSERT_EQ(r.Code, 0);
   EXPECT_EQ(LoadReply<TSettGroup>(r.Out)->GetSetting("GROUP\\PROC\\CH5\\UNIT")->FGetCurrValue(), "kV");
 }
@@ -147,36 +147,36 @@ TEST_P(MrlnHandlersEndToEnd, EventWindowsAcrossTheRingAndDamagedRecords) {
   ASSERT_TRUE(Service.DamageEvent(38));
   Open();
   // Events 40..44 are in the file being written, 30..39 in the one before it.
-  Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1", "-8"));
+  Reply r = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1", "-8"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(Ids(r.Out), std::vector<int>({44, 43, 42, 41, 40, 39, 37}));
   EXPECT_NE(Log().find("CRC: 1\\w\\n"), std::string::npos);  // the damaged record is reported
   auto list = LoadReply<TXEventList>(r.Out);
   EXPECT_EQ(list->GetItem(0)->Code, 144);
-  r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "36", "5"));
+  r = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "36", "5"));
   EXPECT_EQ(Ids(r.Out), std::vector<int>({41, 40, 39, 37}));
-  r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "5", "-3"));  // overwritten long ago
+  r = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "5", "-3"));  // overwritten long ago
   EXPECT_EQ(r.Code, 0);
   EXPECT_TRUE(r.Out.empty() || Ids(r.Out).empty());
-  r = Exec(TCmdBldr::C(cmEVENTS_GET, "SRV_EVENTS", "-1", "-3"));
+  r = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "SRV_EVENTS", "-1", "-3"));
   EXPECT_EQ(Ids(r.Out), std::vector<int>({11, 10, 9}));
-  EXPECT_EQ(Exec(TCmdBldr::C(cmEVENTS_GET, "events", "-1", "-3")).Code, rc::BadEventName);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmEVENTS_GET, "events", "-1", "-3")).Code, rc::BadEventName);
 }
 
 TEST_P(MrlnHandlersEndToEnd, MeasurementsAnsweredWithTheirDefinition) {
   Dev.PutFile("A:\\MEAS.XML", "<GROUP><ITEM NAME=\"U1\" TYPE=\"FLOAT\" VALUE=\"1.5\"/></GROUP>");
   Dev.PutFile("M:\\MEAS", std::vector<uint8_t>{0x12, 0x00, 0xFF});
   Open();
-  const Reply def = Exec(TCmdBldr::C(cmMEASURE_GETDEF));
+  const Reply def = Exec(TCmdBldr::CommandText(cmMEASURE_GETDEF));
   ASSERT_EQ(def.Code, 0) << def.Err;
   EXPECT_NE(LoadReply<TSettGroup>(def.Out)->FindItem("U1"), nullptr);
-  Reply d = Exec(TCmdBldr::C(cmMEASURE_GETDATA));
+  Reply d = Exec(TCmdBldr::CommandText(cmMEASURE_GETDATA));
   EXPECT_EQ(d.Code, 0);
   EXPECT_EQ(d.Out, "1200FF");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmMEASURE_GETDATA)).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmMEASURE_GETDATA)).Code, 0);
   Dev.PutFile("M:\\MEAS", std::vector<uint8_t>{0x13});
-  EXPECT_EQ(Exec(TCmdBldr::C(cmMEASURE_GETDATA)).Code, rc::MeasureDefChanged);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmMEASURE_GETDATA)).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmMEASURE_GETDATA)).Code, rc::MeasureDefChanged);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmMEASURE_GETDATA)).Code, 0);
 }
 
 TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
@@ -193,7 +193,7 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
   Dev.Files().Remove("A:\\FIRMWARE\\RSTAC.EXE");  // fetched by FTP instead
   Open(";FTP=" + std::to_string(ftp.Port));
 
-  Reply r = Exec(TCmdBldr::C("READ_FIRMWARE", Local.Path));
+  Reply r = Exec(TCmdBldr::CommandText("READ_FIRMWARE", Local.Path));
   ASSERT_EQ(r.Code, 0) << r.Err << Log();
   const std::string pkg = Local / "Firmware_  7.zip";
   auto entries = ZipEntries(pkg);
@@ -201,7 +201,7 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
   EXPECT_EQ(entries["rstac.exe"], files["rstac.exe"]);
   EXPECT_EQ(entries["ver.inf"], files["ver.inf"]);
 
-  r = Exec(TCmdBldr::C("CHECK_FIRMWARE", pkg));
+  r = Exec(TCmdBldr::CommandText("CHECK_FIRMWARE", pkg));
   EXPECT_EQ(r.Code, 0) << Log();
   EXPECT_NE(Log().find("Oprogramowanie w RZ jest zgodne z plikiem."), std::string::npos);
 
@@ -211,14 +211,14 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
   WritePackage(Local / "next.zip", next);
   // The newer package against the device: only the main program differs.
   Log();
-  r = Exec(TCmdBldr::C("CHECK_FIRMWARE", Local / "next.zip"));
+  r = Exec(TCmdBldr::CommandText("CHECK_FIRMWARE", Local / "next.zip"));
   EXPECT_EQ(r.Code, 0) << r.Err;
   const std::string compared = Log();
   EXPECT_NE(compared.find("H:MAIN      :  3.007 :  3.008\\n"), std::string::npos) << compared;
   EXPECT_NE(compared.find("H:BOOT      :  1.002\\n"), std::string::npos) << compared;
   EXPECT_EQ(compared.find("zgodne"), std::string::npos) << compared;
   Sim.ClearRequests();
-  r = Exec(TCmdBldr::C("WRITE_FIRMWARE", Local / "next.zip"));
+  r = Exec(TCmdBldr::CommandText("WRITE_FIRMWARE", Local / "next.zip"));
   ASSERT_EQ(r.Code, 0) << r.Err << Log();
   EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), next["Main.bin"]);
   EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\VER.INF"), next["ver.inf"]);
@@ -226,7 +226,7 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
             std::vector<std::string>({"DELFILE=A:\\FIRMWARE\\MAIN.BIN", "RENAME=A:\\FIRMWARE\\MAIN._IN;MAIN.BIN",
                                       "DELFILE=A:\\FIRMWARE\\VER.INF", "RENAME=A:\\FIRMWARE\\VER._NF;VER.INF"}));
   EXPECT_NE(Log().find("należy zrestartowac rejestrator."), std::string::npos);
-  EXPECT_EQ(Exec(TCmdBldr::C("README_FIRMWARE", pkg)).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText("README_FIRMWARE", pkg)).Code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, MrlnHandlersEndToEnd, testing::Values("OrxTcp", "Kelvane"),

@@ -120,11 +120,11 @@ TEST(MrlnDevsim, ListAndDownloadFromTheSimulatorProgram) {
       host.Open("Mrln", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
       std::string out, err;
       ASSERT_EQ(host.Exec("OPEN", out, err), 0) << err;
-      ASSERT_EQ(host.Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"), out, err), 0) << err;
+      ASSERT_EQ(host.Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), out, err), 0) << err;
       auto list = LoadReply<TRecorderInfoList>(out);
       ASSERT_EQ(list->ChildCount(), 1u);
       EXPECT_EQ(list->GetItem(0)->RmtName, "A:\\R_FAULT\\R00001.cfg");
-      ASSERT_EQ(host.Exec(TCmdBldr::C(cmREC_READ, "FAULT", list->GetItem(0)->RmtName, folder + "/local/*", "1"), out,
+      ASSERT_EQ(host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", list->GetItem(0)->RmtName, folder + "/local/*", "1"), out,
                           err),
                 0)
           << err;
@@ -190,16 +190,16 @@ TEST(MrlnDevsim, DeviceTextsReachTheHostAsUtf8) {
             station = info->GetGroup(g)->GetItem(i)->INfoValue;
     EXPECT_EQ(station, polish);
 
-    auto list = LoadReply<TRecorderInfoList>(answer(TCmdBldr::C(cmREC_READLIST, "FAULT")));
+    auto list = LoadReply<TRecorderInfoList>(answer(TCmdBldr::CommandText(cmREC_READLIST, "FAULT")));
     ASSERT_EQ(list->ChildCount(), 1u);
     EXPECT_EQ(list->GetItem(0)->Reason, polish);
 
-    auto defs = LoadReply<TXEvDefList>(answer(TCmdBldr::C(cmEVENTS_GETDEF)));
+    auto defs = LoadReply<TXEvDefList>(answer(TCmdBldr::CommandText(cmEVENTS_GETDEF)));
     ASSERT_NE(defs->FindEv(12), nullptr);
     EXPECT_EQ(defs->FindEv(12)->Txt, polish);
 
     auto meas = NewNode<TSettGroup>();
-    meas->LoadFromStr(answer(TCmdBldr::C(cmMEASURE_GETDEF)));
+    meas->LoadFromStr(answer(TCmdBldr::CommandText(cmMEASURE_GETDEF)));
     ASSERT_NE(meas->FindItem("U1"), nullptr);
     EXPECT_EQ(meas->FindItem("U1")->Descr, polish);
     EXPECT_EQ(host.Exec("CLOSE", out, err), 0);

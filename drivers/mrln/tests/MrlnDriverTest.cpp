@@ -194,16 +194,16 @@ TEST_F(MrlnDriver, ShellCommands) {
     std::string ShellLine;
   } cases[] = {
       {"TIME_GET", 0, "GETTIME"},
-      {TCmdBldr::C(cmTIME_SET, "2009-01-15 12:00:00"), 0, "SETTIME=2009-01-15 12:00:00"},
+      {TCmdBldr::CommandText(cmTIME_SET, "2009-01-15 12:00:00"), 0, "SETTIME=2009-01-15 12:00:00"},
       {"FOO=1", rc::UnknownShellCmd, "FOO=1"},
-      {TCmdBldr::C("EXECSHELL", "GETTIME"), 0, "GETTIME"},
+      {TCmdBldr::CommandText("EXECSHELL", "GETTIME"), 0, "GETTIME"},
       {"CHECKONLINE", 0, "CHECKONLINE"},
       {"README_FIRMWARE", 0, ""},
       {"CFG_TEST", rc::UnknownCommand, ""},
       {"CFG_EDIT", rc::UnknownCommand, ""},
-      {TCmdBldr::C(cmREC_START, "FAULT"), 0, "REC_START=FAULT"},
-      {TCmdBldr::C(cmREC_DISABLE, "1"), 0, "REC_DISABLE=1"},
-      {TCmdBldr::C(cmREC_DELARCHIWDAY, "FAULT", "A:\\R_FAULT\\ARCHIW\\20090115"), rc::FileNotFound,
+      {TCmdBldr::CommandText(cmREC_START, "FAULT"), 0, "REC_START=FAULT"},
+      {TCmdBldr::CommandText(cmREC_DISABLE, "1"), 0, "REC_DISABLE=1"},
+      {TCmdBldr::CommandText(cmREC_DELARCHIWDAY, "FAULT", "A:\\R_FAULT\\ARCHIW\\20090115"), rc::FileNotFound,
        "REC_DELARCHIWDAY=FAULT,A:\\R_FAULT\\ARCHIW\\20090115"},
       {"OFFSET_CALIBRATION", rc::UnknownShellCmd, "OFFSET_CALIBRATION"},
       {"GENER", 0, "GENER"},  // then the wait for its progress, which only logs
@@ -286,7 +286,7 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   ASSERT_TRUE(Dev.AddRecording("TRENDS", trend));
   Open();
 
-  Reply fault = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  Reply fault = Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"));
   ASSERT_EQ(fault.Code, 0) << fault.Err;
   auto list = LoadReply<TRecorderInfoList>(fault.Out);
   ASSERT_EQ(list->ChildCount(), 3u);
@@ -299,7 +299,7 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
 
   // Unchanged stamps: no file travels, the same items come back.
   const int reads = Dev.TotalReads();
-  Reply again = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  Reply again = Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"));
   EXPECT_EQ(again.Code, 0);
   EXPECT_EQ(Dev.TotalReads(), reads);
   EXPECT_EQ(again.Out.size(), fault.Out.size());
@@ -308,12 +308,12 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   ASSERT_EQ(Exec("CLOSE").Code, 0);
   EXPECT_FALSE(Host->IsConnected());
   Open();
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "FAULT")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT")).Code, 0);
   EXPECT_EQ(Dev.ReadCount("A:\\R_FAULT\\LIST.TXT"), 2);
 
   // Every container of a device without the state recorder: that one's missing index
   // is no failure.
-  Reply all = Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"));
+  Reply all = Exec(TCmdBldr::CommandText(cmREC_READLIST, "XYZ"));
   EXPECT_EQ(all.Code, 0) << all.Err;
   auto allList = LoadReply<TRecorderInfoList>(all.Out);
   ASSERT_EQ(allList->ChildCount(), 4u);
@@ -323,10 +323,10 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
 
   // A lost index of a container the device has is the command's failure.
   Dev.Files().Remove("A:\\R_TRENDS\\TEST\\LIST.TXT");
-  Reply lost = Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"));
+  Reply lost = Exec(TCmdBldr::CommandText(cmREC_READLIST, "XYZ"));
   EXPECT_EQ(lost.Code, rc::FileNotFound);
   EXPECT_EQ(LoadReply<TRecorderInfoList>(lost.Out)->ChildCount(), 4u);  // the cache still answers
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS")).Code, rc::FileNotFound);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READLIST, "TRENDS")).Code, rc::FileNotFound);
   Dev.PutFile("A:\\R_TRENDS\\TEST\\LIST.TXT", std::string_view());
 
   // Archive: day folders, and a day whose index the device builds on request.
@@ -334,17 +334,17 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
   old.Trigger = "2009-01-15 08:05:09.000";
   ASSERT_TRUE(Dev.AddArchiveRecording("FAULT", "20090115", old, false));
   ASSERT_TRUE(Dev.AddArchiveRecording("FAULT", "20090116", test, true));
-  Reply days = Exec(TCmdBldr::C(cmREC_READARCHIWFOLDERS, "FAULT"));
+  Reply days = Exec(TCmdBldr::CommandText(cmREC_READARCHIWFOLDERS, "FAULT"));
   ASSERT_EQ(days.Code, 0) << days.Err;
   auto folders = LoadReply<TRecorderArchiwFolderList>(days.Out);
   ASSERT_EQ(folders->ChildCount(), 2u);
   EXPECT_EQ(folders->GetItem(0)->Caption, "2009.01.15");
   EXPECT_EQ(folders->GetItem(0)->Path, "A:\\R_FAULT\\ARCHIW\\20090115");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READARCHIWFOLDERS, "XYZ")).Code, rc::BadRecorderName);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READARCHIWFOLDERS, "XYZ")).Code, rc::BadRecorderName);
 
   Log();
   Sim.ClearRequests();
-  Reply day = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", folders->GetItem(0)->Path));
+  Reply day = Exec(TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", folders->GetItem(0)->Path));
   ASSERT_EQ(day.Code, 0) << day.Err;
   EXPECT_EQ(Sim.ShellCommands(),
             std::vector<std::string>{"REC_BUILDONEARCHIWSPS=FAULT,A:\\R_FAULT\\ARCHIW\\20090115"});
@@ -360,28 +360,28 @@ TEST_F(MrlnDriver, RecordingListsPerContainerAndArchive) {
 
   // A failing long command ends with 114 and reports the device's text.
   Dev.SetLongCommandResult(true, "step 1\r\n");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
   // A day index the device fails to build: the text is that of the failure, not that of
   // the missing index.
   ASSERT_TRUE(Dev.AddArchiveRecording("FAULT", "20090117", old, false));
-  Reply unbuilt = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "A:\\R_FAULT\\ARCHIW\\20090117"));
+  Reply unbuilt = Exec(TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "A:\\R_FAULT\\ARCHIW\\20090117"));
   EXPECT_EQ(unbuilt.Code, rc::CfgNotAccepted);
   std::string failed;
   Host->Exec("GETERRSTR=" + std::to_string(rc::CfgNotAccepted), failed);
   EXPECT_EQ(unbuilt.Err, failed);
   EXPECT_TRUE(unbuilt.Out.empty());
   Dev.SetLongCommandResult(false);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_BUILDMAINSPS, "FAULT")).Code, 0);
 }
 
 // A main index that cannot be read gives its text, also when the test index read after
 // it succeeds.
 TEST_F(MrlnDriver, FailedIndexReadKeepsItsText) {
   Open();
-  const std::string missing = Exec(TCmdBldr::C(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Err;
+  const std::string missing = Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Err;
   ASSERT_FALSE(missing.empty());
   Dev.Files().Remove("A:\\R_TRENDS\\LIST.TXT");
-  Reply r = Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS"));
+  Reply r = Exec(TCmdBldr::CommandText(cmREC_READLIST, "TRENDS"));
   EXPECT_EQ(r.Code, rc::FileNotFound);
   EXPECT_EQ(r.Err, missing);
 }
@@ -392,10 +392,10 @@ TEST_F(MrlnDriver, ThePlcHasTheStateRecorder) {
   plc.Open("PLC", Sim.ConnStr());
   std::string out, err;
   ASSERT_EQ(plc.Exec("OPEN", out, err), 0);
-  EXPECT_EQ(plc.Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"), out, err), rc::FileNotFound);
+  EXPECT_EQ(plc.Exec(TCmdBldr::CommandText(cmREC_READLIST, "XYZ"), out, err), rc::FileNotFound);
   EXPECT_FALSE(err.empty());
   Open();
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "XYZ")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READLIST, "XYZ")).Code, 0);
 
   // A PLC lists its state recorder's recordings, main and test, with the others.
   MrlnSimDevice plcDev(true);
@@ -411,18 +411,18 @@ TEST_F(MrlnDriver, ThePlcHasTheStateRecorder) {
   THdDevice plc2(3, -1);
   plc2.Open("PLC", plcSim.ConnStr());
   ASSERT_EQ(plc2.Exec("OPEN", out, err), 0) << err;
-  ASSERT_EQ(plc2.Exec(TCmdBldr::C(cmREC_READLIST, "STATE"), out, err), 0) << err;
+  ASSERT_EQ(plc2.Exec(TCmdBldr::CommandText(cmREC_READLIST, "STATE"), out, err), 0) << err;
   auto state = LoadReply<TRecorderInfoList>(out);
   ASSERT_EQ(state->ChildCount(), 2u);
   EXPECT_EQ(state->GetItem(0)->RmtName, "A:\\R_STATE\\T00004.cfg");
   EXPECT_EQ(state->GetItem(1)->RmtName, "A:\\R_STATE\\TEST\\S00004.cfg");
   EXPECT_TRUE(state->GetItem(1)->TestMode);
-  ASSERT_EQ(plc2.Exec(TCmdBldr::C(cmREC_READLIST, "XYZ"), out, err), 0) << err;
+  ASSERT_EQ(plc2.Exec(TCmdBldr::CommandText(cmREC_READLIST, "XYZ"), out, err), 0) << err;
   auto all = LoadReply<TRecorderInfoList>(out);
   ASSERT_EQ(all->ChildCount(), 3u);
   EXPECT_EQ(all->GetItem(0)->RmtName, "A:\\R_FAULT\\R00004.cfg");
   EXPECT_EQ(all->GetItem(2)->RmtName, "A:\\R_STATE\\TEST\\S00004.cfg");
-  ASSERT_EQ(plc2.Exec(TCmdBldr::C(cmREC_READ, "STATE", "A:\\R_STATE\\T00004.cfg", Local.Path + "/*", "1"), out, err),
+  ASSERT_EQ(plc2.Exec(TCmdBldr::CommandText(cmREC_READ, "STATE", "A:\\R_STATE\\T00004.cfg", Local.Path + "/*", "1"), out, err),
             0)
       << err;
   EXPECT_EQ(out, Local / "20110112_055530_078.cfg");  // the set's own trigger time
@@ -434,7 +434,7 @@ TEST_F(MrlnDriver, CorruptIndexLinesAreSkipped) {
               "1;0;1;2009-01-15 12:34:56.250;10;1.5;2009-01-15 13:00:00;2;7;Zwarcie\r\n"
               "garbage\r\n;;;;\r\n2;0;0;2009-01-15 12:34:56.250;10\r\n\xff\xfe;1;1;x;y\r\n"
               "3;1;1;2009-01-15 12:00:00.000;20;0.5;2009-01-15 13:00:00;1;1;OK\r\n");
-  Reply r = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  Reply r = Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   auto list = LoadReply<TRecorderInfoList>(r.Out);
   ASSERT_EQ(list->ChildCount(), 3u);
@@ -456,7 +456,7 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
       {"A:\\R_FAULT\\R00002.cfg", "false", "", "sample_bin.cfg"},
   };
   for (const Case& c : cases) {
-    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
+    Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
     ASSERT_EQ(r.Code, 0) << r.Err;
     const std::string written = r.Out;
     if (!c.Expected.empty()) {
@@ -473,34 +473,34 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
   EXPECT_FALSE(fs::exists(Local / "R00001.dat"));
 
   // A local name of its own is kept.
-  Reply own = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local / "mine.cfg", "0"));
+  Reply own = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local / "mine.cfg", "0"));
   ASSERT_EQ(own.Code, 0) << own.Err;
   EXPECT_EQ(own.Out, Local / "mine.cfg");
   ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / "mine.cfg");
 
   // Errors: too few parameters, a missing recording, an empty data file, a remote name
   // that would leave the folder, a set that does not convert.
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*")).Code,
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*")).Code,
             rc::BadParams);
-  Reply missing = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00099.cfg", Local.Path + "/*", "1"));
+  Reply missing = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00099.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(missing.Code, rc::FileNotFound);
   EXPECT_EQ(missing.Out, "");
   EXPECT_FALSE(missing.Err.empty());
   EXPECT_FALSE(fs::exists(Local / "R00099.cfg"));
   Dev.PutFile("A:\\R_FAULT\\R00002.dat", std::string_view());
-  Reply empty = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
+  Reply empty = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(empty.Code, rc::ComtradeError);
   EXPECT_FALSE(empty.Err.empty());
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\..", Local.Path + "/*", "1")).Code, rc::BadParams);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\..", Local.Path + "/*", "1")).Code, rc::BadParams);
   Dev.PutFile("A:\\R_FAULT\\R00001.cfg", "not a configuration\r\n");
-  Reply broken = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  Reply broken = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(broken.Code, rc::ComtradeError);
   EXPECT_EQ(broken.Out, Local / "R00001.cfg");
   EXPECT_FALSE(broken.Err.empty());
   std::string corrupted;
-  EXPECT_EQ(Host->Exec(TCmdBldr::C(scmISRECCORRUPTED, std::to_string(broken.Code)), corrupted), 0);
+  EXPECT_EQ(Host->Exec(TCmdBldr::CommandText(scmISRECCORRUPTED, std::to_string(broken.Code)), corrupted), 0);
   EXPECT_EQ(corrupted, "1");
-  EXPECT_EQ(Host->Exec(TCmdBldr::C(scmISRECCORRUPTED, "110"), corrupted), 0);
+  EXPECT_EQ(Host->Exec(TCmdBldr::CommandText(scmISRECCORRUPTED, "110"), corrupted), 0);
   EXPECT_EQ(corrupted, "0");
 }
 
@@ -521,7 +521,7 @@ TEST_F(MrlnDriver, AFailedDownloadSaysWords) {
     SCOPED_TRACE(c.Code);
     if (!Host->IsConnected()) Open();
     Sim.Inject({SimFault::Status, rqFile, c.Step, 0, 1, 0, c.Code});
-    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+    Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
     EXPECT_EQ(r.Code, c.Code);
     EXPECT_EQ(r.Err, c.Text);
   }
@@ -545,7 +545,7 @@ TEST_F(MrlnDriver, AnAnswerThatComesTwiceLeavesTheDownloadWhole) {
     SCOPED_TRACE(std::string(1, char(f.Sub)) + std::to_string(f.Skip));
     Log();
     Sim.Inject(f);
-    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
+    Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00002.cfg", Local.Path + "/*", "1"));
     EXPECT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(Sim.PendingFaults(), 0u);
     EXPECT_EQ(Log(), "");
@@ -578,7 +578,7 @@ TEST_F(MrlnDriver, ADataFileSpoiltOnTheWayIsNotKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Remote) + " " + c.Binary);
     Open();
-    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
+    Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", c.Remote, Local.Path + "/*", c.Binary));
     EXPECT_EQ(r.Code, rc::BadCrc) << r.Err;
     EXPECT_EQ(r.Out, "");
     for (const auto& e : fs::directory_iterator(Local.Path)) ADD_FAILURE() << e.path().filename();
@@ -591,7 +591,7 @@ TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
   ASSERT_EQ(Seed(), 2);
   Open();
   const std::string remote = "A:\\R_FAULT\\R00001.cfg";
-  Reply first = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  Reply first = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
   ASSERT_EQ(first.Code, 0) << first.Err;
   const std::string inf = fs::path(first.Out).replace_extension(".inf").string();
   TMemIniFile attribs;
@@ -601,7 +601,7 @@ TEST_F(MrlnDriver, DownloadAgainKeepsTheUsersCommentAndClearsLeftovers) {
   for (const char* f : {".~R00002.cfg", ".~R00002.dat", ".~cnv77_3.cfg", ".~cnv77_3.inf"})
     std::ofstream(Local / f) << "left by a download that was stopped";
 
-  Reply again = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  Reply again = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
   ASSERT_EQ(again.Code, 0) << again.Err;
   EXPECT_EQ(again.Out, first.Out);
   ExpectSameRecording(SampleSet("sample_ascii.cfg"), again.Out);
@@ -680,7 +680,7 @@ TEST_F(MrlnDriver, DownloadIntoASharedFolderFollowsNoLinkOfAnotherUser) {
     // Alice's run: her download, its codes and texts written back to the first run.
     Bind("Mrln", std::getenv("MRLN_TEST_RECORDER"));
     Reply opened = Exec("OPEN");
-    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, std::string(std::getenv("MRLN_TEST_FOLDER")) + "/*", "1"));
+    Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, std::string(std::getenv("MRLN_TEST_FOLDER")) + "/*", "1"));
     const std::string text =
         std::to_string(opened.Code) + " " + std::to_string(r.Code) + "\n" + r.Out + "\n" + r.Err + "\n" + Log();
     ASSERT_EQ(write(std::atoi(answerFd), text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -749,7 +749,7 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   Dev.SetMaxReadPart(64);  // the data file travels in many parts
   // The configuration takes 8 parts; the drop comes inside the data file.
   Sim.Inject({SimFault::Drop, rqFile, fsRead, 12, 1});
-  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(r.Code, 10054);
   EXPECT_FALSE(r.Err.empty());
   EXPECT_EQ(r.Out, "");  // no name of a file that is gone
@@ -758,7 +758,7 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   EXPECT_TRUE(fs::is_empty(Local.Path));
 
   Open();
-  Reply retry = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  Reply retry = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   ASSERT_EQ(retry.Code, 0) << retry.Err;
   ExpectSameRecording(SampleSet("sample_ascii.cfg"), Local / "20110112_055530_078.cfg");
 
@@ -768,7 +768,7 @@ TEST_F(MrlnDriver, DroppedConnectionDuringDownload) {
   fs::create_directory(Local.Path);
   Sim.ClearRequests();
   Sim.Inject({SimFault::Drop, rqFile, fsOpenFile, 1, 1});
-  Reply lost = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
+  Reply lost = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   EXPECT_TRUE(lost.Code == 10053 || lost.Code == 10054) << lost.Code << " " << lost.Err;
   EXPECT_EQ(lost.Out, "");
   EXPECT_FALSE(Host->IsConnected());
@@ -871,7 +871,7 @@ TEST_F(MrlnDriver, BinaryDownloadNeedsRoomForItsSetOnly) {
   if (!disk.Mounted) GTEST_SKIP() << "no tmpfs: " << ErrnoText(errno);
   Open();
   const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
-  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, disk.Path + "/*", "1"));
+  Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, disk.Path + "/*", "1"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, disk.Path + "/20240305_102030_456.cfg");
   EXPECT_EQ(DifferFromWholeSave(rec, r.Out), "");
@@ -880,7 +880,7 @@ TEST_F(MrlnDriver, BinaryDownloadNeedsRoomForItsSetOnly) {
   EXPECT_EQ(FolderNames(disk.Path), stored);
 
   const std::string dat = ReadText(fs::path(r.Out).replace_extension(".dat").string());
-  Reply again = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, disk.Path + "/*", "1"));
+  Reply again = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, disk.Path + "/*", "1"));
   EXPECT_EQ(again.Code, rc::LocalWriteError) << again.Err;
   EXPECT_NE(again.Err.find("No space left on device"), std::string::npos) << again.Err;
   EXPECT_EQ(FolderNames(disk.Path), stored);
@@ -918,7 +918,7 @@ TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
       fault.Code = f.Code;
       fault.Count = f.What == SimFault::WrongLength ? 10 : 0;
       Sim.Inject(fault);
-      Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", container + road.Remote, Local.Path + "/*", road.Binary));
+      Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", container + road.Remote, Local.Path + "/*", road.Binary));
       EXPECT_NE(r.Code, 0);
       EXPECT_NE(r.Code, rc::ComtradeError);
       EXPECT_FALSE(r.Err.empty());
@@ -943,7 +943,7 @@ TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
   for (const auto& w : whole) {
     SCOPED_TRACE(std::string(w.Remote) + " binary " + w.Binary);
     if (!Host->IsConnected()) Open();
-    Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", container + w.Remote, Local.Path + "/*", w.Binary));
+    Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", container + w.Remote, Local.Path + "/*", w.Binary));
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(DifferFromWholeSave(w.Source, r.Out, w.Mode), "");
   }
@@ -958,7 +958,7 @@ TEST_F(MrlnDriver, BinaryDownloadThatCannotBeStoredKeepsTheDevicesFiles) {
   Open();
   fs::create_directory(Local / "20240305_102030_456.dat");
   const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
-  Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
+  Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
   EXPECT_EQ(r.Code, rc::ComtradeError);
   EXPECT_FALSE(r.Err.empty());
   EXPECT_EQ(r.Out, Local / "R00001.cfg");
@@ -1006,7 +1006,7 @@ TEST_F(MrlnDriver, DownloadOutcomeTable) {
       ASSERT_EQ(symlink("/nonexistent", link.c_str()), 0);
       ASSERT_EQ(lchown(link.c_str(), other, other), 0);
     }
-    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\" + c.Remote, folder + "/*", "1"));
+    const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\" + c.Remote, folder + "/*", "1"));
     EXPECT_EQ(r.Code, c.Code) << r.Err;
     EXPECT_EQ(r.Err.empty(), c.Err.empty()) << r.Err;
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
@@ -1019,32 +1019,32 @@ TEST_F(MrlnDriver, DownloadOutcomeTable) {
 TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
   ASSERT_EQ(Seed(), 2);
   Open();
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "FAULT")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT")).Code, 0);
 
   // The device rewrites its index a while after an acknowledgement; a list read at once
   // would still show the recording unacknowledged.
   Dev.SetListRewriteDelay(1000);
-  Reply ack = Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "A:\\R_FAULT\\R00001.cfg"));
+  Reply ack = Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "A:\\R_FAULT\\R00001.cfg"));
   ASSERT_EQ(ack.Code, 0) << ack.Err;
   EXPECT_TRUE(Dev.Recordings("FAULT")[0].Ack);
   // The list read after an acknowledgement waits until the device has rewritten it.
-  Reply list = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  Reply list = Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"));
   ASSERT_EQ(list.Code, 0);
   EXPECT_TRUE(LoadReply<TRecorderInfoList>(list.Out)->GetItem(0)->Ack);
   Dev.SetListRewriteDelay(0);
 
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_SHIFTTOARCHIW, "FAULT", "A:\\R_FAULT\\R00001.cfg")).Code, 0);
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "A:\\R_FAULT\\R00002.cfg")).Code, 0);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "A:\\R_FAULT\\R00002.cfg")).Code, rc::FileNotFound);
-  Reply empty = Exec(TCmdBldr::C(cmREC_READLIST, "FAULT"));
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_SHIFTTOARCHIW, "FAULT", "A:\\R_FAULT\\R00001.cfg")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "A:\\R_FAULT\\R00002.cfg")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "A:\\R_FAULT\\R00002.cfg")).Code, rc::FileNotFound);
+  Reply empty = Exec(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"));
   EXPECT_EQ(empty.Code, 0);
   EXPECT_TRUE(empty.Out.empty());  // no items: no reply
-  Reply day = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "A:\\R_FAULT\\ARCHIW\\20110112"));
+  Reply day = Exec(TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "A:\\R_FAULT\\ARCHIW\\20110112"));
   ASSERT_EQ(day.Code, 0) << day.Err;
   auto dayList = LoadReply<TRecorderInfoList>(day.Out);
   ASSERT_EQ(dayList->ChildCount(), 1u);
   EXPECT_EQ(dayList->GetItem(0)->RmtName, "A:\\R_FAULT\\ARCHIW\\20110112\\05_55_30.cfg");
-  Reply fetched = Exec(TCmdBldr::C(cmREC_READ, "FAULT", dayList->GetItem(0)->RmtName, Local.Path + "/*", "1"));
+  Reply fetched = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", dayList->GetItem(0)->RmtName, Local.Path + "/*", "1"));
   ASSERT_EQ(fetched.Code, 0) << fetched.Err;
   ExpectSameRecording(SampleSet("sample_ascii.cfg"), fetched.Out);
 
@@ -1055,10 +1055,10 @@ TEST_F(MrlnDriver, AcknowledgeMoveToArchiveAndDelete) {
   trend.Cfg = ReadText(SampleSet("sample_ascii.cfg"));
   trend.Dat = ReadText(SampleSet("sample_ascii.dat"));
   ASSERT_TRUE(Dev.AddRecording("TRENDS", trend));
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_READLIST, "TRENDS")).Code, 0);
   Dev.SetListRewriteDelay(1000);
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_CLR, "TRENDS")).Code, 0);
-  Reply cleared = Exec(TCmdBldr::C(cmREC_READLIST, "TRENDS"));
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_CLR, "TRENDS")).Code, 0);
+  Reply cleared = Exec(TCmdBldr::CommandText(cmREC_READLIST, "TRENDS"));
   EXPECT_EQ(cleared.Code, 0);
   EXPECT_TRUE(cleared.Out.empty()) << cleared.Out;
 }
@@ -1067,45 +1067,45 @@ TEST_F(MrlnDriver, DeviceFiles) {
   Open();
   Dev.PutFile("A:\\DIGI.KEY", "\\DIGITS\\CNT_CD1=8\r\n");
   Dev.PutFile("A:\\EMPTY.TXT", std::string_view());
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "digi.key", "A:\\DIGI.KEY")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "digi.key", "A:\\DIGI.KEY")).Code, 0);
   EXPECT_EQ(ReadText(Local / "digi.key"), "\\DIGITS\\CNT_CD1=8\r\n");
   std::ofstream(Local / "empty.txt") << "an older copy";
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "empty.txt", "A:\\EMPTY.TXT")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "empty.txt", "A:\\EMPTY.TXT")).Code, 0);
   EXPECT_FALSE(fs::exists(Local / "empty.txt"));
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Code, rc::FileNotFound);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "x", "A:\\NONE.TXT")).Code, rc::FileNotFound);
 
   std::ofstream(Local / "up.txt") << "0123456789";
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_WRITE, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
   EXPECT_EQ(Dev.FileText("A:\\UP.TXT"), "0123456789");
   Dev.PutFile("A:\\UP.TXT", "0123456789X");
   Log();
   // Files of different sizes are not equal, although the shorter one is the other's
   // beginning: the byte the local file lacks counts as a difference.
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
   std::string log = Log();
   EXPECT_NE(log.find("Rozmiar pliku lokalnego: 10\\nRozmiar pliku zdalnego: 11\\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Wynik porównania: 1 błędów.\\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Wynik porównania: OK."), std::string::npos) << log;
   Dev.PutFile("A:\\UP.TXT", "0123456789");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, 0);
   log = Log();
   EXPECT_NE(log.find("Wynik porównania: OK.\\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Rozmiar pliku"), std::string::npos) << log;
   Dev.PutFile("A:\\UP.TXT", "01x34y6789");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_CMP, Local / "up.txt", "A:\\UP.TXT")).Code, rc::FilesDiffer);
   EXPECT_NE(Log().find("Wynik porównania: 2 błędów.\\n"), std::string::npos);
   // A local file that cannot be read ends the command.
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_WRITE, Local / "none.txt", "A:\\UP.TXT")).Code, rc::AppException);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_WRITE, Local / "none.txt", "A:\\UP.TXT")).Code, rc::AppException);
 
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "X", "0", "0", "4")).Code, rc::UnknownMem);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREADMEM, "X", "0", "0", "4")).Code, rc::UnknownMem);
 
   // "MODBUS.TXT" is the register list the driver writes; "modbus.txt" a device file.
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
   EXPECT_FALSE(fs::exists(Local / "regs.txt"));  // no measurement definition, no report
   Dev.PutFile("A:\\MEAS.XML",
               "<GROUP NAME=\"MEAS\"><ITEM NAME=\"U1\" DESCR=\"Napiecie\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"1\"/>"
               "<ITEM NAME=\"I1\" DESCR=\"Prad\" TYPE=\"INT\" STT_TYPE=\"ppWORD\" VALUE=\"2\"/></GROUP>");
-  Reply regs = Exec(TCmdBldr::C(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT"));
+  Reply regs = Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "regs.txt", "MODBUS.TXT"));
   ASSERT_EQ(regs.Code, 0) << regs.Err;
   const std::string report = Cp1250ToUtf8(ReadText(Local / "regs.txt"));
   EXPECT_EQ(report.rfind("Lista rejestrów MODBUS-a\r\n" + std::string(45, '-') + "\r\n"
@@ -1115,12 +1115,12 @@ TEST_F(MrlnDriver, DeviceFiles) {
   // Without the device record the report is written all the same, and the read's code
   // is the result.
   Dev.Files().Remove("M:\\I_DEVICE");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "regs2.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "regs2.txt", "MODBUS.TXT")).Code, rc::FileNotFound);
   const std::string bare = Cp1250ToUtf8(ReadText(Local / "regs2.txt"));
   EXPECT_EQ(bare.rfind("Lista rejestrów MODBUS-a\r\n" + std::string(45, '-') + "\r\nData gener.    :", 0), 0u) << bare;
   EXPECT_NE(bare.find("U1"), std::string::npos) << bare;
   Sim.ClearRequests();
-  EXPECT_EQ(Exec(TCmdBldr::C(cmFILE_READ, Local / "dev.txt", "modbus.txt")).Code, rc::FileNotFound);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, Local / "dev.txt", "modbus.txt")).Code, rc::FileNotFound);
   ASSERT_FALSE(Sim.Requests().empty());
   EXPECT_EQ(Sim.Requests()[0].Text, "modbus.txt");  // asked of the device
 }
@@ -1135,23 +1135,23 @@ TEST_F(MrlnDriver, MemoryByName) {
   Open();
   const auto address = [](const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); };
   uint8_t buf[4] = {};
-  Reply h8 = Exec(TCmdBldr::C(cmREADMEM, "H8", address(buf), "256", "4"));
+  Reply h8 = Exec(TCmdBldr::CommandText(cmREADMEM, "H8", address(buf), "256", "4"));
   ASSERT_EQ(h8.Code, 0) << h8.Err;
   EXPECT_EQ(h8.Out, "");
   EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREADMEM, "DSP_DT", address(buf), "16", "4")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREADMEM, "DSP_DT", address(buf), "16", "4")).Code, 0);
   EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{9, 8, 7, 6}));
   const uint8_t out[2] = {0x55, 0xAA};
-  ASSERT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "DSP_DT", address(out), "16", "2")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmWRITEMEM, "DSP_DT", address(out), "16", "2")).Code, 0);
   EXPECT_EQ(Dev.Memory(0, 0xC0020, 2), (std::vector<uint8_t>{0x55, 0xAA}));
   EXPECT_EQ(Dev.Memory(0, 0xD0020, 2), (std::vector<uint8_t>{9, 8}));
-  EXPECT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "X", address(out), "16", "2")).Code, rc::UnknownMem);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "H8", address(buf), "x", "4")).Code, rc::AppException);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmWRITEMEM, "X", address(out), "16", "2")).Code, rc::UnknownMem);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREADMEM, "H8", address(buf), "x", "4")).Code, rc::AppException);
   // A byte count below zero, or bytes without a buffer, never reach the module.
   Sim.ClearRequests();
   for (const auto& [buffer, count] : {std::pair{address(buf), std::string("-4")}, std::pair{std::string("0"), std::string("4")}}) {
-    EXPECT_EQ(Exec(TCmdBldr::C(cmREADMEM, "H8", buffer, "256", count)).Code, rc::AppException) << buffer << " " << count;
-    EXPECT_EQ(Exec(TCmdBldr::C(cmWRITEMEM, "H8", buffer, "256", count)).Code, rc::AppException) << buffer << " " << count;
+    EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREADMEM, "H8", buffer, "256", count)).Code, rc::AppException) << buffer << " " << count;
+    EXPECT_EQ(Exec(TCmdBldr::CommandText(cmWRITEMEM, "H8", buffer, "256", count)).Code, rc::AppException) << buffer << " " << count;
   }
   EXPECT_TRUE(Sim.Requests().empty());
 }
@@ -1161,7 +1161,7 @@ TEST_F(MrlnDriver, SettingsMessagesCarryTheirTexts) {
   Open();
   Dev.PutFile("A:\\PROC.KEY", "\\CH1\\RANGE=abc\r\n");
   Log();
-  Reply r = Exec(TCmdBldr::C(cmCFG_READ, "SVCFG"));
+  Reply r = Exec(TCmdBldr::CommandText(cmCFG_READ, "SVCFG"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   const std::string log = Log();
   EXPECT_NE(log.find("Wartość nie jest liczbą rzeczywistą dla nastawy"), std::string::npos) << log;
@@ -1197,7 +1197,7 @@ TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
   Log();
   // The end marker comes as a second piece of output, later.
   Dev.SetLongCommandResult(false, "step 1\r\n", 300);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDARCHIWSPS, "FAULT")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_BUILDARCHIWSPS, "FAULT")).Code, 0);
   std::string log = Log();
   const size_t step = log.find("step 1"), done = log.find("*DONE*");
   ASSERT_NE(step, std::string::npos) << log;
@@ -1207,13 +1207,13 @@ TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
 
   // Both markers: the error wins.
   Dev.SetLongCommandResult(true, "*DONE*\r\n");
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::CfgNotAccepted);
 
   // A progress file that cannot be opened.
   Dev.SetLongCommandResult(false);
   Log();
   Sim.Inject({SimFault::Status, rqFile, fsOpenFile, 0, 1, 0, rc::FileNotFound});
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::FileNotFound);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_BUILDMAINSPS, "FAULT")).Code, rc::FileNotFound);
   EXPECT_NE(Log().find("Brak dostępu do pliku M:ST\\e\\n"), std::string::npos);
 
   // The connection drops while the command runs: the wait ends at once with the
@@ -1221,7 +1221,7 @@ TEST_F(MrlnDriver, LongCommandsFollowTheProgressFile) {
   // (A wait that timed out would give 121.)
   Dev.SetLongCommandResult(false, "step 1\r\n", 400);
   Sim.Inject({SimFault::Drop, rqFile, fsSize, 1, 1});
-  Reply dropped = Exec(TCmdBldr::C(cmREC_BUILDMAINSPS, "FAULT"));
+  Reply dropped = Exec(TCmdBldr::CommandText(cmREC_BUILDMAINSPS, "FAULT"));
   EXPECT_EQ(dropped.Code, 10054) << dropped.Err;
   EXPECT_FALSE(Host->IsConnected());
 }
@@ -1232,7 +1232,7 @@ TEST_F(MrlnDriver, DownloadReportsProgress) {
   std::vector<double> values;
   Host->SetOnProgress([&](THdDevice&, double v) { values.push_back(v); });
   Dev.SetMaxReadPart(256);
-  ASSERT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1")).Code, 0);
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.back(), 100.0);
 }

@@ -49,7 +49,7 @@ TEST_F(MrlnLibrary, ServiceDefinitionOfEachType) {
   };
   for (const Case& c : cases) {
     std::string xml;
-    ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, c.Type), &xml), 0);
+    ASSERT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, c.Type), &xml), 0);
     ExpectGolden(c.Golden, xml);
     auto def = LoadReply<TCRV3ServiceDef>(xml);
     size_t containers = 0, groups = 0, status = 0;
@@ -64,7 +64,7 @@ TEST_F(MrlnLibrary, ServiceDefinitionOfEachType) {
   }
 
   std::string xml;
-  ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Mrln"), &xml), 0);
+  ASSERT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "Mrln"), &xml), 0);
   auto def = LoadReply<TCRV3ServiceDef>(xml);
   const TCRV3ServiceDefNode* trends = nullptr;
   const TCRV3ServiceDefNode* config = nullptr;
@@ -103,7 +103,7 @@ TEST_F(MrlnLibrary, ServiceDefinitionFollowsTheLanguage) {
     SCOPED_TRACE(c.Language);
     ASSERT_EQ(Call(std::string("LANGUAGE=") + c.Language + ",0").Code, 0);
     std::string xml;
-    ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Mrln"), &xml), 0);
+    ASSERT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "Mrln"), &xml), 0);
     EXPECT_NE(xml.find(c.Filter), std::string::npos) << xml;
     EXPECT_NE(xml.find(c.Caption), std::string::npos) << xml;
   }
@@ -115,7 +115,7 @@ TEST_F(MrlnLibrary, ServiceDefinitionFollowsTheLanguage) {
 TEST_F(MrlnLibrary, FirmwarePackagesAreChosenWithAnOpenDialog) {
   for (const char* type : {"Mrln", "PLC"}) {
     std::string xml;
-    ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, type), &xml), 0);
+    ASSERT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, type), &xml), 0);
     auto def = LoadReply<TCRV3ServiceDef>(xml);
     std::map<std::string, TCRV3ServiceType> kinds;
     for (size_t i = 0; i < def->ChildCount(); ++i) {

@@ -240,7 +240,7 @@ TEST_F(PlxDriver, SettingsEditedThroughTheHost) {
     TCmdParser p;
     p.SetOutStr(*tree);
     Log();
-    r = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", p.OutStr));
+    r = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", p.OutStr));
     ASSERT_EQ(r.Code, 0) << r.Err;
     const auto w = Dev->Image();
     for (auto [word, value] : c.Words) EXPECT_EQ(w[word], value) << c.Type << " word " << word;
@@ -286,7 +286,7 @@ TEST_F(PlxDriver, AWriteTheRelayCannotHoldIsRefusedNamingTheSetting) {
     p.SetOutStr(*tree);
     const auto image = Dev->Image();
     const auto name = Dev->NameBytes();
-    r = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", p.OutStr));
+    r = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", p.OutStr));
     EXPECT_EQ(r.Code, 114) << c.Value;
     EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(std::string(c.Item) == "NAME" ? "A-Z0-9, spacja" : "krokiem"), std::string::npos) << r.Err;
@@ -308,7 +308,7 @@ TEST_F(PlxDriver, TheNameReadsBackAsItWasWritten) {
   name->FSetCurrValue("POLNOC 2 ZEN 15");
   TCmdParser p;
   p.SetOutStr(*tree);
-  ASSERT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", p.OutStr)).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", p.OutStr)).Code, 0);
   EXPECT_EQ(Dev->NameBytes(), "POLNOC 2 ZEN 15 ");
   r = Exec("CFG_READ=CFG");
   ASSERT_EQ(r.Code, 0) << r.Err;
@@ -316,7 +316,7 @@ TEST_F(PlxDriver, TheNameReadsBackAsItWasWritten) {
   EXPECT_EQ(back->FindGroup("MAIN")->FindItem("NAME")->FGetCurrValue(), "POLNOC 2 ZEN 15");
   TCmdParser again;
   again.SetOutStr(*back);
-  ASSERT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", again.OutStr)).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", again.OutStr)).Code, 0);
   EXPECT_EQ(Dev->NameBytes(), "POLNOC 2 ZEN 15 ");
 }
 
@@ -386,7 +386,7 @@ TEST_F(PlxDriver, EventsAndRecords) {
   ASSERT_EQ(reqs.size(), 1u);  // the five change-check bytes only
   EXPECT_EQ(orx::GetBE32(reqs[0].Header.data() + 12), 5u);
 
-  r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:3", (fs::path(Local.Path) / "*").string(), "1"));
+  r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "Z:3", (fs::path(Local.Path) / "*").string(), "1"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, (fs::path(Local.Path) / "20210305_080706_543.cfg").string());
   TComtrade rec;
@@ -398,12 +398,12 @@ TEST_F(PlxDriver, EventsAndRecords) {
   EXPECT_EQ(rec.CyfList().GetItem(4)->FGetValue(500), false);
 
   for (const char* name : {"Z:6", "Z:10"}) {
-    r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local.Path + "/*", "1"));
+    r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", name, Local.Path + "/*", "1"));
     EXPECT_EQ(r.Code, 105) << name;
     EXPECT_EQ(r.Out, "") << name;  // no file is named
   }
   Dev->DamageRecord(1);
-  r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "Z:2", Local.Path + "/x.cfg", "1"));
+  r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "Z:2", Local.Path + "/x.cfg", "1"));
   EXPECT_EQ(r.Code, 111);
   EXPECT_EQ(r.Out, "");
   EXPECT_FALSE(fs::exists(fs::path(Local.Path) / "x.cfg"));
@@ -512,7 +512,7 @@ TEST_F(PlxDriver, ASpoiledSerialAnswerEndsTheLinkAndEveryRecordingArrivesWhole) 
       auto items = LoadReply<TRecorderInfoList>(list.Out);
       ASSERT_EQ(items->ChildCount(), 5u);
       for (size_t i = 0; i < items->ChildCount(); ++i) {
-        const Reply r = road(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(i)->RmtName, (Folder / "*").string(), "1"));
+        const Reply r = road(TCmdBldr::CommandText(cmREC_READ, "FAULT", items->GetItem(i)->RmtName, (Folder / "*").string(), "1"));
         EXPECT_EQ(r.Code, 0) << items->GetItem(i)->RmtName << ": " << r.Err;
       }
     };

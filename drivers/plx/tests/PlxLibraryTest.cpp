@@ -52,10 +52,10 @@ TEST_F(PlxLibrary, DeviceTypeListLeavesInCodePage1250) {
 }
 
 TEST_F(PlxLibrary, OneServiceDefinitionForBothTypes) {
-  const Reply relay = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Plx1"));
+  const Reply relay = Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "Plx1"));
   ASSERT_EQ(relay.Code, 0);
   ExpectGolden("service_def_plx.xml", relay.Out);
-  EXPECT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Qndr")).Out, relay.Out);
+  EXPECT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "Qndr")).Out, relay.Out);
   auto def = LoadReply<TCRV3ServiceDef>(relay.Out);
   std::vector<std::string> kinds;
   for (size_t i = 0; i < def->ChildCount(); ++i)

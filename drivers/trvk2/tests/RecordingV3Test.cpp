@@ -374,7 +374,7 @@ TEST_F(RecordingV3Host, MemoryAndCardListedAndRead) {
   // Two recordings triggered in the same millisecond: the second takes the free variant.
   for (auto [name, local] : {std::pair{"H:13", "20240506_070809_250.CFG"},
                              std::pair{"B:\\RZ_4321\\T01_0020.TVK", "20240506_070809_250_1.CFG"}}) {
-    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", name, Local / "*", "1"));
+    const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", name, Local / "*", "1"));
     ASSERT_EQ(r.Code, 0) << name << " " << r.Err;
     EXPECT_EQ(r.Out, Local / local);
     TComtrade rec;
@@ -382,9 +382,9 @@ TEST_F(RecordingV3Host, MemoryAndCardListedAndRead) {
     EXPECT_EQ(rec.AnList()[0]->SDATA[0], 32766);
     EXPECT_EQ(rec.CyfList()[0]->FGetValue(16), true);
   }
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:99", Local / "*", "1")).Code, -607);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "X:13", Local / "*", "1")).Code, -607);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:99", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "X:13", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H", Local / "*", "1")).Code, -607);
 }
 
 TEST_F(RecordingV3Host, GuardTableAndDamage) {
@@ -395,21 +395,21 @@ TEST_F(RecordingV3Host, GuardTableAndDamage) {
   Open();
   // The guard byte set four rounds is survived; five give -610.
   Ev.SetBusyReads(4);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:12", Local / "a.cfg", "1")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:12", Local / "a.cfg", "1")).Code, 0);
   Ev.SetBusyReads(5);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:12", Local / "b.cfg", "1")).Code, -610);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:12", Local / "b.cfg", "1")).Code, -610);
   // A table that stays incomplete for five reads: -605; four are survived.
   Ev.SetTableIncompleteReads(4);
   EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
   Ev.SetTableIncompleteReads(5);
   EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, -605);
   // A damaged recording keeps its first two channels and is reported as corrupted.
-  const Reply damaged = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:14", Local / "c.cfg", "1"));
+  const Reply damaged = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:14", Local / "c.cfg", "1"));
   EXPECT_EQ(damaged.Code, -609);
   TComtrade rec;
   rec.LoadFromFile(Local / "c.cfg");
   EXPECT_EQ(rec.AnList().Count(), 2);
-  EXPECT_EQ(Exec(TCmdBldr::C(scmISRECCORRUPTED, -609)).Out, "1");
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(scmISRECCORRUPTED, -609)).Out, "1");
 }
 
 TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
@@ -431,7 +431,7 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   EXPECT_EQ(Log().find("FTP"), std::string::npos);
   // Without the file session there is no shell and no archive list.
   EXPECT_EQ(Exec("REBUILD_SPS").Code, -613);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506")).Code, -621);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506")).Code, -621);
   // A card not in order is not asked at all.
   Ev.SetCardState(0);
   EXPECT_EQ(Exec("REC_READLIST=FAULT").Code, 0);
@@ -464,23 +464,23 @@ TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {
   }
   Open();
   Ev.ClearLog();
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:12")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:12")).Code, 0);
   EXPECT_EQ(Ev.Commands(3), 1);
   EXPECT_EQ(Ev.Memory(0, sim::TrvkSimDevice::AckAdr, 4), (std::vector<uint8_t>{0, 0, 0, 12}));
   for (auto [name, code] : {std::pair{"H:13", -615}, {"H:x", -607}, {"H:", -607}, {"B:12", -615}}) {
-    EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", name)).Code, code) << name;
+    EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", name)).Code, code) << name;
   }
   EXPECT_EQ(Ev.Commands(3), 1);
   // An unknown number is still sent.
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:77")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:77")).Code, 0);
   EXPECT_EQ(Ev.Commands(3), 2);
 
   // Deleting needs the administrator, a name on the card and no control character.
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, -614);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, -614);
   ASSERT_EQ(Exec("LOGIN=admin").Code, 0);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "A:\\CHIP.INI")).Code, -619);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "B:\\x\nRENAME=A:\\CHIP.INI,B:\\y")).Code, -619);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, 0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "A:\\CHIP.INI")).Code, -619);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "B:\\x\nRENAME=A:\\CHIP.INI,B:\\y")).Code, -619);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, 0);
   {
     auto l = Ev.Lock();
     EXPECT_EQ(Ev.Files().Find("B:\\RZ_4321\\T01_0020.TVK"), nullptr);
@@ -515,7 +515,7 @@ TEST_F(RecordingV3Host, CardArchive) {
   EXPECT_EQ(f->GetItem(0)->Path, "B:\\ARCHIW\\20240506");
 
   // No list file in the folder: its listing.
-  const Reply list = Exec(TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506"));
+  const Reply list = Exec(TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506"));
   ASSERT_EQ(list.Code, 0) << list.Err;
   auto l = NewNode<TRecorderInfoList>();
   ASSERT_TRUE(l->LoadFromStr(list.Out));
@@ -523,7 +523,7 @@ TEST_F(RecordingV3Host, CardArchive) {
   EXPECT_EQ(l->ArchiwPath, "B:\\ARCHIW\\20240506");
   ASSERT_EQ(l->ChildCount(), 1u);
   EXPECT_EQ(l->GetItem(0)->RmtName, "B:\\ARCHIW\\20240506\\R0000031.TVK");
-  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", l->GetItem(0)->RmtName, Local / "*", "0"));
+  const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", l->GetItem(0)->RmtName, Local / "*", "0"));
   EXPECT_EQ(r.Code, 0) << r.Err;
 
   // Without extended information, the folders are not listed.
@@ -556,8 +556,8 @@ TEST_F(RecordingV3Host, ListsEqualTheirGoldenFiles) {
   } cases[] = {
       {"REC_READLIST=FAULT", "v3_list_sps.xml"},
       {"REC_READARCHIWFOLDERS=FAULT", "v3_archiw_folders.xml"},
-      {TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506"), "v3_archiw_sps.xml"},
-      {TCmdBldr::C(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240507"), "v3_archiw_dir.xml"},
+      {TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506"), "v3_archiw_sps.xml"},
+      {TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240507"), "v3_archiw_dir.xml"},
   };
   for (const auto& c : cases) {
     const Reply r = Exec(c.Cmd);
@@ -610,7 +610,7 @@ TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
   EXPECT_NE(list.Out.find("B:\\RZ_4321\\R01_0021.TVK"), std::string::npos);
   EXPECT_EQ(Log().find("\\e\\n"), std::string::npos);
 
-  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0021.TVK", Local / "*", "1"));
+  const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0021.TVK", Local / "*", "1"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   TComtrade rec;
   rec.LoadFromFile(r.Out);
@@ -618,7 +618,7 @@ TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
   EXPECT_EQ(rec.AnList()[0]->SDATA[1], -32766);
   EXPECT_EQ(rec.CyfList()[0]->FGetValue(16), true);
   // A file the server does not have fails with the transfer's code, nothing stored.
-  const Reply missing = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0099.TVK", Local / "m.cfg", "1"));
+  const Reply missing = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "B:\\RZ_4321\\R01_0099.TVK", Local / "m.cfg", "1"));
   EXPECT_NE(missing.Code, 0);
   EXPECT_FALSE(fs::exists(Local / "m.cfg"));
 }
@@ -676,7 +676,7 @@ TEST_F(RecordingV3Host, EventLogs) {
   Open();
   // The identifiers read for From; empty: no list at all.
   auto ids = [&](const char* Kind, int From) {
-    const Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, Kind, std::to_string(From)));
+    const Reply r = Exec(TCmdBldr::CommandText(cmEVENTS_GET, Kind, std::to_string(From)));
     EXPECT_EQ(r.Code, 0) << r.Err;
     std::vector<int32_t> got;
     if (r.Out.empty()) return got;
@@ -708,10 +708,10 @@ TEST_F(RecordingV3Host, EventLogs) {
   Ev.SetEventGuardReads(2);
   EXPECT_EQ(ids("EVENTS", 8), (V{9, 10, 11}));
   Ev.SetEventGuardReads(3);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "8")).Code, -610);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "8")).Code, -610);
   // The service log is a log of its own.
   Ev.AddEvent(1, 77);
-  const Reply srv = Exec(TCmdBldr::C(cmEVENTS_GET, "SRV_EVENTS", "-1"));
+  const Reply srv = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "SRV_EVENTS", "-1"));
   ASSERT_EQ(srv.Code, 0) << srv.Err;
   auto list = NewNode<TXEventList>();
   ASSERT_TRUE(list->LoadFromStr(srv.Out));
@@ -727,7 +727,7 @@ TEST_F(RecordingV3Host, UnknownEventCodesSaySo) {
   for (uint16_t code : {1, 2, 9}) Ev.AddEvent(0, code);
   Open();
   auto texts = [&] {
-    const Reply r = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1"));
+    const Reply r = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1"));
     EXPECT_EQ(r.Code, 0) << r.Err;
     std::vector<std::string> got;
     auto list = NewNode<TXEventList>();

@@ -79,13 +79,13 @@ TEST_F(TrvkDevsimTest, PublicSetsAreServedAndDownloaded) {
 
   const std::pair<const char*, const char*> sets[] = {{"H:1", "sample_ascii.cfg"}, {"H:2", "sample_bin.cfg"}};
   for (auto [remote, source] : sets) {
-    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", remote, Local / "*", "1"));
+    const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, Local / "*", "1"));
     ASSERT_EQ(r.Code, 0) << r.Err;
     ExpectSameAsSource(r.Out, data + "/" + source);
   }
   if (devsim.Value("ftp port") == 0) return;  // no pyftpdlib: memory only
   EXPECT_EQ(items->GetItem(4)->RmtName, "B:\\RZ_1234\\R01_0102");
-  const Reply disk = Exec(TCmdBldr::C(cmREC_READ, "FAULT", items->GetItem(4)->RmtName, Local / "disk.cfg", "0"));
+  const Reply disk = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", items->GetItem(4)->RmtName, Local / "disk.cfg", "0"));
   ASSERT_EQ(disk.Code, 0) << disk.Err;
   EXPECT_EQ(disk.Out, Local / "disk.cfg");
   ExpectSameAsSource(disk.Out, data + "/sample_bin.cfg");
@@ -111,10 +111,10 @@ TEST_F(TrvkDevsimTest, ARecordingThatIsItsHeaderAloneIsRefusedAsDamaged) {
 
   const fs::path dest = Local / "header";
   fs::create_directories(dest);
-  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:9", (dest / "*").string(), "1"));
+  const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:9", (dest / "*").string(), "1"));
   EXPECT_EQ(r.Code, -609) << r.Err;  // "Błąd formatu danych"
   EXPECT_TRUE(fs::is_empty(dest));
-  const Reply other = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:1", (dest / "*").string(), "1"));
+  const Reply other = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:1", (dest / "*").string(), "1"));
   ASSERT_EQ(other.Code, 0) << other.Err;
   ExpectSameAsSource(other.Out, data + "/sample_ascii.cfg");
 }
@@ -157,16 +157,16 @@ TEST_F(TrvkDevsimTest, SameMillisecondRecordingsKeepApart) {
     ASSERT_GT(devsim.Port, 0);
     Bind(args[0] == "--trvk" ? "Trvk" : "TrvkEV", devsim.ConnStr());
     ASSERT_EQ(Exec("OPEN").Code, 0);
-    const Reply first = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:1", star, "1"));
+    const Reply first = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:1", star, "1"));
     ASSERT_EQ(first.Code, 0) << first.Err;
-    const Reply second = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:2", star, "1"));
+    const Reply second = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:2", star, "1"));
     ASSERT_EQ(second.Code, 0) << second.Err;
     EXPECT_EQ(fs::path(first.Out).filename(), "20110112_055530_078.CFG");
     EXPECT_EQ(fs::path(second.Out).filename(), "20110112_055530_078_1.CFG");
     ExpectSameAsSource(first.Out, (sets / "a.cfg").string());
     ExpectSameAsSource(second.Out, (sets / "b.cfg").string());
 
-    const Reply again = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:1", star, "1"));
+    const Reply again = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:1", star, "1"));
     ASSERT_EQ(again.Code, 0) << again.Err;
     EXPECT_EQ(again.Out, first.Out);
     EXPECT_FALSE(fs::exists(dest / "20110112_055530_078_2.CFG"));
@@ -197,7 +197,7 @@ TEST_F(TrvkDevsimTest, PasswordSetInTheTreeLogsIn) {
   std::string xml;
   tree->SaveToStr(xml, true, 0, true);
   Log();
-  const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml));
+  const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", xml));
   ASSERT_EQ(write.Code, 0) << write.Err;
   const std::string pane = Log();
   // Five changes, five lines.
@@ -254,17 +254,17 @@ TEST_F(TrvkDevsimTest, EventRecorderServesPublicSetsFromMemoryAndCard) {
     ASSERT_TRUE(items->LoadFromStr(list.Out));
     // Memory first, then the card's own numbers.
     EXPECT_EQ(items->GetItem(0)->RmtName, "H:1");
-    const Reply mem = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:2", Local / "*", "1"));
+    const Reply mem = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:2", Local / "*", "1"));
     ASSERT_EQ(mem.Code, 0) << mem.Err;
     ExpectSameAsSource(mem.Out, data + "/sample_bin.cfg");
     if (card) {
       ASSERT_GT(items->ChildCount(), size_t(count)) << list.Out;
       EXPECT_EQ(items->GetItem(size_t(count))->RmtName, cardName);
-      const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", cardName, Local / "card.cfg", "0"));
+      const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", cardName, Local / "card.cfg", "0"));
       ASSERT_EQ(r.Code, 0) << r.Err;
       ExpectSameAsSource(r.Out, data + "/sample_ascii.cfg");
     }
-    const Reply events = Exec(TCmdBldr::C(cmEVENTS_GET, "EVENTS", "-1"));
+    const Reply events = Exec(TCmdBldr::CommandText(cmEVENTS_GET, "EVENTS", "-1"));
     ASSERT_EQ(events.Code, 0) << events.Err;
     auto ev = NewNode<TXEventList>();
     ASSERT_TRUE(ev->LoadFromStr(events.Out));

@@ -111,7 +111,7 @@ TEST_F(TrvkDriver, RepliesOfFailedCommands) {
   const Reply cfg = Exec("CFG_READ=CFG");
   EXPECT_EQ(cfg.Code, 5);
   EXPECT_EQ(cfg.Err, notOpen + "\\e\\n");
-  const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", "<GROUP/>"));
+  const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", "<GROUP/>"));
   EXPECT_EQ(write.Code, 5);
   EXPECT_EQ(write.Err, "Błąd, " + notOpen + "\\e\\n");
   // Deleting needs a level the device did not grant.
@@ -196,7 +196,7 @@ TEST_F(TrvkV2Host, ClockLoginStatusCommandsAndTest) {
   tree->SaveToStr(xml, true, 0, true);
   Log();
   Rec.ClearLog();
-  const Reply test = Exec(TCmdBldr::C(cmCFG_TEST, "CFG", xml));
+  const Reply test = Exec(TCmdBldr::CommandText(cmCFG_TEST, "CFG", xml));
   EXPECT_EQ(test.Code, -617);
   EXPECT_NE(Log().find("Zbyt duży przepływ danych (maximum wynosi 400000)\\e\\n"), std::string::npos);
   EXPECT_TRUE(Rec.Log().empty());
@@ -238,7 +238,7 @@ TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
 
   for (bool binary : {true, false}) {
     progress.clear();
-    const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:7", Local / "*", binary ? "1" : "0"));
+    const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:7", Local / "*", binary ? "1" : "0"));
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Out, Local / "20240506_070809_250.CFG");
     TComtrade set;
@@ -251,18 +251,18 @@ TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
   }
 
   // A damaged image is saved as far as it was read and reported as corrupted.
-  const Reply damaged = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:8", Local / "cut.cfg", "1"));
+  const Reply damaged = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:8", Local / "cut.cfg", "1"));
   EXPECT_EQ(damaged.Code, -609);
   EXPECT_EQ(damaged.Out, Local / "cut.cfg");
   TComtrade set;
   set.LoadFromFile(Local / "cut.cfg");
   EXPECT_EQ(set.AnList().Count(), 1);
-  EXPECT_EQ(Exec(TCmdBldr::C(scmISRECCORRUPTED, -609)).Out, "1");
-  EXPECT_EQ(Exec(TCmdBldr::C(scmISRECCORRUPTED, -610)).Out, "0");
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(scmISRECCORRUPTED, -609)).Out, "1");
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(scmISRECCORRUPTED, -610)).Out, "0");
 
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "H:x", Local / "*", "1")).Code, -607);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_READ, "FAULT", "X:7", Local / "*", "1")).Code, -607);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmREC_ACK, "FAULT", "H:x")).Code, -615);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:x", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "X:7", Local / "*", "1")).Code, -607);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:x")).Code, -615);
 }
 
 // The cause of a listed recording speaks the language the host names, at the next list.
@@ -388,7 +388,7 @@ TEST_F(TrvkV2Serial, ServedWithoutProcessorAndDisk) {
   std::string xml;
   tree->SaveToStr(xml, true, 0, true);
   Rec.ClearLog();
-  const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml));
+  const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", xml));
   ASSERT_EQ(write.Code, 0) << write.Err;
   EXPECT_EQ(Rec.Commands(1), 1);
   for (const std::string& line : Rec.Log()) EXPECT_NE(line.substr(0, 2), "R:") << line;
@@ -432,7 +432,7 @@ TEST_F(TrvkV2Serial, AWriteTheRecordCannotHoldIsRefusedNamingTheSetting) {
     std::string xml;
     tree->SaveToStr(xml, true, 0, true);
     Rec.ClearLog();
-    const Reply write = Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml));
+    const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", xml));
     EXPECT_NE(write.Code, 0) << c.Value;
     EXPECT_NE(write.Err.find(std::string(c.Path).substr(5)), std::string::npos) << write.Err;
     EXPECT_NE(write.Err.find(c.Why), std::string::npos) << write.Err;
@@ -516,13 +516,13 @@ protected:
 };
 
 TEST_F(TrvkDriverFiles, ReadIntoMemoryAndIntoAFile) {
-  const Reply mem = Exec(TCmdBldr::C(cmFILE_READ, "*MEM*", "A:\\CHIP.INI"));
+  const Reply mem = Exec(TCmdBldr::CommandText(cmFILE_READ, "*MEM*", "A:\\CHIP.INI"));
   ASSERT_EQ(mem.Code, 0) << mem.Err;
   EXPECT_EQ(mem.Out, Chip);
 
   Log();
   const std::string local = (fs::path(Local.Path) / "chip\\copy.ini").string();
-  const Reply file = Exec(TCmdBldr::C(cmFILE_READ, local, "A:\\CHIP.INI"));
+  const Reply file = Exec(TCmdBldr::CommandText(cmFILE_READ, local, "A:\\CHIP.INI"));
   ASSERT_EQ(file.Code, 0) << file.Err;
   EXPECT_EQ(file.Out, "");
   EXPECT_EQ(ReadText(local), Chip);
@@ -530,7 +530,7 @@ TEST_F(TrvkDriverFiles, ReadIntoMemoryAndIntoAFile) {
   for (size_t p = 0; (p = doubled.find('\\', p)) != std::string::npos; p += 2) doubled.insert(p, 1, '\\');
   EXPECT_EQ(Log(), "Wykonano zapis do pliku " + doubled + "\\n");
 
-  const Reply missing = Exec(TCmdBldr::C(cmFILE_READ, "*MEM*", "A:\\NONE.INI"));
+  const Reply missing = Exec(TCmdBldr::CommandText(cmFILE_READ, "*MEM*", "A:\\NONE.INI"));
   EXPECT_EQ(missing.Code, 204);
 }
 
@@ -539,14 +539,14 @@ TEST_F(TrvkDriverFiles, WrittenFilesReadBackTheSame) {
   for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
   const std::string local = (fs::path(Local.Path) / "new.ini").string();
   WriteText(local, bytes);
-  const Reply put = Exec(TCmdBldr::C(cmFILE_WRITE, local, "A:\\NEW.INI"));
+  const Reply put = Exec(TCmdBldr::CommandText(cmFILE_WRITE, local, "A:\\NEW.INI"));
   ASSERT_EQ(put.Code, 0) << put.Err;
   const std::string copy = (fs::path(Local.Path) / "copy.ini").string();
-  ASSERT_EQ(Exec(TCmdBldr::C(cmFILE_READ, copy, "A:\\NEW.INI")).Code, 0);
+  ASSERT_EQ(Exec(TCmdBldr::CommandText(cmFILE_READ, copy, "A:\\NEW.INI")).Code, 0);
   EXPECT_EQ(ReadText(copy), bytes);
 
   // A local file that cannot be read ends the command with the exception's code.
-  const Reply none = Exec(TCmdBldr::C(cmFILE_WRITE, local + ".none", "A:\\NEW.INI"));
+  const Reply none = Exec(TCmdBldr::CommandText(cmFILE_WRITE, local + ".none", "A:\\NEW.INI"));
   EXPECT_EQ(none.Code, 204);
   EXPECT_NE(none.Err.find(".none"), std::string::npos);
 }
@@ -555,7 +555,7 @@ TEST_F(TrvkDriverFiles, RecordingsFromTheDisk) {
   const TrvkImage img = SampleImage(20, 80);
   fs::create_directories(fs::path(Disk.Path) / "B:" / "RZ_1234");
   WriteText((fs::path(Disk.Path) / "B:" / "RZ_1234" / "R01_0005").string(), Bytes(sim::TrvkDiskFile(img.Bytes())));
-  const Reply r = Exec(TCmdBldr::C(cmREC_READ, "FAULT", "B:\\RZ_1234\\R01_0005", Local / "*", "0"));
+  const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "B:\\RZ_1234\\R01_0005", Local / "*", "0"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out, Local / "20240506_070809_250.CFG");
   TComtrade set;
@@ -566,7 +566,7 @@ TEST_F(TrvkDriverFiles, RecordingsFromTheDisk) {
 
 TEST_F(TrvkDriverFiles, AFileWithAZeroByteIsNoText) {
   WriteText((fs::path(Disk.Path) / "A:" / "BIN.INI").string(), std::string("[A]\r\nX=1\0rest", 13));
-  const Reply r = Exec(TCmdBldr::C(cmFILE_READ, "*MEM*", "A:\\BIN.INI"));
+  const Reply r = Exec(TCmdBldr::CommandText(cmFILE_READ, "*MEM*", "A:\\BIN.INI"));
   EXPECT_EQ(r.Code, -609);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "Błąd formatu danych");

@@ -23,18 +23,18 @@ TEST_F(TrvkLib, DeviceTypeListSpeaksTheBuiltInLanguage) {
 }
 
 TEST_F(TrvkLib, ServiceTreeOfTheRecorder) {
-  const Reply r = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "Trvk"));
+  const Reply r = Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "Trvk"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   drivertest::ExpectGolden("service_def_trvk.xml", r.Out);
   // The type name compares exactly; a type no prototype serves has no tree.
-  const Reply lower = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "trvk"));
+  const Reply lower = Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "trvk"));
   EXPECT_EQ(lower.Code, 204);
   EXPECT_EQ(lower.Out, "");
   EXPECT_NE(lower.Err.find("Nie znany typ urz"), std::string::npos) << lower.Err;
 }
 
 TEST_F(TrvkLib, ServiceTreeOfTheEventRecorder) {
-  const Reply r = Call(TCmdBldr::C(scmGET_DEVICE_DEF, "TrvkEV"));
+  const Reply r = Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "TrvkEV"));
   ASSERT_EQ(r.Code, 0) << r.Err;
   ExpectGolden("service_def_trvkev.xml", r.Out);
 }
@@ -47,11 +47,11 @@ TEST_F(TrvkLib, OnlyItsTwoModulesAreLoaded) {
 }
 
 TEST_F(TrvkLib, AnUnknownDeviceTypeMakesNoDevice) {
-  const Reply r = Call(TCmdBldr::C(scmADDDEV, "Mrln", "1", "-1", "OTCP;127.0.0.1;1"));
+  const Reply r = Call(TCmdBldr::CommandText(scmADDDEV, "Mrln", "1", "-1", "OTCP;127.0.0.1;1"));
   EXPECT_EQ(r.Code, 204);
   EXPECT_EQ(r.Out, "");
   // A known type gets the next number.
-  const Reply ok = Call(TCmdBldr::C(scmADDDEV, "Trvk", "1", "-1", "OTCP;127.0.0.1;1"));
+  const Reply ok = Call(TCmdBldr::CommandText(scmADDDEV, "Trvk", "1", "-1", "OTCP;127.0.0.1;1"));
   EXPECT_EQ(ok.Code, 0) << ok.Err;
   EXPECT_EQ(ok.Out, "1");
   EXPECT_EQ(Call("DELDEV", 1).Code, 0);

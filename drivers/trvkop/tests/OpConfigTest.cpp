@@ -34,7 +34,7 @@ protected:
     Dev.PutFile("A:\\CFG.XML", Xml(*Cfg));
     Dev.Service().SetConfiguration(Xml(*Cfg));
   }
-  Reply Write(const std::string& xml) { return Exec(TCmdBldr::C(cmCFG_WRITE, "CFG", xml)); }
+  Reply Write(const std::string& xml) { return Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", xml)); }
 
   std::unique_ptr<TSettGroup> Cfg;
 };
@@ -81,7 +81,7 @@ TEST_F(OpConfig, EqualOrUnparsableSendsNothing) {
   EXPECT_EQ(Dev.WriteCfgCount(), 0);
   EXPECT_FALSE(Dev.FileText("A:\\CFG_WR.TXT"));
   EXPECT_EQ(Exec("CFG_READ=XYZ").Code, rc::BadCfgName);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "XYZ", Xml(*Cfg))).Code, rc::BadCfgName);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmCFG_WRITE, "XYZ", Xml(*Cfg))).Code, rc::BadCfgName);
 }
 
 // A configuration whose values the device cannot hold, sent by a caller whose tree says
@@ -141,7 +141,7 @@ TEST_F(OpConfig, AValueTheDeviceCannotHoldRefusesTheWholeWrite) {
     ASSERT_NE(item, nullptr);
     for (const char* limit : {"MIN", "MAX", "CHARS"}) item->AttribDelete(limit);
     item->FSetCurrValue(text.substr(eq + 1));
-    const Reply w = Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", Xml(*sent)));
+    const Reply w = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "SVCFG", Xml(*sent)));
     EXPECT_EQ(w.Code, rc::CfgNotAccepted) << w.Err;
     EXPECT_NE(w.Err.find(text.substr(0, eq)), std::string::npos) << w.Err;
   }
@@ -215,7 +215,7 @@ TEST_F(OpConfig, ServiceConfigurationInKeyFiles) {
   }
 
   const std::string edited = Changed(*tree, "GROUP\\DIGI\\DIGITS\\CNT_CD3=12");
-  const Reply w = Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", edited));
+  const Reply w = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "SVCFG", edited));
   ASSERT_EQ(w.Code, 0) << w.Err;
   for (const char* file : {"A:\\ENV.KEY", "A:\\PROC.KEY", "A:\\DIGI.KEY"}) EXPECT_TRUE(Dev.FileText(file)) << file;
   EXPECT_NE(Dev.FileText("A:\\DIGI.KEY")->find("\\DIGITS\\CNT_CD3=12\r\n"), std::string::npos);
@@ -224,7 +224,7 @@ TEST_F(OpConfig, ServiceConfigurationInKeyFiles) {
   auto back = NewNode<TSettGroup>();
   ASSERT_TRUE(back->LoadFromStr(again.Out));
   EXPECT_EQ(Xml(*back), edited);
-  EXPECT_EQ(Exec(TCmdBldr::C(cmCFG_WRITE, "SVCFG", "<GROUP")).Code, rc::BadCfgFile);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmCFG_WRITE, "SVCFG", "<GROUP")).Code, rc::BadCfgFile);
 }
 
 // The words a Boolean setting of this library takes; another word is refused, logged and

@@ -42,11 +42,11 @@ TEST_F(OpLibrary, ExportsTypeListAndModules) {
 
 TEST_F(OpLibrary, ServiceDefinition) {
   std::string xml;
-  ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "TrvkOP"), &xml), 0);
+  ASSERT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "TrvkOP"), &xml), 0);
   const std::string golden = ReadText(std::string(CORVANTA_TEST_DATA) + "/service_def_op.xml");
   EXPECT_EQ(xml, golden);
   std::string other;
-  ASSERT_EQ(Call(TCmdBldr::C(scmGET_DEVICE_DEF, "XYZ"), &other), 0);
+  ASSERT_EQ(Call(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "XYZ"), &other), 0);
   EXPECT_EQ(other, xml);  // the same for every type
 
   auto def = LoadReply<TCRV3ServiceDef>(xml);
