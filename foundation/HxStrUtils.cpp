@@ -364,16 +364,6 @@ std::string StrFromFixed(const char* P, int32_t MaxLen) {
   return Cp1250ToUtf8(std::string_view(P, std::find(P, P + len, '\0') - P));
 }
 
-std::string EscapeBackslashes(std::string_view S) {
-  std::string out;
-  out.reserve(S.size());
-  for (char c : S) {
-    out += c;
-    if (c == '\\') out += '\\';
-  }
-  return out;
-}
-
 std::string SizeToText(uint64_t Count) {
   constexpr uint64_t MB = 1048576;
   char buf[64];

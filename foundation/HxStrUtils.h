@@ -87,8 +87,6 @@ std::string SizeToText(uint64_t Count);
 // A fixed character field of a device record: its code page 1250 characters up to
 // the first zero byte, at most MaxLen of them, as UTF-8; "" for a null P.
 std::string StrFromFixed(const char* P, int32_t MaxLen);
-// S with every backslash doubled.
-std::string EscapeBackslashes(std::string_view S);
 std::string BoolToYesNot(bool B, bool Long);  // "yes"/"not", or "y"/"n"
 inline std::string IifStr(bool B, const std::string& A, const std::string& C) { return B ? A : C; }
 inline int IifInt(bool B, int A, int C) { return B ? A : C; }

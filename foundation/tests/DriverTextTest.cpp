@@ -127,7 +127,7 @@ TEST(DriverText, SizeTexts) {
   SetLocaleFormatSettings(saved);
 }
 
-TEST(DriverText, FixedFieldsAndBackslashes) {
+TEST(DriverText, FixedFields) {
   const char field[6] = {'A', 'B', '\0', 'C', 'D', 'E'};
   const char full[3] = {'x', 'y', 'z'};
   const char polish[2] = {'\xB3', '\0'};  // "ł" in code page 1250
@@ -136,8 +136,6 @@ TEST(DriverText, FixedFieldsAndBackslashes) {
   EXPECT_EQ(StrFromFixed(full, 2), "xy");
   EXPECT_EQ(StrFromFixed(nullptr, 5), "");
   EXPECT_EQ(StrFromFixed(polish, 2), "ł");
-  EXPECT_EQ(EscapeBackslashes("C:\\a\\\\b"), "C:\\\\a\\\\\\\\b");
-  EXPECT_EQ(EscapeBackslashes("plain"), "plain");
 }
 
 // ---- ini files as device bytes ----------------------------------------------------------
