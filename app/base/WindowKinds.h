@@ -50,8 +50,9 @@ TWindowKindDef ViewerWindowKind(QSize (*InitialSize)(QWidget* Owner) = nullptr) 
   def.Open = [](TSmartMDIChildForm& W, const std::string& FileName, int ParserIndex) {
     auto* w = dynamic_cast<TForm*>(&W);
     if (!w || w->OpenFileAs(FileName, ParserIndex)) return;
-    if constexpr (requires { w->LoadCancelled(); })
-      if (w->LoadCancelled() && w->GetFileName().empty()) CloseWhenShown(*w);
+    // A window made for a load that was cancelled or failed (its reason already said)
+    // would stay behind empty: it goes.
+    if (w->GetFileName().empty()) CloseWhenShown(*w);
   };
   return def;
 }

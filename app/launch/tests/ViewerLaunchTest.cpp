@@ -276,6 +276,15 @@ TEST_F(ViewerLaunchTest, ViewerVersionTwoOpensThroughTheViewersKind) {
     ASSERT_TRUE(dynamic_cast<TQvViewComtradeForm&>(*cancelled).LoadCancelled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return area.subWindowList().size() == 1; }, 5000));
     EXPECT_EQ(area.subWindowList().value(0), sub);
+
+    // A file that is no recording: its reason is said and no empty window stays.
+    const std::string junk = Home.Path + "/junk.cfg";
+    WriteFileSafely(junk, "not a recording\n");
+    TSmartMDIChildForm* failed = kind->Create(&area);
+    area.addSubWindow(failed)->show();
+    kind->Open(*failed, junk, -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.subWindowList().size() == 1; }, 5000));
+    EXPECT_EQ(area.subWindowList().value(0), sub);
   }
   TLoadProgress::ShowAfterMs = showAfter;
   TLoadProgress::RefreshMs = refresh;
