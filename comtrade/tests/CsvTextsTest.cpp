@@ -133,8 +133,10 @@ TEST(GeneralTexts, PutGeneralNearWritesTheTextOrNothing) {
     }
   for (int i = 0; i < 15000; ++i) {
     const int digits = 1 + static_cast<int>(rng() % 19);
-    int64_t u = static_cast<int64_t>(rng() % static_cast<uint64_t>(std::pow(10.0, digits - 1) * 9)) +
-                static_cast<int64_t>(std::pow(10.0, digits - 1));
+    // Nineteen digits may pass the largest int64_t: those stop at it.
+    const uint64_t first = static_cast<uint64_t>(std::pow(10.0, digits - 1));
+    const uint64_t drawn = rng() % (first * 9) + first;
+    int64_t u = static_cast<int64_t>(std::min<uint64_t>(drawn, std::numeric_limits<int64_t>::max()));
     if (rng() % 2) u = -u;
     decimals.emplace_back(u, static_cast<int>(rng() % 23));
   }
