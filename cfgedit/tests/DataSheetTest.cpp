@@ -456,6 +456,9 @@ TEST_F(DataSheetViewTest, AScreenReaderNamesTheColumnsAsTheHeaderRowDoes) {
     const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
     ASSERT_EQ(headers.size(), 1);
     EXPECT_EQ(headers[0]->text(QAccessible::Name).toStdString(), names[size_t(c)]);
+    // Qt makes the header cells for the asker and keeps none of them: handed to its
+    // cache, they go with it.
+    for (QAccessibleInterface* h : headers) QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(h));
   }
   EXPECT_EQ(table->cellAt(2, 4)->text(QAccessible::Name).toStdString(), "10");
   // A setting without a description, in a sheet of its own.
