@@ -9,7 +9,7 @@
  * time is that of the last drawing before that gap (a phase that is still drawing after
  * --timeout milliseconds, default 60000, ends there). Options, in the order given, after
  * the start has settled:
- *   --key SPEC      a key sent through XTEST (a key name as xmodmap gives it, with
+ *   --key KEY       a key sent through XTEST (a key name as xmodmap gives it, with
  *                   "shift+", "ctrl+" or "alt+" before it), then timed to the settled picture
  *   --hold MS       MS milliseconds of waiting, nothing measured
  *   --idle MS       MS milliseconds measured: the program's CPU time over them
@@ -97,7 +97,7 @@ static double ChildCpuMs(void) {
 
 static void Usage(void) {
   fprintf(stderr, "usage: settle_watch [--quiet MS] [--timeout MS] [--ping NAME] [--until NAME] [--focus NAME] [--click X,Y]\n"
-                  "       [--cpus LIST] [--no-x] [--key SPEC | --hold MS | --idle MS]... -- program [arguments]\n");
+                  "       [--cpus LIST] [--no-x] [--key KEY | --hold MS | --idle MS]... -- program [arguments]\n");
   exit(2);
 }
 
@@ -329,9 +329,9 @@ static void ResetPhase(void) {
 }
 
 /* "shift+Right" and the like: the key's code and its modifiers' codes. */
-static int KeyCodes(const char* spec, unsigned int* codes, int max) {
+static int KeyCodes(const char* key, unsigned int* codes, int max) {
   char buf[128];
-  snprintf(buf, sizeof buf, "%s", spec);
+  snprintf(buf, sizeof buf, "%s", key);
   int n = 0;
   char* save = NULL;
   for (char* part = strtok_r(buf, "+", &save); part && n < max; part = strtok_r(NULL, "+", &save)) {
