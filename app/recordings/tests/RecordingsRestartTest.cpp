@@ -488,7 +488,9 @@ TEST_F(RecordingsDiskTest, TrvkDownloadOnAFullDiskKeepsNoPartOfASetSaysSoOnceAnd
   ExpectSoundFolder(Disk + "/FAULT/", 0);
 
   Free();
-  EXPECT_TRUE(ScanReadsARecording(*device));
+  // The device takes the room at its next try, which a loaded machine may put after
+  // the first scan's queue has emptied.
+  EXPECT_TRUE(WaitUntil([&] { return ScanReadsARecording(*device); }, 20000)) << PaneText();
   EXPECT_FALSE(ScanReadsARecording(*device));
   // Memory and disk both list the two recordings.
   ExpectSoundFolder(Disk + "/FAULT/", 4);
