@@ -6,7 +6,11 @@
 # pinned to the cores given; with perf, also the user and system CPU of whole load
 # processes of the 20 MiB index (five of each kind, alternating, on the first core
 # given; medians): the system part is mostly first touches of fresh pages, whose cost
-# differs most between machines. Prints the figures, their ratios and the machine's load.
+# differs most between machines; and the warm load (foundation_bench --load-warm: a
+# second load in a process whose heap kept the first's memory, so no page is fresh), the
+# CPU of the reader's own work, as on a machine where faults are cheap: five of each kind
+# alternating on the first core given, medians, at 5 and 20 MiB. Prints the figures,
+# their ratios and the machine's load.
 #
 # usage: scripts/measure-xml.sh [-b foundation_bench] [-m MiB] [-c cpus] [-i index]
 #   -b  the benchmark program (default build/bench/foundation_bench of this tree)
@@ -47,9 +51,30 @@ done
 for kind in doc node; do
   echo "instructions $kind vs pugixml: $(echo "scale=2; ${ir[$kind]} / ${ir[pugixml]}" | bc)"
 done
+big=$work/index20.xml
+"$bench" --write-index 20 "$big"
+declare -A warm
+for size in 5 20; do
+  file=$big
+  if [ "$size" = 5 ]; then
+    file=$work/index5.xml
+    "$bench" --write-index 5 "$file"
+  fi
+  for run in 1 2 3 4 5; do
+    for kind in doc node pugixml; do
+      echo "$kind $(taskset -c "${cpus%%,*}" "$bench" --load-warm "$kind" "$file")"
+    done
+  done >"$work/warm$size"
+  for kind in doc node pugixml; do
+    warm[$kind]=$(awk -v k="$kind" '$1==k{print $2}' "$work/warm$size" | sort -n | sed -n 3p)
+    faults=$(awk -v k="$kind" '$1==k{print $3}' "$work/warm$size" | sort -n | tail -1)
+    echo "warm $size MiB $kind: $(echo "${warm[$kind]} * 1000" | bc) ms (median of five; at most $faults page faults)"
+  done
+  for kind in doc node; do
+    echo "warm $size MiB $kind vs pugixml: $(echo "scale=2; ${warm[$kind]} / ${warm[pugixml]}" | bc)"
+  done
+done
 if command -v perf >/dev/null; then
-  big=$work/index20.xml
-  "$bench" --write-index 20 "$big"
   for run in 1 2 3 4 5; do
     for kind in doc node pugixml; do
       perf stat -x, -e user_time,system_time taskset -c "${cpus%%,*}" "$bench" --load-once "$kind" "$big" \

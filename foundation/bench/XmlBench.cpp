@@ -2,14 +2,19 @@
 // 5 MB, to show the growth; many small elements with attributes), with libxml2's and
 // pugixml's tree parsers of the same file as the peer figures. "vs_pugixml" is a
 // load's CPU time over pugixml's loading the same file, each in a process of its own
-// (the reader should keep it at 1.5 or below at both sizes).
+// (the reader should keep it at 1.5 or below at both sizes). "warm_vs_pugixml" is the
+// same for a second load in a process whose heap kept the memory of the first: what a
+// load costs where the system's page faults are cheap, the reader's own work.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -104,26 +109,60 @@ double ThreadCpuSeconds() {
 // heap. Kind is "doc" (TLhXmlDocument), "node" (a node's LoadFromFile) or "pugixml"
 // (pugixml's default parse, which decodes entities as ours does). Prints the load's
 // CPU seconds.
-int LoadOnce(const std::string& kind, const std::string& path) {
+// With free set the loaded tree is freed again after the clock stops. Returns the
+// load's CPU seconds, negative when it failed.
+double TimedLoad(const std::string& kind, const std::string& path, bool free) {
   const double start = ThreadCpuSeconds();
+  double spent = -1;
   if (kind == "doc") {
     auto doc = std::make_unique<TLhXmlDocument>();
     doc->LoadFromFile(path);
-    std::printf("%.6f\n", ThreadCpuSeconds() - start);
-    doc.release();  // the process ends: freeing is no part of the load
+    spent = ThreadCpuSeconds() - start;
+    if (!free) doc.release();  // the process ends: freeing is no part of the load
   } else if (kind == "node") {
     auto node = NewNode<TLhXMLNode>(nullptr, "SPIS");
-    if (!node->LoadFromFile(path)) return 1;
-    std::printf("%.6f\n", ThreadCpuSeconds() - start);
-    node.release();
+    if (!node->LoadFromFile(path)) return -1;
+    spent = ThreadCpuSeconds() - start;
+    if (!free) node.release();
   } else if (kind == "pugixml") {
     auto doc = std::make_unique<pugi::xml_document>();
-    if (!doc->load_file(path.c_str())) return 1;
-    std::printf("%.6f\n", ThreadCpuSeconds() - start);
-    doc.release();
-  } else {
-    return 2;
+    if (!doc->load_file(path.c_str())) return -1;
+    spent = ThreadCpuSeconds() - start;
+    if (!free) doc.release();
   }
+  return spent;
+}
+
+int LoadOnce(const std::string& kind, const std::string& path) {
+  const double spent = TimedLoad(kind, path, false);
+  if (spent < 0) return 1;
+  std::printf("%.6f\n", spent);
+  std::fflush(stdout);
+  return 0;
+}
+
+// A load where the system's page faults cost nothing: the heap is told to keep all it
+// frees (no block mapped apart, nothing trimmed), the file is loaded and freed until the
+// heap stops growing (a heap left in pieces by one load may need more for the next), and
+// the load after that, into memory already mapped, is timed. Both sides run under the
+// same heap settings, so the figure is each parser's own work. Prints the load's CPU
+// seconds and the page faults it took (0 when the heap had all it needed).
+int LoadWarm(const std::string& kind, const std::string& path) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  size_t heap = 0;
+  for (int round = 0; round < 8; ++round) {
+    if (TimedLoad(kind, path, true) < 0) return 1;
+    const size_t now = mallinfo2().arena;
+    if (now == heap) break;
+    heap = now;
+  }
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const double spent = TimedLoad(kind, path, false);
+  getrusage(RUSAGE_SELF, &after);
+  if (spent < 0) return 1;
+  std::printf("%.6f %ld\n", spent, after.ru_minflt - before.ru_minflt);
   std::fflush(stdout);
   return 0;
 }
@@ -134,9 +173,10 @@ std::string SelfPath() {
   return n > 0 ? std::string(b, static_cast<size_t>(n)) : std::string();
 }
 
-double LoadInOwnProcess(const std::string& kind, const std::string& path) {
+// mode: "--load-once" or "--load-warm".
+double LoadInOwnProcess(const std::string& kind, const std::string& path, const char* mode = "--load-once") {
   static const std::string self = SelfPath();
-  const std::string cmd = "'" + self + "' --load-once " + kind + " '" + path + "'";
+  const std::string cmd = "'" + self + "' " + mode + " " + kind + " '" + path + "'";
   FILE* p = popen(cmd.c_str(), "r");
   double seconds = -1;
   if (p) {
@@ -149,19 +189,24 @@ double LoadInOwnProcess(const std::string& kind, const std::string& path) {
 
 // Loads the index of state.range(0) MiB by kind, each time beside pugixml's load of the
 // same file, each in a process of its own; the fastest of each side gives
-// "vs_pugixml".
+// "vs_pugixml", and the fastest of each side's second loads "warm_vs_pugixml".
 void LoadAgainstPugixml(benchmark::State& state, const std::string& kind) {
   const IndexFile& file = Index(static_cast<size_t>(state.range(0)));
-  double ours = 1e9, peer = 1e9;
+  double ours = 1e9, peer = 1e9, oursWarm = 1e9, peerWarm = 1e9;
   for (auto _ : state) {
     const double spent = LoadInOwnProcess(kind, file.Path());
     ours = std::min(ours, spent);
     peer = std::min(peer, LoadInOwnProcess("pugixml", file.Path()));
+    oursWarm = std::min(oursWarm, LoadInOwnProcess(kind, file.Path(), "--load-warm"));
+    peerWarm = std::min(peerWarm, LoadInOwnProcess("pugixml", file.Path(), "--load-warm"));
     state.SetIterationTime(spent);
   }
   state.counters["vs_pugixml"] = ours / peer;
+  state.counters["warm_vs_pugixml"] = oursWarm / peerWarm;
   state.counters["pugixml_ms"] = peer * 1e3;
   state.counters["ours_ms"] = ours * 1e3;
+  state.counters["warm_pugixml_ms"] = peerWarm * 1e3;
+  state.counters["warm_ours_ms"] = oursWarm * 1e3;
   SetRate(state, file);
 }
 
@@ -210,6 +255,7 @@ BENCHMARK(BM_XmlSaveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--load-once") return LoadOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--load-warm") return LoadWarm(argv[2], argv[3]);
   // The index of the given MiB copied to a file, for measuring a load from outside.
   if (argc == 4 && std::string(argv[1]) == "--write-index") {
     std::filesystem::copy_file(Index(std::stoul(argv[2])).Path(), argv[3],
