@@ -136,9 +136,27 @@ private:
   std::vector<size_t> FSemis;
 };
 
-// Tries the entity forms at the front of tail ("&" there, at least three bytes
-// after it); replaces the form by its byte when it is complete.
-void DecodeAtFront(ReversedTail& tail) {
+// The text from an "&" on, read forwards in place: a form none of whose bytes a later
+// replacement can have touched.
+class ForwardTail {
+public:
+  ForwardTail(const char* from, size_t size) : FFrom(from), FSize(size) {}
+  size_t Size() const { return FSize; }
+  unsigned char At(size_t k) const { return static_cast<unsigned char>(FFrom[k]); }
+  size_t FirstSemicolon() const {
+    const void* semi = FSize > 1 ? std::memchr(FFrom + 1, ';', FSize - 1) : nullptr;
+    return semi ? static_cast<size_t>(static_cast<const char*>(semi) - FFrom) : 0;
+  }
+
+private:
+  const char* FFrom;
+  size_t FSize;
+};
+
+// Tries the entity forms at the front of tail ("&" there, at least three bytes after
+// it). A complete form gives its length and the byte that replaces it.
+template <class Tail>
+bool DecodeAtFront(const Tail& tail, size_t& count, char& byte) {
   const size_t len = tail.Size();
   if (tail.At(1) == '#' && tail.At(2) >= '0' && tail.At(2) <= '9') {
     uint64_t value = 0;
@@ -152,21 +170,24 @@ void DecodeAtFront(ReversedTail& tail) {
       }
       ++k;
     }
-    if (k < len && tail.At(k) == ';' && !overflow) tail.Replace(k + 1, static_cast<char>(value % 256));
-    return;
+    if (k >= len || tail.At(k) != ';' || overflow) return false;
+    count = k + 1;
+    byte = static_cast<char>(value % 256);
+    return true;
   }
   if (tail.At(1) == '#' && tail.At(2) == 'x') {
     size_t semi = tail.FirstSemicolon();
-    if (semi <= 3) return;  // no ";" after "&#x", or nothing between
+    if (semi <= 3) return false;  // no ";" after "&#x", or nothing between
     uint64_t value = 0;
     for (size_t k = 3; k < semi; ++k) {
       int d = HexDigit(tail.At(k));
-      if (d < 0) return;
+      if (d < 0) return false;
       value = value * 16 + static_cast<unsigned>(d);
-      if (value > 0xFFFFFFFFu) return;
+      if (value > 0xFFFFFFFFu) return false;
     }
-    tail.Replace(semi + 1, static_cast<char>(value & 0xFF));
-    return;
+    count = semi + 1;
+    byte = static_cast<char>(value & 0xFF);
+    return true;
   }
   size_t semi = 0;
   for (size_t k = 1; k <= 5 && k < len; ++k) {
@@ -175,7 +196,7 @@ void DecodeAtFront(ReversedTail& tail) {
       break;
     }
   }
-  if (semi < 3) return;  // two to four bytes must lie between "&" and ";"
+  if (semi < 3) return false;  // two to four bytes must lie between "&" and ";"
   char name[5] = {};
   for (size_t k = 1; k < semi; ++k) name[k - 1] = static_cast<char>(tail.At(k));
   static const struct {
@@ -184,10 +205,47 @@ void DecodeAtFront(ReversedTail& tail) {
   } kNamed[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
   for (const auto& e : kNamed) {
     if (std::strcmp(name, e.name) == 0) {
-      tail.Replace(semi + 1, e.c);
-      return;
+      count = semi + 1;
+      byte = e.c;
+      return true;
     }
   }
+  return false;
+}
+
+// The value decoded front to back into out, which gives what the scan from the back
+// gives as long as no replacement can reach into a form before it: each "&" examined
+// has its first ";" after it before the next "&". False (out unfinished) otherwise.
+bool DecodeForwards(std::string_view s, std::string& out) {
+  const char* d = s.data();
+  const size_t n = s.size();
+  const size_t last = n - 4;  // an "&" after this is not examined
+  out.clear();
+  out.reserve(n);
+  size_t i = 0;
+  while (i < n) {
+    const void* hit = std::memchr(d + i, '&', n - i);
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - d);
+    out.append(d + i, at - i);
+    i = at;
+    if (at > last) break;
+    const void* semi = std::memchr(d + at + 1, ';', n - at - 1);
+    if (!semi) break;  // no form from here on can end
+    const size_t reach = static_cast<size_t>(static_cast<const char*>(semi) - d);
+    if (std::memchr(d + at + 1, '&', reach - at - 1)) return false;
+    size_t count = 0;
+    char byte = 0;
+    if (DecodeAtFront(ForwardTail(d + at, n - at), count, byte)) {
+      out.push_back(byte);
+      i = at + count;
+    } else {
+      out.push_back('&');
+      i = at + 1;
+    }
+  }
+  out.append(d + i, n - i);
+  return true;
 }
 
 }  // namespace
@@ -436,6 +494,13 @@ std::string XMLtoStr(std::string_view s) {
     if (s.size() >= 12 && s.substr(s.size() - 3) == "]]>") return std::string(s.substr(9, s.size() - 12));
   }
   if (s.size() < 4 || s.find('&') == std::string_view::npos) return std::string(TrimInvalid(s));
+  // Front to back where that gives the same (nearly always), else from the back.
+  std::string out;
+  if (DecodeForwards(s, out)) {
+    const std::string_view kept = TrimInvalid(out);
+    if (kept.size() != out.size()) return std::string(kept);
+    return out;
+  }
   // The scan runs from the fourth-last byte towards the first, so a byte produced by
   // a replacement never starts a form of its own.
   ReversedTail tail(s.size());
@@ -444,7 +509,9 @@ std::string XMLtoStr(std::string_view s) {
   while (i > 0) {
     char c = s[--i];
     tail.Push(c);
-    if (c == '&' && tail.Size() >= 4) DecodeAtFront(tail);
+    size_t count = 0;
+    char byte = 0;
+    if (c == '&' && tail.Size() >= 4 && DecodeAtFront(tail, count, byte)) tail.Replace(count, byte);
   }
   std::string decoded = tail.Forward();
   return std::string(TrimInvalid(decoded));
@@ -457,8 +524,8 @@ std::string TryUtf8ToAnsi(std::string_view bytes) {
 
 std::string XmlValueToText(std::string_view raw, bool utf) {
   std::string bytes = XMLtoStr(raw);
-  if (IsAscii(bytes)) return bytes;
-  return utf ? TryUtf8ToAnsi(bytes) : Cp1250ToUtf8(bytes);
+  if (IsAscii(bytes) || (utf && IsValidUtf8(bytes))) return bytes;
+  return Cp1250ToUtf8(bytes);
 }
 
 bool XmlValueIsText(std::string_view raw) {

@@ -141,11 +141,15 @@ TEST(XmlReadCompare, ValuesDecodeAsTheRuleSays) {
                                            "p", "l", "t", "g", "q", "u", "o", "s", "<", "!", "[", "]", ">", "\x01",
                                            "\n", "\t", " ", "\xE9", "\xC3\xA9", "&amp;", "&#x", "&#", "&lt;",
                                            "<![CDATA[", "]]>", "\xC5", "\x82", "4294967295", "2147483647"};
+  // Dense in forms, so that forms nest and overlap: "&#6&#x35;;" reads as "A".
+  const std::vector<std::string> dense = {"&", "#", "x", ";", "6", "5", "3", "4", "1", "a", "m", "p", "l", "t",
+                                          "&#x", "&#", "&am", "p;", "&#x35;", "&#x70;", "&#6"};
   TRandom rnd(86);
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 80000; ++i) {
+    const std::vector<std::string>& from = i % 2 ? dense : pieces;
     std::string raw;
-    const size_t parts = rnd.Below(12);
-    for (size_t p = 0; p < parts; ++p) raw += pieces[rnd.Below(pieces.size())];
+    const size_t parts = rnd.Below(14);
+    for (size_t p = 0; p < parts; ++p) raw += from[rnd.Below(from.size())];
     ASSERT_EQ(XMLtoStr(raw), RefXMLtoStr(raw)) << Printable(raw);
     ASSERT_EQ(XmlValueToText(raw, true), RefValueToText(raw, true)) << Printable(raw);
     ASSERT_EQ(XmlValueToText(raw, false), RefValueToText(raw, false)) << Printable(raw);
