@@ -1,5 +1,9 @@
 #include "XmlLightFormat.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +282,55 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
     return flags;
   }
   return ReadAnyTocken(token);
+}
+
+TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isText) {
+  const size_t n = FData.size();
+  if (FPos < n && FData[FPos] == '"') {
+    // One pass finds the closing quote and notes any "&" or byte from 0x80 up on the
+    // way: every value of a large file passes here.
+    const char* d = FData.data();
+    const size_t from = FPos + 1;
+    size_t p = from;
+    bool odd = false;
+    size_t close = n;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
+    for (; p + 16 <= n; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+      const unsigned q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+      // A byte's top bit is set from 0x80 up.
+      const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), v)));
+      if (q) {
+        odd = odd || (o & ((q & (0u - q)) - 1)) != 0;  // before the quote only
+        close = p + static_cast<size_t>(__builtin_ctz(q));
+        break;
+      }
+      odd = odd || o != 0;
+    }
+#endif
+    if (close == n) {
+      for (; p < n; ++p) {
+        const unsigned char c = static_cast<unsigned char>(d[p]);
+        if (c == '"') {
+          close = p;
+          break;
+        }
+        odd = odd || c == '&' || c >= 0x80;
+      }
+    }
+    if (close < n) {
+      token = close > from ? std::string_view(d + from, close - from) : std::string_view();
+      isText = !odd && XmlPlainValueIsText(token);
+      FPos = close + 1;
+      TXmlTokenFlags flags;
+      if (FPos >= n) flags.Set(flEND);
+      return flags;
+    }
+  }
+  const TXmlTokenFlags flags = ReadTocken(token);
+  isText = XmlValueIsText(token);
+  return flags;
 }
 
 TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {

@@ -82,23 +82,9 @@ public:
   // Next token (a view into the stream's data, valid while the data is unchanged)
   // and its flags.
   TXmlTokenFlags ReadTocken(std::string_view& token);
-  // The same where the next byte is most likely the quote of an attribute value.
-  TXmlTokenFlags ReadValueTocken(std::string_view& token) {
-    const size_t n = FData.size();
-    if (FPos < n && FData[FPos] == '"') {
-      const char* d = FData.data();
-      const size_t from = FPos + 1;
-      if (const void* q = std::memchr(d + from, '"', n - from)) {
-        const size_t close = static_cast<size_t>(static_cast<const char*>(q) - d);
-        token = close > from ? std::string_view(d + from, close - from) : std::string_view();
-        FPos = close + 1;
-        TXmlTokenFlags flags;
-        if (FPos >= n) flags.Set(flEND);
-        return flags;
-      }
-    }
-    return ReadTocken(token);
-  }
+  // The same where the next byte is most likely the quote of an attribute value;
+  // isText tells whether XmlValueIsText(token) holds, found in the same pass.
+  TXmlTokenFlags ReadValueTocken(std::string_view& token, bool& isText);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
   // the rest: the rest); CR, CR LF or LF after it is consumed.
   std::string ReadLn(int64_t limit = -1);
@@ -174,6 +160,11 @@ std::string XmlValueToText(std::string_view raw, bool utf);
 // True when XmlValueToText(raw, either mode) is raw itself (ASCII, nothing to
 // decode or trim): the reader then keeps the bytes where they are.
 bool XmlValueIsText(std::string_view raw);
+// XmlValueIsText for a value known to hold neither "&" nor bytes from 0x80 up.
+inline bool XmlPlainValueIsText(std::string_view raw) {
+  return raw.empty() || (static_cast<unsigned char>(raw.front()) >= 0x20 &&
+                         static_cast<unsigned char>(raw.back()) >= 0x20 && raw.front() != '<');
+}
 // True when XmlNameToText(raw, either mode) is raw itself.
 bool XmlNameIsText(std::string_view raw);
 // The bytes tok of a closing tag name the element named name (program text).

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <iterator>
 #include <mutex>
@@ -278,7 +279,7 @@ private:
 // for a node load to build its own classes from (TXmlParsedDoc::TRecorder):
 //   Elem Main(name)                   the main element (name as program text)
 //   Elem Child(parent, rawName)       a child element (name rule applies)
-//   void Attribute(elem, rawName, rawValue)
+//   void Attribute(elem, rawName, rawValue, isText)  (isText: XmlValueIsText(rawValue))
 //   void Header(rawName, rawValue)    a header attribute
 //   void Close(elem)                  the element's end (not after "/>")
 //   void EmptyChild(elem)             the end of an element written "<NAME/>"
@@ -363,8 +364,9 @@ private:
   // Reads the value of the attribute Name of elem; false when the text ended with it.
   bool ReadAttributeValue(std::vector<Elem>& open, Elem elem, std::string_view Name) {
     std::string_view value;
-    TXmlTokenFlags vfl = FS.ReadValueTocken(value);
-    FSink.Attribute(elem, Name, value);
+    bool isText = false;
+    TXmlTokenFlags vfl = FS.ReadValueTocken(value, isText);
+    FSink.Attribute(elem, Name, value, isText);
     if (!vfl.Has(flEND)) return true;
     EndOfText(open, {}, TXmlTokenFlags());
     return false;
@@ -395,7 +397,7 @@ private:
         if (nfl.Only({flEQU}) && next.empty()) {
           if (!ReadAttributeValue(open, elem, tok)) return false;
         } else {
-          FSink.Attribute(elem, tok, {});
+          FSink.Attribute(elem, tok, {}, true);
           FS.GoBack(mark);
         }
         continue;
@@ -471,7 +473,7 @@ public:
     FNames[depth] = std::move(name);
     return depth;
   }
-  void Attribute(uint32_t, std::string_view rawName, std::string_view) {
+  void Attribute(uint32_t, std::string_view rawName, std::string_view, bool) {
     // A name that obeys the rule is ASCII and so its own text: the usual case, one scan.
     if (CheckName(rawName)) return;
     if (XmlNameIsText(rawName) ? CheckName(rawName) : CheckName(XmlNameToText(rawName, FUtf))) return;
@@ -527,7 +529,7 @@ public:
     }
     return depth;
   }
-  void Attribute(uint32_t, std::string_view, std::string_view) {}
+  void Attribute(uint32_t, std::string_view, std::string_view, bool) {}
   // The matched element ended without the next part of the path.
   void EmptyChild(uint32_t e) { Close(e); }
   void Close(uint32_t e) {
@@ -588,11 +590,25 @@ public:
     ++FOrdinal;
     if (!parent) return FOrdinal == FTarget ? StartRoot(XmlNameToText(rawName, FUtf)) : nullptr;
     Flush(parent);
-    std::string name = XmlNameToText(rawName, FUtf);
-    std::string_view lookup = FForce == frForceBase ? (FDoc ? parent->TName() : TLhXMLNode::ClassTName())
-                                                    : std::string_view(name);
-    TLhXMLNode* child = parent->MakeChild(FClasses.Find(lookup), lookup);
-    child->FSetNodeName(name);
+    TLhXMLNode* child;
+    if (const TSeenName* seen = FindSeen(rawName)) {
+      // A name met before: its text, class and check are known.
+      if (FForce == frForceBase) {
+        const std::string_view lookup = FDoc ? parent->TName() : TLhXMLNode::ClassTName();
+        child = parent->MakeChild(FClasses.Find(lookup), lookup);
+      } else {
+        child = parent->MakeChild(seen->Class, seen->Name.Str());
+      }
+      if (child->FNodeName.Str() != seen->Name.Str()) child->FNodeName = seen->Name;
+    } else {
+      std::string name = XmlNameToText(rawName, FUtf);
+      std::string_view lookup = FForce == frForceBase ? (FDoc ? parent->TName() : TLhXMLNode::ClassTName())
+                                                      : std::string_view(name);
+      const TXmlClass* cls = FClasses.Find(lookup);
+      child = parent->MakeChild(cls, lookup);
+      child->FSetNodeName(name);
+      if (FSeen.size() < kSeenNames) FSeen.push_back({std::string(rawName), TXmlName(name), FForce == frForceBase ? nullptr : cls});
+    }
     if (FDoc) {
       child->Clear(true);
     } else {
@@ -603,12 +619,22 @@ public:
   }
 
   // A repeated name replaces the earlier value and keeps its place and spelling.
-  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue) {
+  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue, bool isText) {
     if (!node) return;
     if (node != FPendingFor) {
       if (FPendingFor) Flush(FPendingFor);
       FPendingFor = node;
     }
+    // Elements of a list repeat their attribute names in the same order. A name the
+    // element before had in this place, after the same names, was checked then and
+    // differs from the names before it.
+    const size_t place = FPending.size();
+    if (FSameSoFar && place < FLastCount && SameBytes(FLastNames[place].Str(), rawName)) {
+      if (node->FAttributes.Count() == 0 || !AfterChild(*node, rawName, rawValue, isText))
+        FPending.push_back({rawName, rawValue, isText, true});
+      return;
+    }
+    FSameSoFar = false;
     // A name outside ASCII breaks the name rule and can equal no name kept. One that
     // obeys the rule is ASCII (the usual case, one scan).
     const bool good = CheckName(rawName);
@@ -616,16 +642,12 @@ public:
       throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
     if (TPending* same = FindPending(rawName)) {
       same->Value = rawValue;
+      same->IsText = isText;
       return;
     }
-    if (node->FAttributes.Count() != 0) {
-      if (TAttribItem* a = node->FAttributes.Find(rawName)) {  // written after a child
-        SetValue(*node, *a, rawValue);
-        return;
-      }
-    }
+    if (node->FAttributes.Count() != 0 && AfterChild(*node, rawName, rawValue, isText)) return;
     if (!good) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
-    FPending.push_back({rawName, rawValue});
+    FPending.push_back({rawName, rawValue, isText, false});
     if (FPending.size() > kFewAttributes) Index();
   }
 
@@ -663,13 +685,36 @@ private:
   static constexpr size_t kFewAttributes = 16;
   struct TPending {
     std::string_view Name, Value;
+    bool IsText;  // XmlValueIsText(Value)
+    bool Same;    // Name is FLastNames[its place]
   };
+
+  // An attribute written after a child of node: true when it names one node has.
+  bool AfterChild(TLhXMLNode& node, std::string_view rawName, std::string_view rawValue, bool isText) {
+    TAttribItem* a = node.FAttributes.Find(rawName);
+    if (!a) return false;
+    SetValue(node, *a, rawValue, isText);
+    return true;
+  }
 
   TLhXMLNode* StartRoot(const std::string& name) {
     FRoot->ChildsClear();
     FRoot->FAttributes.Clear();
     FRoot->FSetNodeName(name);
     return FRoot;
+  }
+
+  // Element names met in this read, with their text and class (found once each).
+  static constexpr size_t kSeenNames = 8;
+  struct TSeenName {
+    std::string Raw;
+    TXmlName Name;
+    const TXmlClass* Class;  // when FForce is frNoForceBase
+  };
+  const TSeenName* FindSeen(std::string_view rawName) const {
+    for (const TSeenName& s : FSeen)
+      if (SameBytes(s.Raw, rawName)) return &s;
+    return nullptr;
   }
 
   TPending* FindPending(std::string_view name) {
@@ -692,14 +737,14 @@ private:
   }
 
   // The value as program text, decoded only when it needs it.
-  std::string_view Text(std::string_view raw) {
-    if (XmlValueIsText(raw)) return raw;
+  std::string_view Text(std::string_view raw, bool isText) {
+    if (isText) return raw;
     FDecoded = XmlValueToText(raw, FUtf);
     return FDecoded;
   }
 
-  void SetValue(TLhXMLNode& node, TAttribItem& a, std::string_view raw) {
-    a.FSetValue(Text(raw));
+  void SetValue(TLhXMLNode& node, TAttribItem& a, std::string_view raw, bool isText) {
+    a.FSetValue(Text(raw, isText));
     if (!FDoc) RunHook(node, a);
   }
 
@@ -736,15 +781,19 @@ private:
   void Flush(TLhXMLNode* node) {
     if (node != FPendingFor) return;
     FPendingFor = nullptr;
+    FSameSoFar = true;
     if (FPending.empty()) return;
     TAttribList& list = node->FAttributes;
     list.Reserve(list.Count() + FPending.size());
     for (size_t i = 0; i < FPending.size(); ++i) {
       const TPending& p = FPending[i];
-      TAttribItem* a = XmlValueIsText(p.Value) ? list.Add(NameAt(i, p.Name), p.Value)
-                                               : list.Add(NameAt(i, p.Name), XmlValueToText(p.Value, FUtf));
+      TXmlName name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+      TAttribItem* a = p.IsText ? list.Add(std::move(name), p.Value)
+                                : list.Add(std::move(name), XmlValueToText(p.Value, FUtf));
       if (!FDoc) RunHook(*node, *a);
     }
+    // The names now in FLastNames, each unlike the ones before it.
+    FLastCount = std::min(FPending.size(), kFewAttributes);
     FPending.clear();
     FByName.clear();
   }
@@ -758,7 +807,10 @@ private:
   TClassCache FClasses;
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
   std::vector<TPending> FPending;
+  std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
+  size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
+  bool FSameSoFar = true;                // the pending names are FLastNames' first ones
   std::unordered_map<std::string, size_t> FByName;
   std::string FDecoded, FValue;
 };
@@ -937,6 +989,31 @@ bool IsIdName(const TXmlName& name) {
   if (name.Kept() && id.Kept()) return false;
   return name.Str() == "NAME";
 }
+
+// "a".."z" of s upper-cased in place, eight bytes at a time; false (s partly done) when
+// s holds a byte from 0x80 up, which needs HXUpperCase.
+bool UpperAsciiInPlace(std::string& s) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    if (v & kHigh) return false;
+    // Below 0x80 no byte carries into the next: the top bit says "from 'a' on" and
+    // "from '{' on", and the small letters lose 0x20.
+    const uint64_t small = (v + kOnes * (0x80 - 'a')) & ~(v + kOnes * (0x80 - 'z' - 1)) & kHigh;
+    v -= small >> 2;
+    std::memcpy(p + i, &v, 8);
+  }
+  for (; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80) return false;
+    if (static_cast<unsigned>(c - 'a') < 26u) p[i] = static_cast<char>(c - 32);
+  }
+  return true;
+}
 }  // namespace
 
 void TAttribItem::FSetValue(std::string_view value) {
@@ -949,18 +1026,7 @@ void TAttribItem::TakeId() {
     std::string& id = FOwnerList->FIDAttrbValue;
     id.assign(FValue);
     // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
-    unsigned char prev = 0;
-    bool ascii = true;
-    for (char& ch : id) {
-      const unsigned char c = static_cast<unsigned char>(ch);
-      if (c >= 0x80 || prev >= 0x80) {
-        ascii = false;
-        break;
-      }
-      if (static_cast<unsigned>(c - 'a') < 26u) ch = static_cast<char>(c - 32);
-      prev = c;
-    }
-    if (!ascii) id = HXUpperCase(FValue);
+    if (!UpperAsciiInPlace(id)) id = HXUpperCase(FValue);
     FOwnerList->FIDAttrbExist = true;
   }
 }
