@@ -466,9 +466,12 @@ public:
     return 0;
   }
   uint32_t Child(uint32_t parent, std::string_view rawName) {
+    const uint32_t depth = parent + 1;
+    // The name the element before at this depth had (checked then, and ASCII, so its
+    // bytes are its text): a list's items, one after another.
+    if (depth < FNames.size() && !rawName.empty() && FNames[depth] == rawName) return depth;
     std::string name = XmlNameToText(rawName, FUtf);
     if (name.empty() || !CheckName(name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(name));
-    const uint32_t depth = parent + 1;
     if (FNames.size() <= depth) FNames.resize(depth + 1);
     FNames[depth] = std::move(name);
     return depth;
