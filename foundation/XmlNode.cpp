@@ -634,7 +634,7 @@ public:
     const size_t place = FPending.size();
     if (FSameSoFar && place < FLastCount && SameBytes(FLastNames[place].Str(), rawName)) {
       if (node->FAttributes.Count() == 0 || !AfterChild(*node, rawName, rawValue, isText))
-        FPending.push_back({rawName, rawValue, isText, true});
+        FPending.emplace_back(rawName, rawValue, isText, true);
       return;
     }
     FSameSoFar = false;
@@ -650,7 +650,7 @@ public:
     }
     if (node->FAttributes.Count() != 0 && AfterChild(*node, rawName, rawValue, isText)) return;
     if (!good) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
-    FPending.push_back({rawName, rawValue, isText, false});
+    FPending.emplace_back(rawName, rawValue, isText, false);
     if (FPending.size() > kFewAttributes) Index();
   }
 
@@ -687,6 +687,10 @@ private:
   // Up to this many attributes an element's are searched one by one; beyond, by name.
   static constexpr size_t kFewAttributes = 16;
   struct TPending {
+    // Built in its place in the list: a copy of one made on the stack would read back
+    // bytes just written in other widths, which stalls the processor.
+    TPending(std::string_view name, std::string_view value, bool isText, bool same)
+        : Name(name), Value(value), IsText(isText), Same(same) {}
     std::string_view Name, Value;
     bool IsText;  // XmlValueIsText(Value)
     bool Same;    // Name is FLastNames[its place]

@@ -299,3 +299,120 @@ TEST(XmlReadCompare, MutatedTextsReadAsSaved) {
   }
   EXPECT_EQ(differ, 0);
 }
+
+namespace {
+
+// The value of attribute v of the main element of text, or the error's code.
+std::string ReadV(const std::string& text, TForceBaseClass force = frForceBase) {
+  TScopedRegNodeList registry;
+  TLhXmlDocument doc([](const std::string&) {});
+  try {
+    doc.LoadFromStr(text, force);
+  } catch (const XLhException& e) {
+    return "E" + std::to_string(e.XLhCode);
+  }
+  if (!doc.MainNode) return "none";
+  const TAttribItem* a = doc.MainNode->AttribFind("v");
+  return a ? a->Value() : "missing";
+}
+
+}  // namespace
+
+TEST(XmlReadCompare, ValuesReadAsTheyDecode) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string raw, cp, utf;  // the value as written; read in code page 1250 and in UTF-8
+  } cases[] = {
+      {"", "", ""},
+      {"a\r\nb", "a\r\nb", "a\r\nb"},  // a line end inside a value stays
+      {"\r\na\r\n", "a", "a"},
+      {"&lt;&gt;&amp;", "<>&", "<>&"},
+      {"&#x41;", "A", "A"},
+      {"\x01" "a\x1F", "a", "a"},
+      {"&#x01;a&#x1F;", "a", "a"},
+      {"\ta b\t", "a b", "a b"},
+      {"&#x;&am;&#12a;&lt", "&#x;&am;&#12a;&lt", "&#x;&am;&#12a;&lt"},
+      {"\xB9", "ą", "ą"},  // not UTF-8: read as the code page
+      {"\xC4\x85", "Ä\u2026", "ą"},
+      {"&#xB9;", "ą", "ą"},
+      {"<![CDATA[&lt;]]>", "&lt;", "&lt;"},
+      {"<b", "<b", "<b"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& end : {std::string("/>\r\n"), std::string("")}) {
+      EXPECT_EQ(ReadV("<A v=\"" + c.raw + "\"" + end), c.cp) << Printable(c.raw);
+      EXPECT_EQ(ReadV(bom + "<A v=\"" + c.raw + "\"" + end), c.utf) << Printable(c.raw);
+      // The text ends inside the element, right after the value.
+      EXPECT_EQ(ReadV("<A x=\"1\"><B/> v=\"" + c.raw + "\""), c.cp) << Printable(c.raw);
+    }
+  }
+  // Every length up to past two scans of sixteen, with a byte that needs decoding in
+  // every place, the value's closing quote at the text's very end or not.
+  for (size_t len = 0; len <= 40; ++len) {
+    for (size_t at = 0; at <= len; ++at) {
+      for (const std::string odd : {"&amp;", "\xC4\x85", "\x01"}) {
+        std::string raw(len, 'x');
+        if (at < len) raw.replace(at, 1, odd);
+        for (const std::string& end : {std::string("/>\r\n"), std::string()}) {
+          const std::string text = bom + "<A><B q=\"1\"/><C q=\"2\"/> v=\"" + raw + "\"" + end;
+          EXPECT_EQ(ReadV(text), XmlValueToText(raw, true)) << len << " " << at << " " << Printable(raw);
+        }
+      }
+    }
+  }
+}
+
+TEST(XmlReadCompare, RepeatedAndIdNamesInLists) {
+  TScopedRegNodeList registry;
+  TLhXmlDocument doc;
+  doc.LoadFromStr(
+      "<L>\r\n"
+      "<I NAME=\"abcdefghijklmnopqrstuvwxyz`{@[~\" SIZE=\"1\"/>\r\n"
+      "<I NAME=\"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\" name=\"two\"/>\r\n"  // the second replaces the first
+      "<I NAME=\"x\" SIZE=\"2\" size=\"3\"/>\r\n"
+      "<I NAME=\"y\" SIZE=\"4\" size=\"5\"/>\r\n"
+      "<I Name=\"lower\" SIZE=\"6\"/>\r\n"
+      "<I name=\"n\" NAME=\"m\"/>\r\n"
+      "<I NAME=\"p\" SIZE=\"7\"/>\r\n"
+      "</L>\r\n",
+      frForceBase);
+  ASSERT_TRUE(doc.MainNode);
+  const char* const expected[][3] = {
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ`{@[~", "NAME=abcdefghijklmnopqrstuvwxyz`{@[~ SIZE=1", ""},
+      {"TWO", "NAME=two", ""},
+      {"X", "NAME=x SIZE=3", ""},
+      {"Y", "NAME=y SIZE=5", ""},
+      {"", "Name=lower SIZE=6", ""},
+      {"", "name=m", ""},
+      {"P", "NAME=p SIZE=7", ""},
+  };
+  ASSERT_EQ(doc.MainNode->ChildCount(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const TLhXMLNode* n = doc.MainNode->FGetChilds(i);
+    std::string attrs;
+    for (size_t k = 0; k < n->AttribCount(); ++k)
+      attrs += (k ? " " : "") + n->FGetAttribItem(k)->AtrName() + "=" + n->FGetAttribItem(k)->Value();
+    EXPECT_EQ(n->GetIdByName(), expected[i][0]) << i;
+    EXPECT_EQ(attrs, expected[i][1]) << i;
+  }
+  EXPECT_EQ(HXUpperCase("za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"), "ZA\xC5\xBB\xC3\x93\xC5\x81\xC4\x86");
+  TLhXmlDocument utf;
+  utf.LoadFromStr("\xEF\xBB\xBF<L><I NAME=\"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\"/></L>", frForceBase);
+  EXPECT_EQ(utf.MainNode->FGetChilds(0)->GetIdByName(), "ZA\xC5\xBB\xC3\x93\xC5\x81\xC4\x86");
+}
+
+TEST(XmlReadCompare, ElementNamesMetAgain) {
+  // A bad name is refused each time it is met, a good one taken each time.
+  for (const char* text : {"<A><B/><B-1/></A>\r\n", "<A><B-1/><B-1/></A>\r\n", "<A><B><B-1/></B><B-1/></A>\r\n"}) {
+    EXPECT_EQ(ReadV(text, frForceBase), "E7") << text;
+    EXPECT_EQ(ReadV(text, frNoForceBase), "E7") << text;
+    auto node = NewNode<TLhXMLNode>(nullptr, "A");
+    EXPECT_FALSE(node->LoadFromStr(text)) << text;
+  }
+  TScopedRegNodeList registry;
+  TLhXmlDocument doc;
+  doc.LoadFromStr("<A><B/><b/><B><B/></B><C/><B/></A>\r\n", frNoForceBase);
+  std::string names;
+  for (const TLhXMLNode* c : doc.MainNode->ChildNodes()) names += c->NodeName() + std::to_string(c->ChildCount()) + " ";
+  EXPECT_EQ(names, "B0 b0 B1 C0 B0 ");
+}
