@@ -256,6 +256,7 @@ bool DecodeForwards(std::string_view s, std::string& out) {
 
 // ---- TTextStream -------------------------------------------------------------
 
+
 void TTextStream::Seek(size_t pos) {
   FPos = pos > FData.size() ? FData.size() : pos;
   if (FPos == 0) {
@@ -284,43 +285,43 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
   return ReadAnyTocken(token);
 }
 
+size_t TTextStream::ScanQuoted(size_t from, bool& odd) const {
+  // One pass finds the closing quote and notes any "&" or byte from 0x80 up on the
+  // way: every value of a large file passes here.
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = from;
+  odd = false;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
+  for (; p + 16 <= n; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+    const unsigned q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+    // A byte's top bit is set from 0x80 up.
+    const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), v)));
+    if (q) {
+      odd = odd || (o & ((q & (0u - q)) - 1)) != 0;  // before the quote only
+      return p + static_cast<size_t>(__builtin_ctz(q));
+    }
+    odd = odd || o != 0;
+  }
+#endif
+  for (; p < n; ++p) {
+    const unsigned char c = static_cast<unsigned char>(d[p]);
+    if (c == '"') return p;
+    odd = odd || c == '&' || c >= 0x80;
+  }
+  return n;
+}
+
 TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isText) {
   const size_t n = FData.size();
   if (FPos < n && FData[FPos] == '"') {
-    // One pass finds the closing quote and notes any "&" or byte from 0x80 up on the
-    // way: every value of a large file passes here.
-    const char* d = FData.data();
     const size_t from = FPos + 1;
-    size_t p = from;
     bool odd = false;
-    size_t close = n;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
-    for (; p + 16 <= n; p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-      const unsigned q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
-      // A byte's top bit is set from 0x80 up.
-      const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), v)));
-      if (q) {
-        odd = odd || (o & ((q & (0u - q)) - 1)) != 0;  // before the quote only
-        close = p + static_cast<size_t>(__builtin_ctz(q));
-        break;
-      }
-      odd = odd || o != 0;
-    }
-#endif
-    if (close == n) {
-      for (; p < n; ++p) {
-        const unsigned char c = static_cast<unsigned char>(d[p]);
-        if (c == '"') {
-          close = p;
-          break;
-        }
-        odd = odd || c == '&' || c >= 0x80;
-      }
-    }
+    const size_t close = ScanQuoted(from, odd);
     if (close < n) {
-      token = close > from ? std::string_view(d + from, close - from) : std::string_view();
+      token = close > from ? std::string_view(FData.data() + from, close - from) : std::string_view();
       isText = !odd && XmlPlainValueIsText(token);
       FPos = close + 1;
       TXmlTokenFlags flags;
@@ -331,6 +332,25 @@ TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isTex
   const TXmlTokenFlags flags = ReadTocken(token);
   isText = XmlValueIsText(token);
   return flags;
+}
+
+bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value, bool& isText) {
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = FPos;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+  const size_t first = p;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+  if (p == first || p + 1 >= n || d[p] != '=' || d[p + 1] != '"') return false;
+  const size_t from = p + 2;
+  bool odd = false;
+  const size_t close = ScanQuoted(from, odd);
+  if (close + 1 >= n) return false;  // the end of the text: the general reader's case
+  name = std::string_view(d + first, p - first);
+  value = close > from ? std::string_view(d + from, close - from) : std::string_view();
+  isText = !odd && XmlPlainValueIsText(value);
+  FPos = close + 1;
+  return true;
 }
 
 TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {

@@ -85,6 +85,9 @@ public:
   // The same where the next byte is most likely the quote of an attribute value;
   // isText tells whether XmlValueIsText(token) holds, found in the same pass.
   TXmlTokenFlags ReadValueTocken(std::string_view& token, bool& isText);
+  // An attribute as the two calls above read it: blanks, a name ended by "=", and a
+  // quoted value, with more text after it. False, with nothing read, for anything else.
+  bool ReadAttribute(std::string_view& name, std::string_view& value, bool& isText);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
   // the rest: the rest); CR, CR LF or LF after it is consumed.
   std::string ReadLn(int64_t limit = -1);
@@ -110,6 +113,9 @@ public:
 
 private:
   TXmlTokenFlags ReadAnyTocken(std::string_view& token);
+  // The position of the quote that closes a value starting at from (Size() when none);
+  // odd: the value holds "&" or a byte from 0x80 up.
+  size_t ScanQuoted(size_t from, bool& odd) const;
 
   std::string FData;
   size_t FPos = 0;

@@ -379,6 +379,14 @@ private:
     while (!open.empty()) {
       Elem elem = open.back();
       std::string_view tok;
+      {
+        std::string_view value;
+        bool isText = false;
+        if (FS.ReadAttribute(tok, value, isText)) {  // the usual case, in one call
+          FSink.Attribute(elem, tok, value, isText);
+          continue;
+        }
+      }
       TXmlTokenFlags fl = FS.ReadTocken(tok);
       if (fl.Has(flEND)) {
         EndOfText(open, tok, fl);
@@ -988,15 +996,6 @@ void TAttribItem::FSetAtrName(std::string_view name) {
 }
 
 namespace {
-// The name "NAME" gives a list its id. Kept names are compared by address (each
-// attribute read asks); a name held by its owner alone is compared as text.
-bool IsIdName(const TXmlName& name) {
-  static const TXmlName id("NAME");
-  if (name.SameKept(id)) return true;
-  if (name.Kept() && id.Kept()) return false;
-  return name.Str() == "NAME";
-}
-
 // "a".."z" of s upper-cased in place, eight bytes at a time; false (s partly done) when
 // s holds a byte from 0x80 up, which needs HXUpperCase.
 bool UpperAsciiInPlace(std::string& s) {
@@ -1028,14 +1027,12 @@ void TAttribItem::FSetValue(std::string_view value) {
   TakeId();
 }
 
-void TAttribItem::TakeId() {
-  if (FOwnerList && IsIdName(FAtrName)) {
-    std::string& id = FOwnerList->FIDAttrbValue;
-    id.assign(FValue);
-    // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
-    if (!UpperAsciiInPlace(id)) id = HXUpperCase(FValue);
-    FOwnerList->FIDAttrbExist = true;
-  }
+void TAttribItem::SetListId() {
+  std::string& id = FOwnerList->FIDAttrbValue;
+  id.assign(FValue);
+  // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
+  if (!UpperAsciiInPlace(id)) id = HXUpperCase(FValue);
+  FOwnerList->FIDAttrbExist = true;
 }
 
 void TAttribItem::FSetPrvValue(bool utf, std::string_view raw) { FSetValue(XmlValueToText(raw, utf)); }

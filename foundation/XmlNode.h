@@ -121,7 +121,13 @@ public:
 
 private:
   friend class TLhXMLNode;
-  void TakeId();  // the owner list's id when the name is "NAME"
+  // The owner list's id when the name is "NAME" (every attribute read asks: most
+  // are told no here, by length and four bytes).
+  void TakeId() {
+    const std::string& name = FAtrName.Str();
+    if (FOwnerList && name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0) SetListId();
+  }
+  void SetListId();
   TXmlName FAtrName;
   std::string FValue;
 };
