@@ -610,7 +610,8 @@ public:
       } else {
         child = parent->MakeChild(seen->Class, seen->Name.Str());
       }
-      if (child->FNodeName.Str() != seen->Name.Str()) child->FNodeName = seen->Name;
+      if (!child->FNodeName.SameKept(seen->Name) && child->FNodeName.Str() != seen->Name.Str())
+        child->FNodeName = seen->Name;
     } else {
       std::string name = XmlNameToText(rawName, FUtf);
       std::string_view lookup = FForce == frForceBase ? (FDoc ? parent->TName() : TLhXMLNode::ClassTName())
@@ -929,7 +930,14 @@ const std::string* KeptName(std::string_view s) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned slot = (static_cast<unsigned>(s.size()) * 31u + byte(0) * 7u + byte(s.size() / 2) * 3u +
                          byte(s.size() - 1)) % kRecent;
-  if (const std::string* r = recent[slot]; r && *r == s) return r;
+  // Names are short: a loop beats a call of memcmp.
+  const auto same = [&](const std::string& kept) {
+    if (kept.size() != s.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (kept[i] != s[i]) return false;
+    return true;
+  };
+  if (const std::string* r = recent[slot]; r && same(*r)) return r;
   const std::string* kept = nullptr;
   {
     TNameTable& table = NameTable();
