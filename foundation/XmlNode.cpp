@@ -766,13 +766,15 @@ private:
 
   // The node's ExecAttrib for the attribute a, just set.
   void RunHook(TLhXMLNode& node, const TAttribItem& a) {
-    // Copies for the hook: the list may move while it runs (a kept name stays put).
-    const TXmlName name(a.Name());
+    // Copies for the hook: the list may move while it runs. A kept name stays put; one
+    // the attribute holds alone goes with it.
+    const std::string* name = &a.Name().Str();
+    if (!a.Name().Kept()) name = &FName.assign(*name);
     FValue.assign(a.Value());
     try {
-      node.CallExecAttrib(name.Str(), FValue);
+      node.CallExecAttrib(*name, FValue);
     } catch (const std::exception&) {
-      node.DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + name.Str() + "]=\"" + FValue + "\""));
+      node.DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + *name + "]=\"" + FValue + "\""));
     }
   }
 
@@ -828,7 +830,7 @@ private:
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones
   std::unordered_map<std::string, size_t> FByName;
-  std::string FDecoded, FValue;
+  std::string FDecoded, FName, FValue;
 };
 
 TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
