@@ -6,14 +6,16 @@
 # pinned to the cores given; with perf, also the user and system CPU of whole load
 # processes of the 20 MiB index (five of each kind, alternating, on the first core
 # given; medians): the system part is mostly first touches of fresh pages, whose cost
-# differs most between machines; and the warm load (foundation_bench --load-warm: a
-# second load in a process whose heap kept the first's memory, so no page is fresh), the
-# CPU of the reader's own work, as on a machine where faults are cheap: five of each kind
-# alternating on the first core given, medians, at 5 and 20 MiB. Prints the figures,
-# their ratios and the machine's load.
+# differs most between machines; and the warm load (foundation_bench --load-warm: a load
+# in a process whose heap kept the memory of the loads before it, so no page is fresh),
+# the CPU of the reader's own work, as on a machine where faults are cheap: five of each
+# kind alternating on the first core given, medians, at 5 and 20 MiB. Prints the
+# figures, their ratios and the machine's load.
 #
-# usage: scripts/measure-xml.sh [-b foundation_bench] [-m MiB] [-c cpus] [-i index]
+# usage: scripts/measure-xml.sh [-b foundation_bench] [-r foundation_bench] [-m MiB] [-c cpus] [-i index]
 #   -b  the benchmark program (default build/bench/foundation_bench of this tree)
+#   -r  a second program (another version of the reader) whose warm loads alternate with
+#       the first's, for a comparison made in the same moment
 #   -m  the index's size for callgrind (default 5)
 #   -c  cores to pin the benchmark to, as taskset takes them (default 6,7)
 #   -i  an index file to load under callgrind instead of one the program writes (for
@@ -25,13 +27,15 @@ bench=$here/build/bench/foundation_bench
 mib=5
 cpus=6,7
 index=
-while getopts b:m:c:i: o; do
+ref=
+while getopts b:r:m:c:i: o; do
   case $o in
     b) bench=$OPTARG ;;
+    r) ref=$OPTARG ;;
     m) mib=$OPTARG ;;
     c) cpus=$OPTARG ;;
     i) index=$OPTARG ;;
-    *) sed -n 2,14p "$0"; exit 2 ;;
+    *) sed -n 2,20p "$0"; exit 2 ;;
   esac
 done
 work=$(mktemp -d /tmp/measure-xml.XXXXXX)
@@ -60,17 +64,21 @@ for size in 5 20; do
     file=$work/index5.xml
     "$bench" --write-index 5 "$file"
   fi
+  kinds="doc node pugixml"
+  [ -n "$ref" ] && kinds="$kinds ref-doc ref-node"
   for run in 1 2 3 4 5; do
-    for kind in doc node pugixml; do
-      echo "$kind $(taskset -c "${cpus%%,*}" "$bench" --load-warm "$kind" "$file")"
+    for kind in $kinds; do
+      prog=$bench
+      case $kind in ref-*) prog=$ref ;; esac
+      echo "$kind $(taskset -c "${cpus%%,*}" "$prog" --load-warm "${kind#ref-}" "$file")"
     done
   done >"$work/warm$size"
-  for kind in doc node pugixml; do
+  for kind in $kinds; do
     warm[$kind]=$(awk -v k="$kind" '$1==k{print $2}' "$work/warm$size" | sort -n | sed -n 3p)
     faults=$(awk -v k="$kind" '$1==k{print $3}' "$work/warm$size" | sort -n | tail -1)
     echo "warm $size MiB $kind: $(echo "${warm[$kind]} * 1000" | bc) ms (median of five; at most $faults page faults)"
   done
-  for kind in doc node; do
+  for kind in doc node ${ref:+ref-doc ref-node}; do
     echo "warm $size MiB $kind vs pugixml: $(echo "scale=2; ${warm[$kind]} / ${warm[pugixml]}" | bc)"
   done
 done
