@@ -285,13 +285,19 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
   return ReadAnyTocken(token);
 }
 
-size_t TTextStream::ScanQuoted(size_t from, bool& odd) const {
-  // One pass finds the closing quote and notes any "&" or byte from 0x80 up on the
-  // way: every value of a large file passes here.
-  const char* d = FData.data();
-  const size_t n = FData.size();
+namespace {
+
+// A quoted value's end: the position of its closing quote (n when none), and whether
+// it holds "&" or a byte from 0x80 up, found in one pass: every value of a large file
+// passes here.
+struct TQuoted {
+  size_t Close;
+  bool Odd;
+};
+
+inline TQuoted ScanQuoted(const char* d, size_t from, size_t n) {
   size_t p = from;
-  odd = false;
+  bool odd = false;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
   for (; p + 16 <= n; p += 16) {
@@ -299,27 +305,25 @@ size_t TTextStream::ScanQuoted(size_t from, bool& odd) const {
     const unsigned q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
     // A byte's top bit is set from 0x80 up.
     const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), v)));
-    if (q) {
-      odd = odd || (o & ((q & (0u - q)) - 1)) != 0;  // before the quote only
-      return p + static_cast<size_t>(__builtin_ctz(q));
-    }
+    if (q) return {p + static_cast<size_t>(__builtin_ctz(q)), odd || (o & ((q & (0u - q)) - 1)) != 0};
     odd = odd || o != 0;
   }
 #endif
   for (; p < n; ++p) {
     const unsigned char c = static_cast<unsigned char>(d[p]);
-    if (c == '"') return p;
+    if (c == '"') return {p, odd};
     odd = odd || c == '&' || c >= 0x80;
   }
-  return n;
+  return {n, odd};
 }
+
+}  // namespace
 
 TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isText) {
   const size_t n = FData.size();
   if (FPos < n && FData[FPos] == '"') {
     const size_t from = FPos + 1;
-    bool odd = false;
-    const size_t close = ScanQuoted(from, odd);
+    const auto [close, odd] = ScanQuoted(FData.data(), from, n);
     if (close < n) {
       token = close > from ? std::string_view(FData.data() + from, close - from) : std::string_view();
       isText = !odd && XmlPlainValueIsText(token);
@@ -343,8 +347,7 @@ bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value,
   while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
   if (p == first || p + 1 >= n || d[p] != '=' || d[p + 1] != '"') return false;
   const size_t from = p + 2;
-  bool odd = false;
-  const size_t close = ScanQuoted(from, odd);
+  const auto [close, odd] = ScanQuoted(d, from, n);
   if (close + 1 >= n) return false;  // the end of the text: the general reader's case
   name = std::string_view(d + first, p - first);
   value = close > from ? std::string_view(d + from, close - from) : std::string_view();

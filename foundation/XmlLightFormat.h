@@ -113,9 +113,6 @@ public:
 
 private:
   TXmlTokenFlags ReadAnyTocken(std::string_view& token);
-  // The position of the quote that closes a value starting at from (Size() when none);
-  // odd: the value holds "&" or a byte from 0x80 up.
-  size_t ScanQuoted(size_t from, bool& odd) const;
 
   std::string FData;
   size_t FPos = 0;
