@@ -88,6 +88,8 @@ public:
   // An attribute as the two calls above read it: blanks, a name ended by "=", and a
   // quoted value, with more text after it. False, with nothing read, for anything else.
   bool ReadAttribute(std::string_view& name, std::string_view& value, bool& isText);
+  // ReadTocken without its first try at "name=" (when ReadAttribute has just failed).
+  TXmlTokenFlags ReadAnyTocken(std::string_view& token);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
   // the rest: the rest); CR, CR LF or LF after it is consumed.
   std::string ReadLn(int64_t limit = -1);
@@ -112,7 +114,6 @@ public:
   }
 
 private:
-  TXmlTokenFlags ReadAnyTocken(std::string_view& token);
 
   std::string FData;
   size_t FPos = 0;

@@ -387,7 +387,7 @@ private:
           continue;
         }
       }
-      TXmlTokenFlags fl = FS.ReadTocken(tok);
+      TXmlTokenFlags fl = FS.ReadAnyTocken(tok);
       if (fl.Has(flEND)) {
         EndOfText(open, tok, fl);
         return false;
