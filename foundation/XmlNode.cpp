@@ -643,7 +643,7 @@ public:
     const size_t place = FPending.size();
     if (FSameSoFar && place < FLastCount && SameBytes(FLastNames[place].Str(), rawName)) {
       if (node->FAttributes.Count() == 0 || !AfterChild(*node, rawName, rawValue, isText))
-        FPending.emplace_back(rawName, rawValue, isText, true);
+        FPending.Push(rawName, rawValue, isText, true);
       return;
     }
     FSameSoFar = false;
@@ -659,7 +659,7 @@ public:
     }
     if (node->FAttributes.Count() != 0 && AfterChild(*node, rawName, rawValue, isText)) return;
     if (!good) throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(rawName));
-    FPending.emplace_back(rawName, rawValue, isText, false);
+    FPending.Push(rawName, rawValue, isText, false);
     if (FPending.size() > kFewAttributes) Index();
   }
 
@@ -800,7 +800,7 @@ private:
     if (node != FPendingFor) return;
     FPendingFor = nullptr;
     FSameSoFar = true;
-    if (FPending.empty()) return;
+    if (FPending.size() == 0) return;
     TAttribList& list = node->FAttributes;
     list.Reserve(list.Count() + FPending.size());
     for (size_t i = 0; i < FPending.size(); ++i) {
@@ -823,8 +823,35 @@ private:
   uint32_t FOrdinal = 0;
   TForceBaseClass FForce;
   TClassCache FClasses;
+  // The attributes waiting for their element's list. Kept from element to element,
+  // each element's written over the ones before: no construction or call for each.
+  class TPendingList {
+  public:
+    size_t size() const { return FCount; }
+    TPending& operator[](size_t i) { return FItems[i]; }
+    TPending& back() { return FItems[FCount - 1]; }
+    TPending* begin() { return FItems.data(); }
+    TPending* end() { return FItems.data() + FCount; }
+    void Push(std::string_view name, std::string_view value, bool isText, bool same) {
+      if (FCount == FItems.size()) {
+        FItems.emplace_back(name, value, isText, same);
+      } else {
+        TPending& p = FItems[FCount];
+        p.Name = name;
+        p.Value = value;
+        p.IsText = isText;
+        p.Same = same;
+      }
+      ++FCount;
+    }
+    void clear() { FCount = 0; }
+
+  private:
+    std::vector<TPending> FItems;
+    size_t FCount = 0;
+  };
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
-  std::vector<TPending> FPending;
+  TPendingList FPending;
   std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
