@@ -984,10 +984,7 @@ const std::string* KeptName(std::string_view s) {
 
 }  // namespace
 
-const std::string& TXmlName::Empty() {
-  static const std::string* empty = KeepForProcess(new std::string);
-  return *empty;
-}
+const std::string* TXmlName::NewEmpty() { return KeepForProcess(new std::string); }
 
 TXmlName::TXmlName(std::string_view Text) {
   if (Text.empty()) {
@@ -999,9 +996,7 @@ TXmlName::TXmlName(std::string_view Text) {
   }
 }
 
-TXmlName::TXmlName(const TXmlName& Other) : FBits(Other.FBits) {
-  if (FBits & 1) FBits = reinterpret_cast<uintptr_t>(new std::string(Other.Str())) | 1;
-}
+void TXmlName::CopyOwned() { FBits = reinterpret_cast<uintptr_t>(new std::string(Str())) | 1; }
 
 TXmlName& TXmlName::operator=(const TXmlName& Other) {
   if (this != &Other) *this = TXmlName(Other);

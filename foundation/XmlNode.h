@@ -62,11 +62,16 @@ class TXmlName {
 public:
   TXmlName() : FBits(reinterpret_cast<uintptr_t>(&Empty())) {}
   explicit TXmlName(std::string_view Text);
-  TXmlName(const TXmlName& Other);
+  // A kept name is copied, moved and let go of inline: an attribute read does each.
+  TXmlName(const TXmlName& Other) : FBits(Other.FBits) {
+    if (FBits & 1) CopyOwned();
+  }
   TXmlName(TXmlName&& Other) noexcept : FBits(Other.FBits) { Other.FBits = reinterpret_cast<uintptr_t>(&Empty()); }
   TXmlName& operator=(const TXmlName& Other);
   TXmlName& operator=(TXmlName&& Other) noexcept;
-  ~TXmlName() { Release(); }
+  ~TXmlName() {
+    if (FBits & 1) Release();
+  }
 
   const std::string& Str() const { return *reinterpret_cast<const std::string*>(FBits & ~uintptr_t(1)); }
   // True when both are the one kept text (then they are equal).
@@ -75,7 +80,12 @@ public:
   bool Kept() const { return !(FBits & 1); }
 
 private:
-  static const std::string& Empty();
+  static const std::string& Empty() {
+    static const std::string* const empty = NewEmpty();
+    return *empty;
+  }
+  static const std::string* NewEmpty();
+  void CopyOwned();  // FBits names a text this object must own a copy of
   void Release();
   uintptr_t FBits;  // the text's address; bit 0 set when this object owns it
 };
