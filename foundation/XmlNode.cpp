@@ -1034,18 +1034,24 @@ bool UpperAsciiInPlace(std::string& s) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   char* p = s.data();
   const size_t n = s.size();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  // Below 0x80 no byte carries into the next: the top bit says "from 'a' on" and "from
+  // '{' on", and the small letters lose 0x20. Upper-casing twice changes nothing, so the
+  // last eight bytes may overlap the eight before them.
+  const auto upper8 = [&](size_t at) {
     uint64_t v;
-    std::memcpy(&v, p + i, 8);
+    std::memcpy(&v, p + at, 8);
     if (v & kHigh) return false;
-    // Below 0x80 no byte carries into the next: the top bit says "from 'a' on" and
-    // "from '{' on", and the small letters lose 0x20.
     const uint64_t small = (v + kOnes * (0x80 - 'a')) & ~(v + kOnes * (0x80 - 'z' - 1)) & kHigh;
     v -= small >> 2;
-    std::memcpy(p + i, &v, 8);
+    std::memcpy(p + at, &v, 8);
+    return true;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (!upper8(i)) return false;
+    return upper8(n - 8);
   }
-  for (; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     if (c >= 0x80) return false;
     if (static_cast<unsigned>(c - 'a') < 26u) p[i] = static_cast<char>(c - 32);
