@@ -1140,7 +1140,8 @@ const TMsgOutEvent& TLhXMLNode::NoMsgOut() {
 }
 
 TLhXMLNode* TLhXMLNode::MakeChild(const TXmlClass* Cls, std::string_view LookupName) {
-  TLhXMLNode* child = Cls ? Cls->Make(this, LookupName, NoMsgOut()) : MakePlain(this, LookupName, NoMsgOut());
+  TLhXMLNode* child =
+      Cls ? Cls->Make(this, LookupName, NoMsgOut()) : NewNode<TLhXMLNode>(this, LookupName).release();
   child->FMsgOut = FMsgOut;
   ChildAddObjForce(child);
   return child;
