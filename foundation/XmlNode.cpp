@@ -17,6 +17,7 @@
 #include <new>
 #include <ostream>
 #include <unordered_map>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "DotNumber.h"
@@ -486,9 +487,7 @@ public:
   }
   void Attribute(uint32_t, std::string_view rawName, std::string_view, bool) {
     // A name that obeys the rule is ASCII and so its own text: the usual case, one scan.
-    if (CheckName(rawName)) return;
-    if (XmlNameIsText(rawName) ? CheckName(rawName) : CheckName(XmlNameToText(rawName, FUtf))) return;
-    throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
+    if (!CheckName(rawName)) CheckOtherName(rawName);
   }
   void EmptyChild(uint32_t) {}
   void Close(uint32_t) {}
@@ -507,6 +506,11 @@ public:
   bool FUtf = false;
 
 private:
+  [[gnu::noinline]] void CheckOtherName(std::string_view rawName) const {
+    if (XmlNameIsText(rawName) ? CheckName(rawName) : CheckName(XmlNameToText(rawName, FUtf))) return;
+    throw XLhException(7, "XML.Bad attribute name:" + QuotedInMessage(XmlNameToText(rawName, FUtf)));
+  }
+
   TXmlParsedDoc& FDoc;
   std::vector<std::string> FNames;  // of the open elements, by depth
 };
@@ -761,10 +765,13 @@ private:
 
   void SetValue(TLhXMLNode& node, TAttribItem& a, std::string_view raw, bool isText) {
     a.FSetValue(Text(raw, isText));
-    if (!FDoc) RunHook(node, a);
+    if (!FDoc && HasHook(node)) RunHook(node, a);
   }
 
   // The node's ExecAttrib for the attribute a, just set.
+  // A plain node's hook does nothing.
+  static bool HasHook(const TLhXMLNode& node) { return typeid(node) != typeid(TLhXMLNode); }
+
   void RunHook(TLhXMLNode& node, const TAttribItem& a) {
     // Copies for the hook: the list may move while it runs. A kept name stays put; one
     // the attribute holds alone goes with it.
@@ -803,12 +810,13 @@ private:
     if (FPending.size() == 0) return;
     TAttribList& list = node->FAttributes;
     list.Reserve(list.Count() + FPending.size());
+    const bool hooks = !FDoc && HasHook(*node);
     for (size_t i = 0; i < FPending.size(); ++i) {
       const TPending& p = FPending[i];
       TXmlName name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
       TAttribItem* a = p.IsText ? list.Add(std::move(name), p.Value)
                                 : list.Add(std::move(name), XmlValueToText(p.Value, FUtf));
-      if (!FDoc) RunHook(*node, *a);
+      if (hooks) RunHook(*node, *a);
     }
     // The names now in FLastNames, each unlike the ones before it.
     FLastCount = std::min(FPending.size(), kFewAttributes);
