@@ -374,6 +374,10 @@ TEST(XmlReadCompare, RepeatedAndIdNamesInLists) {
       "<I Name=\"lower\" SIZE=\"6\"/>\r\n"
       "<I name=\"n\" NAME=\"m\"/>\r\n"
       "<I NAME=\"p\" SIZE=\"7\"/>\r\n"
+      // A name in a place the element before had none, though one before that had.
+      "<I A=\"1\" B=\"2\" C=\"3\"/>\r\n"
+      "<I A=\"4\" c=\"5\"/>\r\n"
+      "<I A=\"6\" c=\"7\" C=\"8\"/>\r\n"
       "</L>\r\n",
       frForceBase);
   ASSERT_TRUE(doc.MainNode);
@@ -385,6 +389,9 @@ TEST(XmlReadCompare, RepeatedAndIdNamesInLists) {
       {"", "Name=lower SIZE=6", ""},
       {"", "name=m", ""},
       {"P", "NAME=p SIZE=7", ""},
+      {"", "A=1 B=2 C=3", ""},
+      {"", "A=4 c=5", ""},
+      {"", "A=6 c=8", ""},
   };
   ASSERT_EQ(doc.MainNode->ChildCount(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
