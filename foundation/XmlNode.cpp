@@ -700,8 +700,6 @@ private:
   // Up to this many attributes an element's are searched one by one; beyond, by name.
   static constexpr size_t kFewAttributes = 16;
   struct TPending {
-    // Built in its place in the list: a copy of one made on the stack would read back
-    // bytes just written in other widths, which stalls the processor.
     TPending(std::string_view name, std::string_view value, bool isText, bool same)
         : Name(name), Value(value), IsText(isText), Same(same) {}
     std::string_view Name, Value;
