@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <type_traits>
+#include <unordered_map>
 
 #include "Cp1250.h"
 #include "InputFaults.h"
@@ -40,11 +41,13 @@ int32_t ParseDeviceNumber(const std::string& Reply) {
   return n;
 }
 
-// Every device handle, so that a progress callback finds its device by the key the
-// driver was given. Worker threads search it while the main thread changes it.
+// Every device handle by the key the driver was given (its owner window), so that a
+// progress callback finds its device at once: a fleet's openings report progress from
+// a thousand threads. The newest handle of a key is its last. Worker threads search it
+// while the main thread changes it.
 struct THdDeviceList {
   std::mutex Lock;
-  std::vector<THdDevice*> Items;
+  std::unordered_map<uintptr_t, std::vector<THdDevice*>> Items;
 };
 
 THdDeviceList& HdDeviceList() {
@@ -68,11 +71,10 @@ extern "C" void HostProgressCallback(uintptr_t Key, double Value) {
   {
     THdDeviceList& list = HdDeviceList();
     std::lock_guard guard(list.Lock);
-    for (auto it = list.Items.rbegin(); it != list.Items.rend() && !device; ++it)
-      if ((*it)->OwnerWindow() == Key) {
-        device = *it;
-        device->HoldForProgress();
-      }
+    if (auto it = list.Items.find(Key); it != list.Items.end() && !it->second.empty()) {
+      device = it->second.back();
+      device->HoldForProgress();
+    }
   }
   if (!device) return;
   device->DoProgress(Value);
@@ -299,7 +301,7 @@ THdDevice::THdDevice(uintptr_t AOwnerWindow, intptr_t APipeHandle)
     : FOwnerWindow(AOwnerWindow), FPipeHandle(APipeHandle) {
   THdDeviceList& list = HdDeviceList();
   std::lock_guard guard(list.Lock);
-  list.Items.push_back(this);
+  list.Items[FOwnerWindow].push_back(this);
 }
 
 THdDevice::~THdDevice() {
@@ -310,7 +312,9 @@ THdDevice::~THdDevice() {
   {
     THdDeviceList& list = HdDeviceList();
     std::lock_guard guard(list.Lock);
-    list.Items.erase(std::remove(list.Items.begin(), list.Items.end(), this), list.Items.end());
+    auto it = list.Items.find(FOwnerWindow);
+    std::erase(it->second, this);
+    if (it->second.empty()) list.Items.erase(it);
   }
   // A progress report that found the device before it left the list ends first.
   for (int n = FProgressTickets.load(); n != 0; n = FProgressTickets.load()) FProgressTickets.wait(n);

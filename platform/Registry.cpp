@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "AsciiText.h"
 #include "DotNumber.h"
@@ -101,10 +103,66 @@ void MakeStorePrivate(const std::string& folder, const std::string& file, bool m
   if (fd >= 0) close(fd);
 }
 
+constexpr time_t kSettledSeconds = 2;
+
+// What the store file was when it was last read whole: its identity, size, times and
+// modes, its folder's modes, and its content.
+struct TStoreSnapshot {
+  struct TKey {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    timespec Mtime{};
+    timespec Ctime{};
+    mode_t Mode = 0;
+    mode_t FolderMode = 0;
+    bool operator==(const TKey& o) const {
+      return Dev == o.Dev && Ino == o.Ino && Size == o.Size && Mtime.tv_sec == o.Mtime.tv_sec &&
+             Mtime.tv_nsec == o.Mtime.tv_nsec && Ctime.tv_sec == o.Ctime.tv_sec && Ctime.tv_nsec == o.Ctime.tv_nsec &&
+             Mode == o.Mode && FolderMode == o.FolderMode;
+    }
+  };
+  std::string File;
+  TKey Key;
+  std::optional<TMemIniFile> Ini;
+};
+
+TStoreSnapshot& Snapshot() {
+  static TStoreSnapshot s;
+  return s;
+}
+
+// The key of a store that a read may take from the snapshot: a plain file and folder of
+// this user's alone (anything else goes the whole way, which refuses or tightens it).
+std::optional<TStoreSnapshot::TKey> SnapshotKey(const std::string& folder, const std::string& file) {
+  struct stat f, d;
+  if (lstat(file.c_str(), &f) != 0 || !S_ISREG(f.st_mode) || f.st_uid != geteuid() || (f.st_mode & 077) != 0)
+    return std::nullopt;
+  if (folder.empty() || lstat(folder.c_str(), &d) != 0 || !S_ISDIR(d.st_mode) || d.st_uid != geteuid() ||
+      (d.st_mode & 077) != 0)
+    return std::nullopt;
+  // A file changed in the last seconds may change again within the same tick of the
+  // file system's clock, its times then unchanged: it is read whole until it has settled.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (f.st_mtim.tv_sec + kSettledSeconds > now.tv_sec) return std::nullopt;
+  return TStoreSnapshot::TKey{f.st_dev, f.st_ino, f.st_size, f.st_mtim, f.st_ctim, f.st_mode, d.st_mode};
+}
+
 void WithStore(const std::string& file, bool change, const std::function<bool(TMemIniFile&)>& action) {
   std::lock_guard<std::mutex> guard(StoreMutex());
-  std::error_code ec;
+  TStoreSnapshot& snapshot = Snapshot();
+  // Every opening of every device asks for the trace switch: a read of a store that has
+  // not changed since the last one answers from that one, without the lock and the walk.
+  // Changes, of this process or another, give the file new times (or a new file).
   const std::string folder = std::filesystem::path(file).parent_path().string();
+  const std::optional<TStoreSnapshot::TKey> key = change ? std::nullopt : SnapshotKey(folder, file);
+  if (key && snapshot.Ini && snapshot.File == file && snapshot.Key == *key) {
+    action(*snapshot.Ini);
+    return;
+  }
+  snapshot.Ini.reset();
+  std::error_code ec;
   int lockFd = -1;
   const bool there = folder.empty() || std::filesystem::exists(folder, ec);
   if (change || there) MakeStorePrivate(folder, file, change);
@@ -116,6 +174,8 @@ void WithStore(const std::string& file, bool change, const std::function<bool(TM
     TMemIniFile ini(file);
     ini.LineBreak = "\n";
     if (action(ini) && change) ini.UpdateFile();
+    // Taken before the read: a change meanwhile makes the next read go the whole way.
+    if (key) snapshot = {file, *key, std::move(ini)};
   } catch (...) {
     if (lockFd >= 0) close(lockFd);
     throw;

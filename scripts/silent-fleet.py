@@ -227,6 +227,7 @@ def main():
     p.add_argument("--perf", help="record the process with perf into this file during the first window")
     p.add_argument("--perf-callgraph", default="dwarf,16384", help="with --perf: perf's --call-graph")
     p.add_argument("--perf-gui", action="store_true", help="with --perf: the GUI thread alone")
+    p.add_argument("--perf-freq", type=int, default=499, help="with --perf: samples a second")
     args = p.parse_args()
     windows = [tuple(float(x) for x in w.split("-")) for w in args.windows.split(",")]
     probes = [float(t) for t in args.probes_at.split(",") if t]
@@ -272,7 +273,7 @@ def main():
             t0 = time.monotonic()
             perf = None
             if args.perf and w == windows[0]:
-                perf = subprocess.Popen(["perf", "record", "--call-graph", args.perf_callgraph, "-F", "499", "-o", args.perf,
+                perf = subprocess.Popen(["perf", "record", "--call-graph", args.perf_callgraph, "-F", str(args.perf_freq), "-o", args.perf,
                                          "-t" if args.perf_gui else "-p", str(prog.pid),
                                          "--", "sleep", str(w1 - w0)], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)

@@ -273,6 +273,7 @@ void TStatusFrame::RetranslateCaptions() {
   }
   SetAccessibleLabel(*CloseBtn, ToQ(StatusFrameText("TXT_A11Y_CLOSE")));
   if (TaskBox) SetAccessibleLabel(*TaskBox, ToQ(StatusFrameText("TXT_A11Y_TASKS")));
+  FSpoken = false;  // the words in the new language
   SpeakBoxes();
   UpdateStatus();
   Relayout();
@@ -400,12 +401,16 @@ void TStatusFrame::Repaint(QWidget& Box) {
 void TStatusFrame::SpeakBoxes() {
   // The boxes paint the name, the connection, the progress and the queue: a screen
   // reader hears them.
-  FSpoken = true;
   const TDeviceBoxState& s = ShownState;
+  const QString hint = DeviceInfoBox->toolTip();
+  if (FSpoken && FSpokenState.SameNameBox(s) && FSpokenState.TaskText == s.TaskText && FSpokenHint == hint) return;
+  FSpoken = true;
+  FSpokenState = s;
+  FSpokenHint = hint;
   if (const QString name = ToQ(s.NameBoxText()); DeviceInfoBox->accessibleName() != name)
     SetAccessibleLabel(*DeviceInfoBox, name);
   std::string words = DeviceStateWords(s.Connected, s.Busy, s.Busy ? s.Progress : -1);
-  if (!DeviceInfoBox->toolTip().isEmpty()) words += ", " + FromQ(DeviceInfoBox->toolTip());
+  if (!hint.isEmpty()) words += ", " + FromQ(hint);
   SetSpokenValue(*DeviceInfoBox, ToQ(words));
   if (TaskBox) SetSpokenValue(*TaskBox, ToQ(s.TaskText));
 }

@@ -167,6 +167,10 @@ private:
   void Unbind();
   int FNumber = 0;
   bool FSpoken = false;  // the boxes' words given since they last changed
+  // What the words were made from: a strip is painted and told of its device far more
+  // often than its words change.
+  TDeviceBoxState FSpokenState;
+  QString FSpokenHint;
   uintptr_t FWindow = 0;  // the device's window, as bound
   TQtMessageTarget FTarget;
 };

@@ -529,10 +529,10 @@ void TVCLDevice::RepostTick() {
   } else {
     FRepostTimer.SetInterval(std::min(2 * FRepostTimer.Interval(), kLongestRepostMs));
   }
-  // An idle device's windows have its state after two ticks; a fleet waiting off line
-  // then runs no timers at all.
+  // An idle device's windows have its state after a tick that found its busy lamp
+  // settled (two at most); a fleet waiting off line then runs no timers at all.
   if (working) FQuietReposts = 0;
-  else if (++FQuietReposts >= 2) FRepostTimer.SetEnabled(false);
+  else if (++FQuietReposts >= 2 || IsBusy() == working) FRepostTimer.SetEnabled(false);
 }
 
 void TVCLDevice::TellMainWindow() {

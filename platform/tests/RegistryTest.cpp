@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -220,4 +221,42 @@ TEST(SerialPorts, APortTheUserMayNotOpenNamesTheGroupThatGivesIt) {
   EXPECT_FALSE(SerialPortAccess("/nonexistent/ttyUSB9").Denied);
   close(master);
   close(slave);
+}
+
+// Reads answer from the last whole read while the store stays as it was; an engineer's
+// edit in place, of the same length, and a replacement by another writer are both read.
+TEST(Registry, AReadSeesEveryChangeOfTheStore) {
+  TempFolder dir;
+  const std::string file = dir / "cfg/corvanta/registry.ini";
+  TRegistryStore store(file), other(file);
+  const auto settle = [&] {
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  store.WriteInteger(TRegRoot::CurrentUser, kKey, "CmmTrace", 1);
+  settle();
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 1);
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 1);
+
+  const std::string text = ReadWholeFile(file);
+  const size_t at = text.find("dword:1");
+  ASSERT_NE(at, std::string::npos);
+  {
+    std::fstream edit(file, std::ios::in | std::ios::out | std::ios::binary);
+    edit.seekp(static_cast<std::streamoff>(at + 6));
+    edit.put('0');
+  }
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 0);
+
+  settle();
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 0);
+  other.WriteInteger(TRegRoot::CurrentUser, kKey, "CmmTrace", 2);
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 2);
+  settle();
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 2);
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);  // a store opened to others is closed by the next read
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 2);
+  struct stat st {};
+  ASSERT_EQ(lstat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -125,7 +125,7 @@ TEST_F(DeviceClockFleetTest, DevicesThatCannotBeReachedHaveNothingDueUntilTheirP
   // The next poll finds the pause: poll and scan wait for its end.
   for (TVCLDevice* d : fleet) d->StatusTimer().OnTimer();
   EXPECT_EQ(Driver.Count("OPEN"), 2 * kDevices);
-  // The windows have the devices' state after two quiet reposts: then nothing is due.
+  // The windows have the devices' state after the quiet reposts: then nothing is due.
   ASSERT_TRUE(WaitUntil([&] {
     for (TVCLDevice* d : fleet)
       if (d->RepostTimer().Running()) return false;

@@ -642,7 +642,8 @@ TEST(SignalFilterTest, BusyShowsOnlyAfterTheHoldTime) {
 
 TEST_F(DeviceObjectTest, RepostKeepsItsRhythmWhileRepliesArrive) {
   TVCLDevice* device = MakeDevice("D10", "FAKE", "FTCP;127.0.0.1;1");
-  device->RepostTimer().OnTimer();
+  device->PostToWindows(WM_DEV_FILELIST, 0, 0);
+  ASSERT_TRUE(device->RepostTimer().Running());
   const int first = device->RepostTimer().RemainingTime();
   EXPECT_LE(first, 500);
   QTest::qWait(150);
@@ -667,10 +668,10 @@ TEST_F(DeviceObjectTest, OfflineDevicesRunNoTimersOnceQuiet) {
   for (TVCLDevice* d : devices) d->PostToWindows(WM_DEV_FILELIST, 0, 0);
   EXPECT_EQ(running(), kDevices);  // the reposts only
   Posted.clear();
-  for (int tick = 0; tick < 2; ++tick)
-    for (TVCLDevice* d : devices) d->RepostTimer().OnTimer();
+  // One tick that finds the busy lamp settled tells the windows and ends the reposts.
+  for (TVCLDevice* d : devices) d->RepostTimer().OnTimer();
   EXPECT_EQ(running(), 0);
-  EXPECT_EQ(Posted.size(), size_t(2 * kDevices));
+  EXPECT_EQ(Posted.size(), size_t(kDevices));
   // A post or a state change of its thread starts the repost again.
   devices[0]->PostToWindows(WM_DEV_FILELIST, 0, 0);
   EXPECT_EQ(running(), 1);
