@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -133,20 +134,24 @@ TStoreSnapshot& Snapshot() {
 }
 
 // The key of a store that a read may take from the snapshot: a plain file and folder of
-// this user's alone (anything else goes the whole way, which refuses or tightens it).
+// this user's alone (anything else goes the whole way, which refuses or tightens it). A
+// store not made yet is keyed by its folder, whose times change when a file is made there.
 std::optional<TStoreSnapshot::TKey> SnapshotKey(const std::string& folder, const std::string& file) {
   struct stat f, d;
-  if (lstat(file.c_str(), &f) != 0 || !S_ISREG(f.st_mode) || f.st_uid != geteuid() || (f.st_mode & 077) != 0)
-    return std::nullopt;
   if (folder.empty() || lstat(folder.c_str(), &d) != 0 || !S_ISDIR(d.st_mode) || d.st_uid != geteuid() ||
       (d.st_mode & 077) != 0)
     return std::nullopt;
+  const bool missing = lstat(file.c_str(), &f) != 0;
+  if (missing ? errno != ENOENT : !S_ISREG(f.st_mode) || f.st_uid != geteuid() || (f.st_mode & 077) != 0)
+    return std::nullopt;
+  const struct stat& key = missing ? d : f;
   // A file changed in the last seconds may change again within the same tick of the
   // file system's clock, its times then unchanged: it is read whole until it has settled.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  if (f.st_mtim.tv_sec + kSettledSeconds > now.tv_sec) return std::nullopt;
-  return TStoreSnapshot::TKey{f.st_dev, f.st_ino, f.st_size, f.st_mtim, f.st_ctim, f.st_mode, d.st_mode};
+  if (key.st_mtim.tv_sec + kSettledSeconds > now.tv_sec) return std::nullopt;
+  return TStoreSnapshot::TKey{key.st_dev, key.st_ino, key.st_size, key.st_mtim, key.st_ctim,
+                              missing ? mode_t(0) : f.st_mode, d.st_mode};
 }
 
 void WithStore(const std::string& file, bool change, const std::function<bool(TMemIniFile&)>& action) {

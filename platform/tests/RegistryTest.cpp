@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -233,6 +234,17 @@ TEST(Registry, AReadSeesEveryChangeOfTheStore) {
     const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
   };
+  // No store yet: the answer is kept until a file is made in its folder.
+  std::filesystem::create_directories(dir / "cfg/corvanta");
+  ASSERT_EQ(chmod((dir / "cfg/corvanta").c_str(), 0700), 0);
+  const timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "cfg/corvanta").c_str(), old, 0), 0);
+  EXPECT_FALSE(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace").has_value());
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "cfg/corvanta").c_str(), old, 0), 0);  // the lock file made
+  EXPECT_FALSE(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace").has_value());
+  std::ofstream(file, std::ios::binary) << "[HKEY_CURRENT_USER\\Software\\Vorntek\\CorvantaV3]\nCmmTrace=dword:5\n";
+  EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 5);
+
   store.WriteInteger(TRegRoot::CurrentUser, kKey, "CmmTrace", 1);
   settle();
   EXPECT_EQ(store.ReadInteger(TRegRoot::CurrentUser, kKey, "CmmTrace"), 1);
