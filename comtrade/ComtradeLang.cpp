@@ -15,9 +15,9 @@ const char* const kGroup = "DateFileParserUnit";
 // Keys and Polish texts, in the unit's order. A text's severity is said by the code
 // that sends it to the message pane, never inside the text.
 constexpr TLangText kTexts[] = {
-    {"KEY_CORRUPTED_REC", "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]"},
-    {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]"},
-    {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]"},
+    {"KEY_CORRUPTED_REC", "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
+    {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]\\e"},
+    {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_DAT_NOT_FOUND", "brak pliku dat"},
     {"KEY_DAT_STREAM_NOT_FOUND", "brak strumienia *.dat"},
     {"KEY_READ_SAMP_TIME", "odczyt czasu dla próbki nr "},

@@ -581,7 +581,7 @@ TEST(DataFileLanguage, TextsFromDictionary) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Value("KEY_DAT_NOT_FOUND"), "brak pliku dat");
   EXPECT_EQ(g->Value("KEY_PWRCUT"), "Wyłączenie");
-  EXPECT_EQ(g->Value("KEY_CORRUPTED_REC"), "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]");
+  EXPECT_EQ(g->Value("KEY_CORRUPTED_REC"), "%s: uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e");
   g->FindItem("KEY_DAT_NOT_FOUND")->Text = "no data file";
   TComtrade c;
   TStringArray names = {"a.cfg"};

@@ -159,8 +159,13 @@ TEST_F(ShippedLanguagesTest, EveryModuleShipsItsPolishFileAndAnEnglishTranslatio
 
 // A text's severity is said by the code that sends it to the message pane: no built-in
 // text (the Polish files are written from them) and no translation carries a marker or
-// the markup's line end, and every shipped translation is one the editor takes.
+// the markup's line end, and every shipped translation is one the editor takes. The
+// recording cut's texts are the system's own with their closing error marker, which the
+// code trims (the severity is still its own): the translation keeps the marker.
 TEST_F(ShippedLanguagesTest, NoTextCarriesAMarkerAndEveryTranslationIsTaken) {
+  const auto ownMarker = [](const std::string& Key) {
+    return Key == "KEY_CORRUPTED_REC" || Key == "KEY_CANCELLED_REC" || Key == "KEY_CORRUPTED_REC2" ? "\\e" : "";
+  };
   const std::vector<std::string> files = ShippedFiles();
   ASSERT_GE(files.size(), 2 * std::size(kModules));
   for (const std::string& file : files) {
@@ -168,8 +173,8 @@ TEST_F(ShippedLanguagesTest, NoTextCarriesAMarkerAndEveryTranslationIsTaken) {
     for (const auto& [group, items] : Phrases(*cfg))
       for (const auto& [key, item] : items) {
         SCOPED_TRACE(file + ": " + group + "\\" + key);
-        EXPECT_EQ(TextMarkers(item->OrgText), "") << item->OrgText;
-        EXPECT_EQ(TextMarkers(item->Text), "") << item->Text;
+        EXPECT_EQ(TextMarkers(item->OrgText), ownMarker(key)) << item->OrgText;
+        EXPECT_EQ(TextMarkers(item->Text), ownMarker(key)) << item->Text;
         EXPECT_EQ(TranslationRefusal(item->OrgText, item->Text), "") << item->Text;
       }
   }
