@@ -31,6 +31,15 @@ namespace {
 
 using DeviceObjectTest = TDeviceTest;
 
+// A message pane in Top that writes every line, stamped "STAMP", to the log file Log.
+TExtMemo* LoggingPane(QWidget& Top, const std::string& Log) {
+  auto* pane = new TExtMemo(&Top);
+  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
+  pane->SetLogFileName(Log);
+  pane->SetLogging(true);
+  return pane;
+}
+
 TEST_F(DeviceObjectTest, EmptyConnectionStringBecomesTheDriversDefaultWithoutRewritingTheIni) {
   WriteFolderIni(Root + "D1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", ""}, {"Device.ON_LINE", "0"}});
   const std::string before = ReadAll(Root + "D1/CorvantaV3.ini");
@@ -445,11 +454,8 @@ TEST_F(DeviceObjectTest, ASilentDeviceWaitsForItsOpeningsAnswerAndIsOpenedAgainA
 // and the pane may drop lines (and says so), but the log holds every failure line.
 TEST_F(DeviceObjectTest, AFleetsFailuresAllReachTheLogWhateverThePaneShows) {
   QWidget top;
-  auto* pane = new TExtMemo(&top);
-  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
   const std::string log = FData.Path + "/pane.log";
-  pane->SetLogFileName(log);
-  pane->SetLogging(true);
+  auto* pane = LoggingPane(top, log);
   constexpr int kDevices = 400;
   const std::string longName(150, 'x');  // lines long enough to outrun the pane's buffer
   std::vector<TVCLDevice*> fleet;
@@ -501,11 +507,8 @@ TEST_F(DeviceObjectTest, ADevicesAnswerKeepsItsLinesLevelInThePaneAndTheLog) {
       {WM_DEVJOB_TIME, "2024-01-02 \\i12:00\\n", "", {time + "2024-01-02 \\i12:00\\n"}, 0},
   };
   QWidget top;
-  auto* pane = new TExtMemo(&top);
-  pane->SetLogTimeStamp([] { return std::string("STAMP"); });
   const std::string log = FData.Path + "/pane.log";
-  pane->SetLogFileName(log);
-  pane->SetLogging(true);
+  auto* pane = LoggingPane(top, log);
   top.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Ready(); }, 5000));
   WriteFolderIni(Root + "S1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
