@@ -14,8 +14,17 @@ void TLinkRetry::LinkFailed() {
   // news again and the pause starts afresh.
   if (HeldLong()) Worked();
   FOpen = false;
-  ++FFailures;
-  FRetryTick = Now() + Pause();
+  if (FFailures++ == 0) FFailingSince = Now();
+  // At once after the first failure (a single glitch), then 2, 4, 8 ... units, and never
+  // less than the device has been failing: a device whose openings time out after many
+  // seconds is tried as seldom as one that refuses at once, whatever its line.
+  FPauseMs = 0;
+  if (FFailures > 1) {
+    const int shift = std::min(FFailures - 1, 8);
+    const uint32_t grown = std::min<uint32_t>(1u << shift, kMaxPauseUnits) * UnitMs;
+    FPauseMs = std::max(grown, std::min(Now() - FFailingSince, LongestPauseMs()));
+  }
+  FRetryTick = Now() + FPauseMs;
 }
 
 void TLinkRetry::Opened() {
@@ -28,12 +37,7 @@ bool TLinkRetry::MayOpen() const { return FFailures == 0 || static_cast<int32_t>
 
 uint32_t TLinkRetry::PauseLeftMs() const { return MayOpen() ? 0 : FRetryTick - Now(); }
 
-uint32_t TLinkRetry::Pause() const {
-  // At once after the first failure (a single glitch), then 2, 4, 8 ... units.
-  if (FFailures <= 1) return 0;
-  const int shift = std::min(FFailures - 1, 8);
-  return std::min<uint32_t>(1u << shift, kMaxPauseUnits) * UnitMs;
-}
+uint32_t TLinkRetry::Pause() const { return FFailures == 0 ? 0 : FPauseMs; }
 
 bool TLinkRetry::HeldLong() {
   if (!FOpen || FHeldSaid || !Passed(Now(), FOpenedTick, LongestPauseMs())) return false;

@@ -6,7 +6,9 @@
 //
 // - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
 //   with every failed opening or lost connection, whatever step lost it (status, list or
-//   download). Only the device working resets it (TDeviceSupervisor says when: a download
+//   download), and is never shorter than the time since the first of those failures (at
+//   most the longest pause): the openings of a silent device thin out alike whether each
+//   is refused at once or waits long for an answer. Only the device working resets it (TDeviceSupervisor says when: a download
 //   that completes, a step that lost the link answered later), or a connection that held
 //   for the longest pause (a device with nothing to fetch glitching now and then).
 // - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
@@ -91,6 +93,8 @@ private:
 
   TClock FClock;
   int FFailures = 0;         // failed openings and lost connections since the device last worked
+  uint32_t FFailingSince = 0;  // the tick of the first of them
+  uint32_t FPauseMs = 0;     // the pause the last of them started
   uint32_t FRetryTick = 0;   // no opening before this tick while it keeps failing
   bool FOpen = false;
   bool FHeldSaid = false;    // this connection's long hold was taken

@@ -1,5 +1,5 @@
 // The device object's rules for a failing link, on a clock of the test's: the pause that
-// grows whatever fails and is reset only by a completed download (or a connection that
+// grows whatever fails, and as long as the device has been failing, and is reset only by a completed download (or a connection that
 // held long), the one recording given up where the fault lies, and its later tries.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,20 @@ TEST_F(LinkRetryTest, ThePauseGrowsWithEveryLossUpToTheLongestAndOnlyACompletedD
   EXPECT_FALSE(Retry.DownloadCompleted("R1"));  // it was not given up
   EXPECT_EQ(Retry.Failures(), 0);
   EXPECT_EQ(Retry.Pause(), 0u);
+}
+
+TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedNoMoreOftenThanItHasBeenFailing) {
+  // Each opening waits 25 s for an answer that never comes: after the glitch's retry at
+  // once, the pause is the time since the first failure, up to the longest.
+  const uint32_t units[] = {0, 25, 75, 175, 240, 240};
+  for (const uint32_t u : units) {
+    SCOPED_TRACE(u);
+    Clock += 25 * Unit;
+    Retry.LinkFailed();
+    EXPECT_EQ(Retry.Pause(), u * Unit);
+    Clock += Retry.Pause();
+    EXPECT_TRUE(Retry.MayOpen());
+  }
 }
 
 TEST_F(LinkRetryTest, ACompletedDownloadOrAConnectionThatHeldLongMakesTheNextLossNews) {
