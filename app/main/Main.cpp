@@ -1688,8 +1688,11 @@ void TMainForm::IdleRefresh() {
   UpdateActions();
   const bool replies = FUdp && FUdp->IsReplyWindowOpen();
   if (replies) FUdp->ProcessEvents(0);
+  // Only a box's progress moves without its device telling: a lamp that lights or goes
+  // out, a connection made or lost, is told (WM_APP_DEVSTATE). A fleet waiting for answers
+  // that do not come is not looked at five times a second.
   bool moving = replies;
-  for (const TStatusBox& box : FBoxes) moving = moving || (box.Device && box.Busy);
+  for (const TStatusBox& box : FBoxes) moving = moving || (box.Device && box.Busy && box.Connected);
   if (!moving) return;
   FIdleTimer.SetInterval(kIdleMs);
   FIdleTimer.SetEnabled(true);

@@ -86,25 +86,64 @@ TDeviceClock& TDeviceClock::Instance() {
   return *clock;
 }
 
-int TDeviceClock::NextDueMs() const { return FDue.empty() ? -1 : MsUntil(FDue.begin()->first); }
+int TDeviceClock::NextDueMs() const { return FDue.empty() ? -1 : MsUntil(FDue.front().first); }
 
 bool TDeviceClock::Armed() const { return FTimer && FTimer->isActive(); }
 
+void TDeviceClock::Place(size_t Slot, TEntry Entry) {
+  Entry.second->FSlot = Slot;
+  FDue[Slot] = Entry;
+}
+
+void TDeviceClock::SiftUp(size_t Slot, TEntry Entry) {
+  while (Slot > 0) {
+    const size_t parent = (Slot - 1) / 2;
+    if (!(Entry < FDue[parent])) break;
+    Place(Slot, FDue[parent]);
+    Slot = parent;
+  }
+  Place(Slot, Entry);
+}
+
+void TDeviceClock::SiftDown(size_t Slot, TEntry Entry) {
+  const size_t n = FDue.size();
+  for (;;) {
+    size_t child = 2 * Slot + 1;
+    if (child >= n) break;
+    if (child + 1 < n && FDue[child + 1] < FDue[child]) ++child;
+    if (!(FDue[child] < Entry)) break;
+    Place(Slot, FDue[child]);
+    Slot = child;
+  }
+  Place(Slot, Entry);
+}
+
+void TDeviceClock::RemoveAt(size_t Slot) {
+  const TEntry last = FDue.back();
+  FDue.pop_back();
+  if (Slot == FDue.size()) return;
+  // The last entry fills the hole: it may belong above it (it came from another branch)
+  // or below it.
+  if (Slot > 0 && last < FDue[(Slot - 1) / 2]) SiftUp(Slot, last);
+  else SiftDown(Slot, last);
+}
+
 void TDeviceClock::Add(TDeviceTimer& Timer) {
-  FDue.emplace(Timer.FDue, &Timer);
+  FDue.emplace_back();
+  SiftUp(FDue.size() - 1, {Timer.FDue, &Timer});
   Arm();
 }
 
 void TDeviceClock::Remove(TDeviceTimer& Timer) {
   // A wake armed for it finds nothing due then and arms for the next: cheaper than
   // arming again at every change of a fleet's timers.
-  FDue.erase({Timer.FDue, &Timer});
+  RemoveAt(Timer.FSlot);
   if (FDue.empty() && FTimer) FTimer->stop();
 }
 
 void TDeviceClock::Arm() {
   if (FDue.empty()) return;
-  const TTime first = FDue.begin()->first;
+  const TTime first = FDue.front().first;
   if (Armed() && FArmedFor <= first) return;
   if (!FTimer) {
     FTimer = new QTimer(QCoreApplication::instance());
@@ -120,9 +159,9 @@ void TDeviceClock::Fire() {
   ++FWakeups;
   const TTime now = Now();
   const TTime limit = now + kSlack;
-  while (!FDue.empty() && FDue.begin()->first <= limit) {
-    const auto [due, timer] = *FDue.begin();
-    FDue.erase(FDue.begin());
+  while (!FDue.empty() && FDue.front().first <= limit) {
+    const auto [due, timer] = FDue.front();
+    RemoveAt(0);
     timer->FQueued = false;
     timer->FDeferred = false;
     // The rhythm goes on from the tick it was due; one that came late counts from now,

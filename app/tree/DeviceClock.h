@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <utility>
+#include <vector>
 
 #include <QPointer>
 
@@ -60,6 +60,7 @@ private:
   bool FQueued = false;
   bool FDeferred = false;
   TTime FDue{};
+  size_t FSlot = 0;  // its place in the clock's heap while queued
 };
 
 // The one timer that serves every TDeviceTimer.
@@ -81,12 +82,20 @@ private:
   friend class TDeviceTimer;
   using TTime = TDeviceTimer::TTime;
   TDeviceClock() = default;
+  using TEntry = std::pair<TTime, TDeviceTimer*>;
   void Add(TDeviceTimer& Timer);
   void Remove(TDeviceTimer& Timer);
   void Fire();
   void Arm();
+  // The queued timers as a binary heap, earliest first, each knowing its place: a fleet's
+  // thousands of timers are queued and taken out many times a second, and a heap in one
+  // block does that without a node to allocate and chase for each.
+  void Place(size_t Slot, TEntry Entry);
+  void SiftUp(size_t Slot, TEntry Entry);
+  void SiftDown(size_t Slot, TEntry Entry);
+  void RemoveAt(size_t Slot);
 
-  std::set<std::pair<TTime, TDeviceTimer*>> FDue;
+  std::vector<TEntry> FDue;
   QPointer<QTimer> FTimer;  // made on first use, owned by the application object
   TTime FArmedFor{};
   uint64_t FWakeups = 0;

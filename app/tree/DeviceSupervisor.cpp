@@ -91,7 +91,7 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
       FLostSteps.insert(Job.Command);
     }
     if (lost || opening) {
-      FRetry.LinkFailed();
+      FRetry.LinkFailed(opening);
       FPauseReason = Job.ErrText;
     }
   } else if (FOpened && FLostSteps.count(Job.Command)) {

@@ -9,25 +9,39 @@ namespace {
 bool Passed(uint32_t Now, uint32_t Since, uint32_t Ms) { return Now - Since >= Ms; }
 }  // namespace
 
-void TLinkRetry::LinkFailed() {
+void TLinkRetry::Asking() {
+  if (FAsking) return;
+  FAsking = true;
+  FAskedAt = Now();
+}
+
+void TLinkRetry::LinkFailed(bool Opening) {
   // A connection that held for the longest pause showed the device works: this loss is
   // news again and the pause starts afresh.
   if (HeldLong()) Worked();
   FOpen = false;
-  if (FFailures++ == 0) FFailingSince = Now();
-  // At once after the first failure (a single glitch), then 2, 4, 8 ... units, and never
-  // less than the device has been failing: a device whose openings time out after many
-  // seconds is tried as seldom as one that refuses at once, whatever its line.
-  FPauseMs = 0;
-  if (FFailures > 1) {
-    const int shift = std::min(FFailures - 1, 8);
-    const uint32_t grown = std::min<uint32_t>(1u << shift, kMaxPauseUnits) * UnitMs;
-    FPauseMs = std::max(grown, std::min(Now() - FFailingSince, LongestPauseMs()));
-  }
-  FRetryTick = Now() + FPauseMs;
+  ++FFailures;
+  const uint32_t now = Now();
+  // Silent since the first opening it left unanswered after its last answer, or since
+  // the link was lost.
+  if (!FSilent) FSilentSince = Opening && FAsking ? FAskedAt : now;
+  FSilent = true;
+  FAsking = false;
+  // After the first failure at once (a single glitch), then 2, 4, 8 ... units; and never
+  // shorter than kSilenceFactor times as long as the device has been silent, so that a
+  // fleet that does not answer is tried less and less often whatever its lines (an
+  // opening that waits 25 s for its answer is not repeated at once).
+  const int shift = std::min(FFailures - 1, 8);
+  const uint32_t grown = FFailures <= 1 ? 0 : std::min<uint32_t>(1u << shift, kMaxPauseUnits) * UnitMs;
+  const uint64_t silence = uint64_t{now - FSilentSince} * kSilenceFactor;
+  const uint64_t pause = std::max<uint64_t>(grown, std::min<uint64_t>(silence, LongestPauseMs()));
+  FPauseMs = static_cast<uint32_t>(pause + pause * FStagger / 2000);
+  FRetryTick = now + FPauseMs;
 }
 
 void TLinkRetry::Opened() {
+  FAsking = false;
+  FSilent = false;
   FOpen = true;
   FHeldSaid = false;
   FOpenedTick = Now();
@@ -47,6 +61,7 @@ bool TLinkRetry::HeldLong() {
 
 void TLinkRetry::Worked() {
   FFailures = 0;
+  FSilent = false;
   FBlaming = false;
   FLinkBlamed.clear();
 }

@@ -181,6 +181,9 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
     : FPipeHandle(PipeHandle), FTree(Tree), FHost(Host), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   FThread = std::make_unique<TDvkDevice>(FTarget.Handle(), PipeHandle);
   FDescription = Description;
+  // A fleet started together and failing together is tried again spread out, each
+  // device by its own name.
+  FSupervisor.Stagger(static_cast<uint32_t>(std::hash<std::string>{}(Description.Name) % 1000));
   FServiceDef = NoServiceDef();
   FDeviceNode = std::make_unique<TDeviceNode>(*this, Tree, Host, ParentNode);
   FJobNodes.Add(std::make_unique<TDevNodeConnect>(*this));
@@ -303,7 +306,7 @@ void TVCLDevice::Connect() {
   if (IsConnected()) return;
   // A device that keeps failing is given a growing pause before it is tried again.
   if (!FSupervisor.MayOpen()) return;
-  FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN));
+  if (FThread->Open(MakeDoTarget(GetWnd(), WM_DEVJOB_OPEN))) FSupervisor.Opening();
 }
 
 void TVCLDevice::Disconnect() {

@@ -3,6 +3,7 @@
 // reached puts its poll and scan off until its pause ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,55 @@ TEST(DeviceClockTest, ADeferredTimerWaitsThenKeepsItsRhythmAndEndDeferBringsItBa
   ASSERT_TRUE(WaitUntil([&] { return ticks >= 2; }));
   EXPECT_FALSE(timer.Deferred());
   EXPECT_LE(timer.RemainingTime(), 30);
+}
+
+// Timers queued, changed, put off and freed in any order: the clock's next tick is always
+// the earliest of those running, and it holds exactly those.
+TEST(DeviceClockTest, TheClockFollowsAFleetOfTimersChangedInAnyOrder) {
+  ASSERT_EQ(TDeviceClock::Instance().Queued(), 0u);
+  std::vector<std::unique_ptr<TDeviceTimer>> timers;
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t N) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % N;
+  };
+  for (int i = 0; i < 600; ++i) {
+    timers.push_back(std::make_unique<TDeviceTimer>());
+    timers.back()->SetInterval(static_cast<int>(60000 + next(600000)));
+  }
+  for (int step = 0; step < 4000; ++step) {
+    TDeviceTimer& t = *timers[next(static_cast<uint32_t>(timers.size()))];
+    switch (next(5)) {
+      case 0: t.SetInterval(static_cast<int>(60000 + next(600000))); break;
+      case 1: t.SetEnabled(!t.Enabled()); break;
+      case 2: t.Defer(static_cast<int>(next(900000))); break;
+      case 3: t.EndDefer(); break;
+      default:
+        timers.erase(timers.begin() + static_cast<long>(next(static_cast<uint32_t>(timers.size()))));
+        timers.push_back(std::make_unique<TDeviceTimer>());
+        timers.back()->SetInterval(static_cast<int>(60000 + next(600000)));
+    }
+    size_t running = 0;
+    int earliest = -1;
+    for (const auto& timer : timers) {
+      if (!timer->Running()) continue;
+      ++running;
+      const int left = timer->RemainingTime();
+      if (earliest < 0 || left < earliest) earliest = left;
+    }
+    ASSERT_EQ(TDeviceClock::Instance().Queued(), running) << step;
+    ASSERT_NEAR(TDeviceClock::Instance().NextDueMs(), earliest, 2) << step;
+  }
+  // Freed earliest first, the clock names each next one in turn.
+  std::erase_if(timers, [](const auto& t) { return !t->Running(); });
+  while (!timers.empty()) {
+    auto first = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) {
+      return a->RemainingTime() < b->RemainingTime();
+    });
+    ASSERT_NEAR(TDeviceClock::Instance().NextDueMs(), (*first)->RemainingTime(), 2) << timers.size();
+    timers.erase(first);
+  }
+  EXPECT_EQ(TDeviceClock::Instance().Queued(), 0u);
 }
 
 // A handler that waits in a nested event loop (a modal box) stops no other timer.

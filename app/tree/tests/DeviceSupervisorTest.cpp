@@ -93,6 +93,19 @@ TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfter
   });
 }
 
+// An opening that waited long for an answer counts its wait as the device's silence: the
+// next opening waits twice as long as the device has been silent since it was first asked.
+TEST_F(DeviceSupervisorTest, AnOpeningThatWaitedLongCountsItsWaitAsSilence) {
+  TJobOutcome o = Outcome({"", Open, 10060, "time-out"});
+  for (const uint32_t units : {50u, 200u}) {
+    Policy.Opening();
+    Clock += 25 * Unit;
+    Policy.Finished(o);
+    EXPECT_EQ(Policy.WaitMs(), units * Unit);
+    Clock += Policy.WaitMs();
+  }
+}
+
 // A device that spoils an answer now and then answers most requests: a step that lost the
 // link answers on a later connection, which shows the device works, so its next loss is
 // said and it is opened again at once, not waited out for minutes. A link that breaks at

@@ -47,18 +47,35 @@ TEST_F(LinkRetryTest, ThePauseGrowsWithEveryLossUpToTheLongestAndOnlyACompletedD
   EXPECT_EQ(Retry.Pause(), 0u);
 }
 
-TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedNoMoreOftenThanItHasBeenFailing) {
-  // Each opening waits 25 s for an answer that never comes: after the glitch's retry at
-  // once, the pause is the time since the first failure, up to the longest.
-  const uint32_t units[] = {0, 25, 75, 175, 240, 240};
+TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedLessOftenTheLongerItIsSilent) {
+  // Each opening waits 25 s for an answer that never comes: the pause is twice the time
+  // since the first opening began, up to the longest; not at once even after the first.
+  const uint32_t units[] = {50, 200, 240, 240};
   for (const uint32_t u : units) {
     SCOPED_TRACE(u);
+    Retry.Asking();
     Clock += 25 * Unit;
-    Retry.LinkFailed();
+    Retry.LinkFailed(true);
     EXPECT_EQ(Retry.Pause(), u * Unit);
     Clock += Retry.Pause();
     EXPECT_TRUE(Retry.MayOpen());
   }
+  // Once it answers, a lost connection's pause counts from the loss alone; an opening
+  // refused at once after it then waits twice as long as the device has been silent.
+  Retry.Asking();
+  Retry.Opened();
+  Retry.Worked();
+  Clock += 25 * Unit;
+  Retry.LinkFailed();
+  EXPECT_EQ(Retry.Pause(), 0u);
+  Clock += 3 * Unit;
+  Retry.Asking();
+  Retry.LinkFailed(true);
+  EXPECT_EQ(Retry.Pause(), 6 * Unit);
+  // A staggered device waits up to half as long again.
+  Retry.Stagger(500);
+  Retry.LinkFailed(true);
+  EXPECT_EQ(Retry.Pause(), 6 * Unit * 5 / 4);
 }
 
 TEST_F(LinkRetryTest, ACompletedDownloadOrAConnectionThatHeldLongMakesTheNextLossNews) {
