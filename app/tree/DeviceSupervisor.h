@@ -85,7 +85,6 @@ public:
   bool MayOpen() const { return FRetry.MayOpen(); }
   // An opening was queued: a failure counts the device silent from now.
   void Opening() { FRetry.Asking(); }
-  void Stagger(uint32_t Permille) { FRetry.Stagger(Permille); }
   // Milliseconds the poll and the scan wait before the next opening (0: none).
   uint32_t WaitMs() const { return FRetry.PauseLeftMs(); }
   // The error text of the failure that started the pause (a lost link, a failed opening).

@@ -30,12 +30,13 @@ void TLinkRetry::LinkFailed(bool Opening) {
   // After the first failure at once (a single glitch), then 2, 4, 8 ... units; and never
   // shorter than kSilenceFactor times as long as the device has been silent, so that a
   // fleet that does not answer is tried less and less often whatever its lines (an
-  // opening that waits 25 s for its answer is not repeated at once).
+  // opening that waits 25 s for its answer is not repeated at once). A thousand devices
+  // failing together are cheapest tried together: each wake of the program costs more
+  // than a device's part in it.
   const int shift = std::min(FFailures - 1, 8);
   const uint32_t grown = FFailures <= 1 ? 0 : std::min<uint32_t>(1u << shift, kMaxPauseUnits) * UnitMs;
   const uint64_t silence = uint64_t{now - FSilentSince} * kSilenceFactor;
-  const uint64_t pause = std::max<uint64_t>(grown, std::min<uint64_t>(silence, LongestPauseMs()));
-  FPauseMs = static_cast<uint32_t>(pause + pause * FStagger / 2000);
+  FPauseMs = static_cast<uint32_t>(std::max<uint64_t>(grown, std::min<uint64_t>(silence, LongestPauseMs())));
   FRetryTick = now + FPauseMs;
 }
 

@@ -6,10 +6,11 @@
 //
 // - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
 //   with every failed opening or lost connection, whatever step lost it (status, list or
-//   download), and is never shorter than twice the time the device has been silent (since
-//   the first opening it left unanswered, or the lost link; at most the longest pause):
-//   the openings of a fleet that does not answer thin out alike whether each is refused
-//   at once or waits long for its answer. Only the device working resets it (TDeviceSupervisor says when: a download
+//   download), and is never shorter than kSilenceFactor times as long as the device has
+//   been silent (since the first opening it left unanswered, or the lost link; at most
+//   the longest pause): the openings of a fleet that does not answer thin out alike
+//   whether each is refused at once or waits long for its answer, and a device back after
+//   a silence is found within a few times that silence. Only the device working resets it (TDeviceSupervisor says when: a download
 //   that completes, a step that lost the link answered later), or a connection that held
 //   for the longest pause (a device with nothing to fetch glitching now and then).
 // - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
@@ -19,7 +20,6 @@
 //   others.
 // - A recording given up is tried again, kGiveUpTries times more, once the longest pause
 //   has passed since, whatever made it fail: the time its line promised.
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,15 +39,12 @@ public:
   static inline uint32_t UnitMs = 1000;
   static constexpr uint32_t kMaxPauseUnits = 240;
   static constexpr int kGiveUpTries = 3;
-  static constexpr uint32_t kSilenceFactor = 2;
+  static constexpr uint32_t kSilenceFactor = 3;
   static uint32_t LongestPauseMs() { return kMaxPauseUnits * UnitMs; }
 
   // ---- openings and losses
   // An opening is on its way: the device is asked from now (the first since an answer).
   void Asking();
-  // Lengthens every pause by Permille / 2000 of itself (up to half): devices given
-  // different values, all failing at the start, are not all tried at the same moments.
-  void Stagger(uint32_t Permille) { FStagger = std::min<uint32_t>(Permille, 999); }
   // An opening failed (Opening: the device has been silent since it was asked) or a
   // connection was lost.
   void LinkFailed(bool Opening = false);
@@ -105,7 +102,6 @@ private:
   uint32_t FPauseMs = 0;     // the pause the last of them started
   bool FAsking = false;      // an opening is on its way, asked at FAskedAt
   uint32_t FAskedAt = 0;
-  uint32_t FStagger = 0;     // permille
   bool FSilent = false;      // no answer since FSilentSince
   uint32_t FSilentSince = 0;
   uint32_t FRetryTick = 0;   // no opening before this tick while it keeps failing

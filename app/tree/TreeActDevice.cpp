@@ -181,9 +181,6 @@ TVCLDevice::TVCLDevice(TTreeNode* ParentNode, TTreeNodes& Tree, TTreeHost& Host,
     : FPipeHandle(PipeHandle), FTree(Tree), FHost(Host), FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   FThread = std::make_unique<TDvkDevice>(FTarget.Handle(), PipeHandle);
   FDescription = Description;
-  // A fleet started together and failing together is tried again spread out, each
-  // device by its own name.
-  FSupervisor.Stagger(static_cast<uint32_t>(std::hash<std::string>{}(Description.Name) % 1000));
   FServiceDef = NoServiceDef();
   FDeviceNode = std::make_unique<TDeviceNode>(*this, Tree, Host, ParentNode);
   FJobNodes.Add(std::make_unique<TDevNodeConnect>(*this));

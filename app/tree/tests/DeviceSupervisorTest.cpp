@@ -76,8 +76,9 @@ TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfter
       {"an opening fails", Open, 10061, "refused", true, false, 0, true, false, false, 0},
       {"the poll behind it", Status, rc::CmmNotOpen, "not open", true, false, 0, false, false, false, 0},
       {"the same failure again", Open, 10061, "refused", true, false, 0, false, false, false, 2},
-      {"a new failure", Open, 10060, "time-out", true, false, 2000, true, false, false, 4},
-      {"opened after the pause", Open, 0, "OK", true, false, 4000, false, true, true, 0},
+      // Silent for 2 s since the first: three times that, more than the 4 units grown.
+      {"a new failure", Open, 10060, "time-out", true, false, 2000, true, false, false, 6},
+      {"opened after the pause", Open, 0, "OK", true, false, 6000, false, true, true, 0},
       {"a list read loses the link", RecList, 10054, "reset", true, false, 0, true, false, false, 8},
       {"a download behind it", RecRead, rc::CmmNotOpen, "not open", true, false, 0, false, false, false, 8},
       {"opened again", Open, 0, "OK", true, false, 8000, false, true, true, 0},
@@ -94,10 +95,11 @@ TEST_F(DeviceSupervisorTest, EachFailureIsSaidOnceAndTheDeviceIsOpenedAgainAfter
 }
 
 // An opening that waited long for an answer counts its wait as the device's silence: the
-// next opening waits twice as long as the device has been silent since it was first asked.
+// next opening waits three times as long as the device has been silent since it was first
+// asked.
 TEST_F(DeviceSupervisorTest, AnOpeningThatWaitedLongCountsItsWaitAsSilence) {
   TJobOutcome o = Outcome({"", Open, 10060, "time-out"});
-  for (const uint32_t units : {50u, 200u}) {
+  for (const uint32_t units : {75u, 240u}) {
     Policy.Opening();
     Clock += 25 * Unit;
     Policy.Finished(o);

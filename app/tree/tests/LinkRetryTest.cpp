@@ -48,9 +48,9 @@ TEST_F(LinkRetryTest, ThePauseGrowsWithEveryLossUpToTheLongestAndOnlyACompletedD
 }
 
 TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedLessOftenTheLongerItIsSilent) {
-  // Each opening waits 25 s for an answer that never comes: the pause is twice the time
-  // since the first opening began, up to the longest; not at once even after the first.
-  const uint32_t units[] = {50, 200, 240, 240};
+  // Each opening waits 25 s for an answer that never comes: the pause is three times the
+  // time since the first opening began, up to the longest; not at once even after the first.
+  const uint32_t units[] = {75, 240, 240};
   for (const uint32_t u : units) {
     SCOPED_TRACE(u);
     Retry.Asking();
@@ -61,7 +61,7 @@ TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedLessOftenTheLongerItIsS
     EXPECT_TRUE(Retry.MayOpen());
   }
   // Once it answers, a lost connection's pause counts from the loss alone; an opening
-  // refused at once after it then waits twice as long as the device has been silent.
+  // refused at once after it then waits three times as long as the device has been silent.
   Retry.Asking();
   Retry.Opened();
   Retry.Worked();
@@ -71,11 +71,7 @@ TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedLessOftenTheLongerItIsS
   Clock += 3 * Unit;
   Retry.Asking();
   Retry.LinkFailed(true);
-  EXPECT_EQ(Retry.Pause(), 6 * Unit);
-  // A staggered device waits up to half as long again.
-  Retry.Stagger(500);
-  Retry.LinkFailed(true);
-  EXPECT_EQ(Retry.Pause(), 6 * Unit * 5 / 4);
+  EXPECT_EQ(Retry.Pause(), 9 * Unit);
 }
 
 TEST_F(LinkRetryTest, ACompletedDownloadOrAConnectionThatHeldLongMakesTheNextLossNews) {
