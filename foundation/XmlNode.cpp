@@ -608,12 +608,12 @@ public:
     TLhXMLNode* child;
     if (const TSeenName* seen = FindSeen(rawName)) {
       // A name met before: its text, class and check are known.
-      if (FForce == frForceBase) {
-        const std::string_view lookup = FDoc ? parent->TName() : TLhXMLNode::ClassTName();
-        child = parent->MakeChild(FClasses.Find(lookup), lookup);
-      } else {
-        child = parent->MakeChild(seen->Class, seen->Name.Str());
-      }
+      const std::string_view lookup = FForce != frForceBase ? std::string_view(seen->Name.Str())
+                                      : FDoc                ? parent->TName()
+                                                            : TLhXMLNode::ClassTName();
+      const TXmlClass* cls = FForce == frForceBase ? FClasses.Find(lookup) : seen->Class;
+      if (!cls || cls == &XmlClassOf<TLhXMLNode>()) return parent->MakePlainChild(seen->Name);
+      child = parent->MakeChild(cls, lookup);
       if (!child->FNodeName.SameKept(seen->Name) && child->FNodeName.Str() != seen->Name.Str())
         child->FNodeName = seen->Name;
     } else {
@@ -1151,6 +1151,20 @@ TLhXMLNode* TLhXMLNode::MakeChild(const TXmlClass* Cls, std::string_view LookupN
   child->FMsgOut = FMsgOut;
   ChildAddObjForce(child);
   return child;
+}
+
+TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag)
+    : FAttributes(this), FOwner(AOwner), FNodeName(ANodeName) {}
+
+TLhXMLNode* TLhXMLNode::MakePlainChild(const TXmlName& Name) {
+  std::unique_ptr<TLhXMLNode> child(new TLhXMLNode(this, Name, TPlainTag{}));
+  child->FMsgOut = FMsgOut;
+  FChilds.push_back(child.get());
+  child->FAttached = true;
+  child->FAddAttribMode = FAddAttribMode;
+  child->FNodeSpace = static_cast<uint16_t>(std::min<int>(FNodeSpace + 2, 0xFFFF));
+  child->FChildGen = 1;  // as its clearing would have left it
+  return child.release();
 }
 
 void TLhXMLNode::ChildAddObjForce(TLhXMLNode* Node) {

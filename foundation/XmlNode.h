@@ -330,6 +330,11 @@ private:
   // A child of this node in class Cls (plain when none) named Name, sharing this
   // node's message output, attached as the last child.
   TLhXMLNode* MakeChild(const TXmlClass* Cls, std::string_view LookupName);
+  // A plain child named Name, as MakeChild(nullptr, Name) followed by Clear leaves it:
+  // a read makes one for every element of a list, and a plain node's hooks do nothing.
+  TLhXMLNode* MakePlainChild(const TXmlName& Name);
+  struct TPlainTag {};
+  TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag);
 
   TLhXMLNode* FOwner;
   TXmlName FNodeName;
