@@ -233,6 +233,28 @@ std::string QuotedInMessage(std::string_view s) {
   return std::string(s.substr(0, cut)) + "... (" + std::to_string(s.size()) + " B)";
 }
 
+// Names are short: compared by their first and last bytes in a word or two each (which
+// cover the bytes between when they overlap) rather than byte by byte or by a call.
+bool SameBytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char *p = a.data(), *q = b.data();
+  const auto same = [&](size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, q + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (!same(i, uint64_t())) return false;
+    return same(n - 8, uint64_t());
+  }
+  if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
+  if (n >= 2) return same(0, uint16_t()) && same(n - 2, uint16_t());
+  return n == 0 || *p == *q;
+}
+
 bool FileExists(const std::string& name) {
   struct stat st;
   return stat(name.c_str(), &st) == 0;
@@ -783,19 +805,11 @@ private:
     }
   }
 
-  // Names are short: a loop beats a call of memcmp.
-  static bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-
   // The name of the i-th attribute of an element. Elements of a list repeat their
   // attribute names in the same order: the name the element before had in that place
   // is tried first.
-  TXmlName NameAt(size_t i, std::string_view text) {
-    if (i >= kFewAttributes) return TXmlName(text);
+  const TXmlName& NameAt(size_t i, std::string_view text) {
+    if (i >= kFewAttributes) return FOtherName = TXmlName(text);
     TXmlName& last = FLastNames[i];
     if (!SameBytes(last.Str(), text)) last = TXmlName(text);
     return last;
@@ -811,9 +825,8 @@ private:
     const bool hooks = !FDoc && HasHook(*node);
     for (size_t i = 0; i < FPending.size(); ++i) {
       const TPending& p = FPending[i];
-      TXmlName name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
-      TAttribItem* a = p.IsText ? list.Add(std::move(name), p.Value)
-                                : list.Add(std::move(name), XmlValueToText(p.Value, FUtf));
+      const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+      TAttribItem* a = p.IsText ? list.Add(name, p.Value) : list.Add(name, XmlValueToText(p.Value, FUtf));
       if (hooks) RunHook(*node, *a);
     }
     // The names now in FLastNames, each unlike the ones before it.
@@ -838,8 +851,9 @@ private:
     TPending& back() { return FItems[FCount - 1]; }
     TPending* begin() { return FItems.data(); }
     TPending* end() { return FItems.data() + FCount; }
-    void Push(std::string_view name, std::string_view value, bool isText, bool same) {
-      if (FCount == FItems.size()) {
+    // Every attribute read passes here.
+    [[gnu::always_inline]] void Push(std::string_view name, std::string_view value, bool isText, bool same) {
+      if (FCount == FItems.size()) [[unlikely]] {
         FItems.emplace_back(name, value, isText, same);
       } else {
         TPending& p = FItems[FCount];
@@ -860,6 +874,7 @@ private:
   TPendingList FPending;
   std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
+  TXmlName FOtherName;                   // NameAt's beyond them
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones
   std::unordered_map<std::string, size_t> FByName;
@@ -965,14 +980,7 @@ const std::string* KeptName(std::string_view s) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned slot = (static_cast<unsigned>(s.size()) * 31u + byte(0) * 7u + byte(s.size() / 2) * 3u +
                          byte(s.size() - 1)) % kRecent;
-  // Names are short: a loop beats a call of memcmp.
-  const auto same = [&](const std::string& kept) {
-    if (kept.size() != s.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-      if (kept[i] != s[i]) return false;
-    return true;
-  };
-  if (const std::string* r = recent[slot]; r && same(*r)) return r;
+  if (const std::string* r = recent[slot]; r && SameBytes(*r, s)) return r;
   const std::string* kept = nullptr;
   {
     TNameTable& table = NameTable();

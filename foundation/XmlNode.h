@@ -116,6 +116,14 @@ public:
       : FOwnerList(ownerList), FAtrName(std::move(name)), FValue(value) {
     TakeId();
   }
+  TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string&& value)
+      : FOwnerList(ownerList), FAtrName(name), FValue(std::move(value)) {
+    TakeId();
+  }
+  TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string_view value)
+      : FOwnerList(ownerList), FAtrName(name), FValue(value) {
+    TakeId();
+  }
 
   const std::string& AtrName() const { return FAtrName.Str(); }
   const TXmlName& Name() const { return FAtrName; }
@@ -160,9 +168,9 @@ public:
   TAttribItem* Add(TAttribItem::TCheckedName name) { return &FItems.emplace_back(this, name); }
   TAttribItem* Add(const TXmlName& name) { return &FItems.emplace_back(this, name); }
   // Appends a checked name with its value.
-  template <class V>
-  TAttribItem* Add(TXmlName&& name, V&& value) {
-    return &FItems.emplace_back(this, std::move(name), std::forward<V>(value));
+  template <class N, class V>
+  TAttribItem* Add(N&& name, V&& value) {
+    return &FItems.emplace_back(this, std::forward<N>(name), std::forward<V>(value));
   }
   void Reserve(size_t n) { FItems.reserve(n); }
   void Delete(size_t index);
