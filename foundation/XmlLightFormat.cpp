@@ -598,9 +598,30 @@ std::string TryUtf8ToAnsi(std::string_view bytes) {
   return Cp1250ToUtf8(bytes);
 }
 
+namespace {
+// IsValidUtf8 by its characters: ASCII runs are passed over here and each other
+// character is checked alone (the check reads a text character by character, so its
+// verdict on the whole is that on each of them).
+bool ValidUtf8ByChars(std::string_view s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+    if (len == 1 || !IsValidUtf8(s.substr(i, len))) return false;
+    i += len;
+  }
+  return true;
+}
+}  // namespace
+
 std::string XmlValueToText(std::string_view raw, bool utf) {
   std::string bytes = XMLtoStr(raw);
-  if (IsAscii(bytes) || (utf && IsValidUtf8(bytes))) return bytes;
+  if (IsAscii(bytes) || (utf && ValidUtf8ByChars(bytes))) return bytes;
   return Cp1250ToUtf8(bytes);
 }
 
