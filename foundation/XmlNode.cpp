@@ -657,15 +657,27 @@ public:
   }
 
   // A repeated name replaces the earlier value and keeps its place and spelling.
-  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue, bool isText) {
+  // Elements of a list repeat their attribute names in the same order. A name the
+  // element before had in this place, after the same names, was checked then and
+  // differs from the names before it: the usual case, handled here in the grammar's loop.
+  [[gnu::always_inline]] void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
+                                        bool isText) {
+    const size_t place = FPending.size();
+    if (node && node == FPendingFor && FSameSoFar && place < FLastCount &&
+        SameBytes(FLastNames[place].Str(), rawName) && node->FAttributes.Count() == 0) {
+      FPending.Push(rawName, rawValue, isText, true);
+      return;
+    }
+    OtherAttribute(node, rawName, rawValue, isText);
+  }
+
+  [[gnu::noinline]] void OtherAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
+                                        bool isText) {
     if (!node) return;
     if (node != FPendingFor) {
       if (FPendingFor) Flush(FPendingFor);
       FPendingFor = node;
     }
-    // Elements of a list repeat their attribute names in the same order. A name the
-    // element before had in this place, after the same names, was checked then and
-    // differs from the names before it.
     const size_t place = FPending.size();
     if (FSameSoFar && place < FLastCount && SameBytes(FLastNames[place].Str(), rawName)) {
       if (node->FAttributes.Count() == 0 || !AfterChild(*node, rawName, rawValue, isText))

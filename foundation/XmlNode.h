@@ -141,7 +141,7 @@ private:
   friend class TLhXMLNode;
   // The owner list's id when the name is "NAME" (every attribute read asks: most
   // are told no here, by length and four bytes).
-  void TakeId() {
+  [[gnu::always_inline]] void TakeId() {
     const std::string& name = FAtrName.Str();
     if (FOwnerList && name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0) SetListId();
   }
