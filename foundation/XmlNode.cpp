@@ -235,7 +235,7 @@ std::string QuotedInMessage(std::string_view s) {
 
 // Names are short: compared by their first and last bytes in a word or two each (which
 // cover the bytes between when they overlap) rather than byte by byte or by a call.
-bool SameBytes(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
   const char *p = a.data(), *q = b.data();

@@ -39,7 +39,7 @@ struct TQuoted {
   bool Odd;
 };
 
-inline TQuoted ScanQuoted(const char* d, size_t from, size_t n) {
+[[gnu::always_inline]] inline TQuoted ScanQuoted(const char* d, size_t from, size_t n) {
   size_t p = from;
   bool odd = false;
 #if defined(__SSE2__)
