@@ -865,8 +865,9 @@ private:
     TPending* end() { return FItems.data() + FCount; }
     // Every attribute read passes here.
     [[gnu::always_inline]] void Push(std::string_view name, std::string_view value, bool isText, bool same) {
-      if (FCount == FItems.size()) [[unlikely]] {
+      if (FCount == FRoom) [[unlikely]] {
         FItems.emplace_back(name, value, isText, same);
+        FRoom = FItems.size();
       } else {
         TPending& p = FItems[FCount];
         p.Name = name;
@@ -880,6 +881,7 @@ private:
 
   private:
     std::vector<TPending> FItems;
+    size_t FRoom = 0;  // FItems.size(), kept at hand
     size_t FCount = 0;
   };
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
