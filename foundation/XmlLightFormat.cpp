@@ -546,7 +546,8 @@ bool ValidUtf8ByChars(std::string_view s) {
 
 std::string XmlValueToText(std::string_view raw, bool utf) {
   std::string bytes = XMLtoStr(raw);
-  if (IsAscii(bytes) || (utf && ValidUtf8ByChars(bytes))) return bytes;
+  // ASCII is valid UTF-8: one pass either way.
+  if (utf ? ValidUtf8ByChars(bytes) : IsAscii(bytes)) return bytes;
   return Cp1250ToUtf8(bytes);
 }
 
