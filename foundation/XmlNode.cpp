@@ -662,9 +662,11 @@ public:
   // differs from the names before it: the usual case, handled here in the grammar's loop.
   [[gnu::always_inline]] void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
                                         bool isText) {
+    // (With no element's attributes waiting, none are: the first attribute of an element.)
     const size_t place = FPending.size();
-    if (node && node == FPendingFor && FSameSoFar && place < FLastCount &&
+    if (node && (node == FPendingFor || !FPendingFor) && FSameSoFar && place < FLastCount &&
         SameBytes(FLastNames[place].Str(), rawName) && node->FAttributes.Count() == 0) {
+      FPendingFor = node;
       FPending.Push(rawName, rawValue, isText, true);
       return;
     }
