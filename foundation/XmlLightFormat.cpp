@@ -286,6 +286,15 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
   const char* d = FData.data();
   const size_t n = FData.size();
   size_t p = FPos;
+  // The end of an element written "<NAME .../>", as the loop below reads it.
+  if (p + 1 < n && d[p] == '/' && d[p + 1] == '>') {
+    flags.Set(flSLASH);
+    flags.Set(flCLOSE);
+    FPos = p + 2;
+    if (FPos >= n) flags.Set(flEND);
+    token = std::string_view();
+    return flags;
+  }
   size_t first = 0, last = 0;
   bool begun = false;
   while (p < n) {
