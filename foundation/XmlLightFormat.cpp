@@ -1,9 +1,5 @@
 #include "XmlLightFormat.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,27 +11,8 @@
 #include "SafeFile.h"
 
 namespace corvanta {
+using namespace xmlscan;
 namespace {
-
-// Byte classes of the token reader outside quoted values.
-enum ByteClass : uint8_t { bcToken, bcSpace, bcLineFeed, bcQuote, bcSlash, bcOpen, bcEqu, bcClose, bcQuestion };
-
-struct ByteClassTable {
-  uint8_t cls[256];
-  constexpr ByteClassTable() : cls() {
-    for (int i = 0; i < 256; ++i) cls[i] = bcToken;
-    for (unsigned char c : {'\t', '\r', ' '}) cls[c] = bcSpace;
-    cls[0xEF] = cls[0xBB] = cls[0xBF] = bcSpace;  // a byte-order mark is skipped anywhere
-    cls[unsigned('\n')] = bcLineFeed;
-    cls[unsigned('"')] = bcQuote;
-    cls[unsigned('/')] = bcSlash;
-    cls[unsigned('<')] = bcOpen;
-    cls[unsigned('=')] = bcEqu;
-    cls[unsigned('>')] = bcClose;
-    cls[unsigned('?')] = bcQuestion;
-  }
-};
-constexpr ByteClassTable kByteClass;
 
 // Bytes written unchanged in code-page mode.
 struct PlainTable {
@@ -285,40 +262,6 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
   return ReadAnyTocken(token);
 }
 
-namespace {
-
-// A quoted value's end: the position of its closing quote (n when none), and whether
-// it holds "&" or a byte from 0x80 up, found in one pass: every value of a large file
-// passes here.
-struct TQuoted {
-  size_t Close;
-  bool Odd;
-};
-
-inline TQuoted ScanQuoted(const char* d, size_t from, size_t n) {
-  size_t p = from;
-  bool odd = false;
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
-  for (; p + 16 <= n; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-    const unsigned q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
-    // A byte's top bit is set from 0x80 up.
-    const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), v)));
-    if (q) return {p + static_cast<size_t>(__builtin_ctz(q)), odd || (o & ((q & (0u - q)) - 1)) != 0};
-    odd = odd || o != 0;
-  }
-#endif
-  for (; p < n; ++p) {
-    const unsigned char c = static_cast<unsigned char>(d[p]);
-    if (c == '"') return {p, odd};
-    odd = odd || c == '&' || c >= 0x80;
-  }
-  return {n, odd};
-}
-
-}  // namespace
-
 TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isText) {
   const size_t n = FData.size();
   if (FPos < n && FData[FPos] == '"') {
@@ -338,29 +281,20 @@ TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isTex
   return flags;
 }
 
-bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value, bool& isText) {
-  const char* d = FData.data();
-  const size_t n = FData.size();
-  size_t p = FPos;
-  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
-  const size_t first = p;
-  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
-  if (p == first || p + 1 >= n || d[p] != '=' || d[p + 1] != '"') return false;
-  const size_t from = p + 2;
-  const auto [close, odd] = ScanQuoted(d, from, n);
-  if (close + 1 >= n) return false;  // the end of the text: the general reader's case
-  name = std::string_view(d + first, p - first);
-  value = close > from ? std::string_view(d + from, close - from) : std::string_view();
-  isText = !odd && XmlPlainValueIsText(value);
-  FPos = close + 1;
-  return true;
-}
-
 TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
   TXmlTokenFlags flags;
   const char* d = FData.data();
   const size_t n = FData.size();
   size_t p = FPos;
+  // The end of an element written "<NAME .../>", as the loop below reads it.
+  if (p + 1 < n && d[p] == '/' && d[p + 1] == '>') {
+    flags.Set(flSLASH);
+    flags.Set(flCLOSE);
+    FPos = p + 2;
+    if (FPos >= n) flags.Set(flEND);
+    token = std::string_view();
+    return flags;
+  }
   size_t first = 0, last = 0;
   bool begun = false;
   while (p < n) {
@@ -598,9 +532,31 @@ std::string TryUtf8ToAnsi(std::string_view bytes) {
   return Cp1250ToUtf8(bytes);
 }
 
+namespace {
+// IsValidUtf8 by its characters: ASCII runs are passed over here and each other
+// character is checked alone (the check reads a text character by character, so its
+// verdict on the whole is that on each of them).
+bool ValidUtf8ByChars(std::string_view s) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+    if (len == 1 || !IsValidUtf8(s.substr(i, len))) return false;
+    i += len;
+  }
+  return true;
+}
+}  // namespace
+
 std::string XmlValueToText(std::string_view raw, bool utf) {
   std::string bytes = XMLtoStr(raw);
-  if (IsAscii(bytes) || (utf && IsValidUtf8(bytes))) return bytes;
+  // ASCII is valid UTF-8: one pass either way.
+  if (utf ? ValidUtf8ByChars(bytes) : IsAscii(bytes)) return bytes;
   return Cp1250ToUtf8(bytes);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "XmlScan.h"
 
 namespace corvanta {
 
@@ -87,7 +88,8 @@ public:
   TXmlTokenFlags ReadValueTocken(std::string_view& token, bool& isText);
   // An attribute as the two calls above read it: blanks, a name ended by "=", and a
   // quoted value, with more text after it. False, with nothing read, for anything else.
-  bool ReadAttribute(std::string_view& name, std::string_view& value, bool& isText);
+  // Inline (below): the grammar's loop calls it for every attribute.
+  [[gnu::always_inline]] bool ReadAttribute(std::string_view& name, std::string_view& value, bool& isText);
   // ReadTocken without its first try at "name=" (when ReadAttribute has just failed).
   TXmlTokenFlags ReadAnyTocken(std::string_view& token);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
@@ -195,5 +197,24 @@ std::string BackUpFileName(const std::string& fileName);
 // Moves an existing file to its backup name, replacing an older backup. A missing
 // file or a failed move is not an error.
 void CreateBackUpFile(const std::string& fileName);
+
+inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value, bool& isText) {
+  using namespace xmlscan;
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = FPos;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+  const size_t first = p;
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+  if (p == first || p + 1 >= n || d[p] != '=' || d[p + 1] != '"') return false;
+  const size_t from = p + 2;
+  const auto [close, odd] = ScanQuoted(d, from, n);
+  if (close + 1 >= n) return false;  // the end of the text: the general reader's case
+  name = std::string_view(d + first, p - first);
+  value = close > from ? std::string_view(d + from, close - from) : std::string_view();
+  isText = !odd && XmlPlainValueIsText(value);
+  FPos = close + 1;
+  return true;
+}
 
 }  // namespace corvanta

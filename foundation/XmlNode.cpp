@@ -233,6 +233,28 @@ std::string QuotedInMessage(std::string_view s) {
   return std::string(s.substr(0, cut)) + "... (" + std::to_string(s.size()) + " B)";
 }
 
+// Names are short: compared by their first and last bytes in a word or two each (which
+// cover the bytes between when they overlap) rather than byte by byte or by a call.
+[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char *p = a.data(), *q = b.data();
+  const auto same = [&](size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, q + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (!same(i, uint64_t())) return false;
+    return same(n - 8, uint64_t());
+  }
+  if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
+  if (n >= 2) return same(0, uint16_t()) && same(n - 2, uint16_t());
+  return n == 0 || *p == *q;
+}
+
 bool FileExists(const std::string& name) {
   struct stat st;
   return stat(name.c_str(), &st) == 0;
@@ -608,12 +630,12 @@ public:
     TLhXMLNode* child;
     if (const TSeenName* seen = FindSeen(rawName)) {
       // A name met before: its text, class and check are known.
-      if (FForce == frForceBase) {
-        const std::string_view lookup = FDoc ? parent->TName() : TLhXMLNode::ClassTName();
-        child = parent->MakeChild(FClasses.Find(lookup), lookup);
-      } else {
-        child = parent->MakeChild(seen->Class, seen->Name.Str());
-      }
+      const std::string_view lookup = FForce != frForceBase ? std::string_view(seen->Name.Str())
+                                      : FDoc                ? parent->TName()
+                                                            : TLhXMLNode::ClassTName();
+      const TXmlClass* cls = FForce == frForceBase ? FClasses.Find(lookup) : seen->Class;
+      if (!cls || cls == &XmlClassOf<TLhXMLNode>()) return parent->MakePlainChild(seen->Name);
+      child = parent->MakeChild(cls, lookup);
       if (!child->FNodeName.SameKept(seen->Name) && child->FNodeName.Str() != seen->Name.Str())
         child->FNodeName = seen->Name;
     } else {
@@ -635,15 +657,29 @@ public:
   }
 
   // A repeated name replaces the earlier value and keeps its place and spelling.
-  void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue, bool isText) {
+  // Elements of a list repeat their attribute names in the same order. A name the
+  // element before had in this place, after the same names, was checked then and
+  // differs from the names before it: the usual case, handled here in the grammar's loop.
+  [[gnu::always_inline]] void Attribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
+                                        bool isText) {
+    // (With no element's attributes waiting, none are: the first attribute of an element.)
+    const size_t place = FPending.size();
+    if (node && (node == FPendingFor || !FPendingFor) && FSameSoFar && place < FLastCount &&
+        SameBytes(FLastNames[place].Str(), rawName) && node->FAttributes.Count() == 0) {
+      FPendingFor = node;
+      FPending.Push(rawName, rawValue, isText, true);
+      return;
+    }
+    OtherAttribute(node, rawName, rawValue, isText);
+  }
+
+  [[gnu::noinline]] void OtherAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
+                                        bool isText) {
     if (!node) return;
     if (node != FPendingFor) {
       if (FPendingFor) Flush(FPendingFor);
       FPendingFor = node;
     }
-    // Elements of a list repeat their attribute names in the same order. A name the
-    // element before had in this place, after the same names, was checked then and
-    // differs from the names before it.
     const size_t place = FPending.size();
     if (FSameSoFar && place < FLastCount && SameBytes(FLastNames[place].Str(), rawName)) {
       if (node->FAttributes.Count() == 0 || !AfterChild(*node, rawName, rawValue, isText))
@@ -783,19 +819,11 @@ private:
     }
   }
 
-  // Names are short: a loop beats a call of memcmp.
-  static bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-
   // The name of the i-th attribute of an element. Elements of a list repeat their
   // attribute names in the same order: the name the element before had in that place
   // is tried first.
-  TXmlName NameAt(size_t i, std::string_view text) {
-    if (i >= kFewAttributes) return TXmlName(text);
+  const TXmlName& NameAt(size_t i, std::string_view text) {
+    if (i >= kFewAttributes) return FOtherName = TXmlName(text);
     TXmlName& last = FLastNames[i];
     if (!SameBytes(last.Str(), text)) last = TXmlName(text);
     return last;
@@ -811,9 +839,8 @@ private:
     const bool hooks = !FDoc && HasHook(*node);
     for (size_t i = 0; i < FPending.size(); ++i) {
       const TPending& p = FPending[i];
-      TXmlName name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
-      TAttribItem* a = p.IsText ? list.Add(std::move(name), p.Value)
-                                : list.Add(std::move(name), XmlValueToText(p.Value, FUtf));
+      const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+      TAttribItem* a = p.IsText ? list.Add(name, p.Value) : list.Add(name, XmlValueToText(p.Value, FUtf));
       if (hooks) RunHook(*node, *a);
     }
     // The names now in FLastNames, each unlike the ones before it.
@@ -838,9 +865,11 @@ private:
     TPending& back() { return FItems[FCount - 1]; }
     TPending* begin() { return FItems.data(); }
     TPending* end() { return FItems.data() + FCount; }
-    void Push(std::string_view name, std::string_view value, bool isText, bool same) {
-      if (FCount == FItems.size()) {
+    // Every attribute read passes here.
+    [[gnu::always_inline]] void Push(std::string_view name, std::string_view value, bool isText, bool same) {
+      if (FCount == FRoom) [[unlikely]] {
         FItems.emplace_back(name, value, isText, same);
+        FRoom = FItems.size();
       } else {
         TPending& p = FItems[FCount];
         p.Name = name;
@@ -854,12 +883,14 @@ private:
 
   private:
     std::vector<TPending> FItems;
+    size_t FRoom = 0;  // FItems.size(), kept at hand
     size_t FCount = 0;
   };
   TLhXMLNode* FPendingFor = nullptr;  // whose attributes wait in FPending
   TPendingList FPending;
   std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
+  TXmlName FOtherName;                   // NameAt's beyond them
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones
   std::unordered_map<std::string, size_t> FByName;
@@ -965,14 +996,7 @@ const std::string* KeptName(std::string_view s) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned slot = (static_cast<unsigned>(s.size()) * 31u + byte(0) * 7u + byte(s.size() / 2) * 3u +
                          byte(s.size() - 1)) % kRecent;
-  // Names are short: a loop beats a call of memcmp.
-  const auto same = [&](const std::string& kept) {
-    if (kept.size() != s.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-      if (kept[i] != s[i]) return false;
-    return true;
-  };
-  if (const std::string* r = recent[slot]; r && same(*r)) return r;
+  if (const std::string* r = recent[slot]; r && SameBytes(*r, s)) return r;
   const std::string* kept = nullptr;
   {
     TNameTable& table = NameTable();
@@ -1151,6 +1175,20 @@ TLhXMLNode* TLhXMLNode::MakeChild(const TXmlClass* Cls, std::string_view LookupN
   child->FMsgOut = FMsgOut;
   ChildAddObjForce(child);
   return child;
+}
+
+TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag)
+    : FAttributes(this), FOwner(AOwner), FNodeName(ANodeName) {}
+
+TLhXMLNode* TLhXMLNode::MakePlainChild(const TXmlName& Name) {
+  std::unique_ptr<TLhXMLNode> child(new TLhXMLNode(this, Name, TPlainTag{}));
+  child->FMsgOut = FMsgOut;
+  FChilds.push_back(child.get());
+  child->FAttached = true;
+  child->FAddAttribMode = FAddAttribMode;
+  child->FNodeSpace = static_cast<uint16_t>(std::min<int>(FNodeSpace + 2, 0xFFFF));
+  child->FChildGen = 1;  // as its clearing would have left it
+  return child.release();
 }
 
 void TLhXMLNode::ChildAddObjForce(TLhXMLNode* Node) {

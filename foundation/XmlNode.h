@@ -116,6 +116,14 @@ public:
       : FOwnerList(ownerList), FAtrName(std::move(name)), FValue(value) {
     TakeId();
   }
+  TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string&& value)
+      : FOwnerList(ownerList), FAtrName(name), FValue(std::move(value)) {
+    TakeId();
+  }
+  TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string_view value)
+      : FOwnerList(ownerList), FAtrName(name), FValue(value) {
+    TakeId();
+  }
 
   const std::string& AtrName() const { return FAtrName.Str(); }
   const TXmlName& Name() const { return FAtrName; }
@@ -133,7 +141,7 @@ private:
   friend class TLhXMLNode;
   // The owner list's id when the name is "NAME" (every attribute read asks: most
   // are told no here, by length and four bytes).
-  void TakeId() {
+  [[gnu::always_inline]] void TakeId() {
     const std::string& name = FAtrName.Str();
     if (FOwnerList && name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0) SetListId();
   }
@@ -160,9 +168,9 @@ public:
   TAttribItem* Add(TAttribItem::TCheckedName name) { return &FItems.emplace_back(this, name); }
   TAttribItem* Add(const TXmlName& name) { return &FItems.emplace_back(this, name); }
   // Appends a checked name with its value.
-  template <class V>
-  TAttribItem* Add(TXmlName&& name, V&& value) {
-    return &FItems.emplace_back(this, std::move(name), std::forward<V>(value));
+  template <class N, class V>
+  TAttribItem* Add(N&& name, V&& value) {
+    return &FItems.emplace_back(this, std::forward<N>(name), std::forward<V>(value));
   }
   void Reserve(size_t n) { FItems.reserve(n); }
   void Delete(size_t index);
@@ -330,6 +338,11 @@ private:
   // A child of this node in class Cls (plain when none) named Name, sharing this
   // node's message output, attached as the last child.
   TLhXMLNode* MakeChild(const TXmlClass* Cls, std::string_view LookupName);
+  // A plain child named Name, as MakeChild(nullptr, Name) followed by Clear leaves it:
+  // a read makes one for every element of a list, and a plain node's hooks do nothing.
+  TLhXMLNode* MakePlainChild(const TXmlName& Name);
+  struct TPlainTag {};
+  TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag);
 
   TLhXMLNode* FOwner;
   TXmlName FNodeName;

@@ -159,6 +159,28 @@ TEST(XmlReadCompare, ValuesDecodeAsTheRuleSays) {
   }
 }
 
+// The UTF-8 check of a decoded value: every byte from 0x80 up as a character's first,
+// with bytes of every kind after it, then the value's end or more characters, with
+// ASCII and forms before it or not.
+TEST(XmlReadCompare, ValuesWithEveryFirstByteDecodeAsTheRuleSays) {
+  const std::vector<std::string> after = {"",         "\x80",         "\xBF",         "\x80\x80",     "\x8F\xBF",
+                                          "\xA0\x80", "\x80\x80\x80", "\x90\x80\x80", "\xBF\xBF\xBF", "a",
+                                          "\x80" "a", "\xC3\xA9",     "\xE9"};
+  const std::vector<std::string> before = {"", "ab&amp;", "&#x41;x"};
+  const std::vector<std::string> ends = {"", "z", "&lt;", "\xC3\xA9", "\xF0\x9F\x98\x80"};
+  for (int first = 0x80; first <= 0xFF; ++first) {
+    for (const std::string& a : after) {
+      for (const std::string& b : before) {
+        for (const std::string& e : ends) {
+          const std::string raw = b + static_cast<char>(first) + a + e;
+          ASSERT_EQ(XmlValueToText(raw, true), RefValueToText(raw, true)) << Printable(raw);
+          ASSERT_EQ(XmlValueToText(raw, false), RefValueToText(raw, false)) << Printable(raw);
+        }
+      }
+    }
+  }
+}
+
 namespace {
 
 // Documents the mutations start from: both encodings, headers, entities, values
@@ -360,6 +382,38 @@ TEST(XmlReadCompare, ValuesReadAsTheyDecode) {
       }
     }
   }
+}
+
+// Attributes written after a child, with the names the child's attributes had: one the
+// element has already takes the value in its place, whichever way the tree is read.
+TEST(XmlReadCompare, AttributesAfterAChildNamedAsItsOwn) {
+  TScopedRegNodeList registry;
+  const std::string text =
+      "<L>\r\n"
+      "<I y=\"1\" z=\"0\"><J z=\"1\" y=\"2\"/> z=\"5\" y=\"3\"</I>\r\n"
+      "<I y=\"1\"><J z=\"1\" y=\"2\"/> z=\"5\" y=\"3\" Y=\"4\"</I>\r\n"
+      "<I y=\"1\"><J z=\"1\" y=\"2\"/><J z=\"1\" y=\"2\"/> z=\"6\" y=\"7\"</I>\r\n"
+      "</L>\r\n";
+  const char* const expected[] = {"y=3 z=5", "y=4 z=5", "y=7 z=6"};
+  const auto attrs = [](const TLhXMLNode& n) {
+    std::string out;
+    for (size_t k = 0; k < n.AttribCount(); ++k)
+      out += (k ? " " : "") + n.FGetAttribItem(k)->AtrName() + "=" + n.FGetAttribItem(k)->Value();
+    return out;
+  };
+  const auto check = [&](const TLhXMLNode& main, const char* how) {
+    ASSERT_EQ(main.ChildCount(), std::size(expected)) << how;
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(attrs(*main.FGetChilds(i)), expected[i]) << how << i;
+  };
+  for (const TForceBaseClass force : {frForceBase, frNoForceBase}) {
+    TLhXmlDocument doc;
+    doc.LoadFromStr(text, force);
+    ASSERT_TRUE(doc.MainNode);
+    check(*doc.MainNode, "document ");
+  }
+  auto node = NewNode<TLhXMLNode>(nullptr, "L");
+  ASSERT_TRUE(node->LoadFromStr(text));
+  check(*node, "node ");
 }
 
 TEST(XmlReadCompare, RepeatedAndIdNamesInLists) {
