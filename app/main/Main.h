@@ -135,6 +135,8 @@ public:
   // message, the user's input. Nothing is polled while nothing happens.
   void ScheduleIdleRefresh();
   void IdleRefresh();
+  // Whether a refresh of the device display is to come.
+  bool RefreshDue() const { return FIdleTimer.Enabled(); }
   void UpdateCaption();
   // Every item's text from its node object.
   void RefreshNodeTexts();

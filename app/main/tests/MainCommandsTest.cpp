@@ -1322,6 +1322,33 @@ TEST_F(MainCommandsTest, StatusBoxesShowTheDeviceStates) {
 
 // A pane height kept from a larger screen leaves the tree most of a smaller window; the
 // kept height itself is not lost.
+// A box's progress moves without its device telling, so the main window looks again by
+// itself while a connected device works; a device that waits for an opening's answer is
+// told when it changes, and a fleet of them keeps nothing polling.
+TEST_F(MainCommandsTest, TheMainWindowLooksAgainByItselfOnlyWhileABoxShowsProgress) {
+  TVCLDevice* working = AddDevice("D1", "FTCP;127.0.0.1;1");
+  TVCLDevice* opening = AddDevice("D2", "FTCP;127.0.0.1;2");
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->FirstActivationDone(); }, 5000));
+  working->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return working->IsConnected() && !working->IsBusy(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !Main->RefreshDue(); }));
+
+  Driver.Script("TIME_GET", "12:00", 0, 1500, "");
+  working->DevThread().NewJob(MakeDoTarget(0, WM_DEVJOB_SHOWRESULT), "TIME_GET", "Zegar okna");
+  ASSERT_TRUE(WaitUntil([&] { return Main->StatusBoxes()[0].Busy; }));
+  QTest::qWait(500);  // past two of the refresh's periods
+  EXPECT_TRUE(Main->RefreshDue());
+  ASSERT_TRUE(WaitUntil([&] { return !working->IsBusy() && !Main->RefreshDue(); }));
+
+  Driver.Script("OPEN", "", 0, 1500, "");
+  opening->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return Main->StatusBoxes()[1].Busy && !Main->StatusBoxes()[1].Connected; }));
+  EXPECT_TRUE(WaitUntil([&] { return !Main->RefreshDue(); }, 1000));
+  EXPECT_TRUE(opening->DevThread().IsBusy());
+  ASSERT_TRUE(WaitUntil([&] { return opening->IsConnected(); }));
+}
+
 TEST_F(MainCommandsTest, TheMessagePaneTakesAtMostAThirdAndKeepsItsStoredHeight) {
   const std::string ini = Home.Path + "/Vorntek/CorvantaV3.ini";
   WriteAll(ini, "[PROG_CFG]\nWORK_DIR=" + Data +
