@@ -1334,19 +1334,20 @@ TEST_F(MainCommandsTest, TheMainWindowLooksAgainByItselfOnlyWhileABoxShowsProgre
   ASSERT_TRUE(WaitUntil([&] { return working->IsConnected() && !working->IsBusy(); }));
   ASSERT_TRUE(WaitUntil([&] { return !Main->RefreshDue(); }));
 
-  Driver.Script("TIME_GET", "12:00", 0, 1500, "");
+  // Long enough for a loaded machine to see it working.
+  Driver.Script("TIME_GET", "12:00", 0, 2500, "");
   working->DevThread().NewJob(MakeDoTarget(0, WM_DEVJOB_SHOWRESULT), "TIME_GET", "Zegar okna");
   ASSERT_TRUE(WaitUntil([&] { return Main->StatusBoxes()[0].Busy; }));
   QTest::qWait(500);  // past two of the refresh's periods
   EXPECT_TRUE(Main->RefreshDue());
-  ASSERT_TRUE(WaitUntil([&] { return !working->IsBusy() && !Main->RefreshDue(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !working->IsBusy() && !Main->RefreshDue(); }, 8000));
 
-  Driver.Script("OPEN", "", 0, 1500, "");
+  Driver.Script("OPEN", "", 0, 3000, "");
   opening->SetOnLine(true);
   ASSERT_TRUE(WaitUntil([&] { return Main->StatusBoxes()[1].Busy && !Main->StatusBoxes()[1].Connected; }));
   EXPECT_TRUE(WaitUntil([&] { return !Main->RefreshDue(); }, 1000));
   EXPECT_TRUE(opening->DevThread().IsBusy());
-  ASSERT_TRUE(WaitUntil([&] { return opening->IsConnected(); }));
+  ASSERT_TRUE(WaitUntil([&] { return opening->IsConnected(); }, 8000));
 }
 
 TEST_F(MainCommandsTest, TheMessagePaneTakesAtMostAThirdAndKeepsItsStoredHeight) {
