@@ -63,6 +63,7 @@ bool TLinkRetry::HeldLong() {
 void TLinkRetry::Worked() {
   FFailures = 0;
   FSilent = false;
+  FAsking = false;  // an opening asked before no longer counts the silence
   FBlaming = false;
   FLinkBlamed.clear();
 }

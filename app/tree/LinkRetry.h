@@ -49,7 +49,10 @@ public:
   // connection was lost.
   void LinkFailed(bool Opening = false);
   void Opened();
-  void Closed() { FOpen = false; }
+  void Closed() {
+    FOpen = false;
+    FAsking = false;  // a close drops an opening still queued
+  }
   // Whether an opening may be tried now.
   bool MayOpen() const;
   // The pause before the next opening, in milliseconds (0: at once).

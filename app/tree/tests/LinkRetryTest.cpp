@@ -72,6 +72,15 @@ TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedLessOftenTheLongerItIsS
   Retry.Asking();
   Retry.LinkFailed(true);
   EXPECT_EQ(Retry.Pause(), 9 * Unit);
+  // An opening asked for and dropped (the user took the device off line, and brings it
+  // back an hour later): the silence counts from the new opening, which is tried again at
+  // once after a refusal.
+  Retry.Asking();
+  Retry.Worked();  // as the user's choice of on or off line says
+  Clock += 3600 * Unit;
+  Retry.Asking();
+  Retry.LinkFailed(true);
+  EXPECT_EQ(Retry.Pause(), 0u);
 }
 
 TEST_F(LinkRetryTest, ACompletedDownloadOrAConnectionThatHeldLongMakesTheNextLossNews) {
