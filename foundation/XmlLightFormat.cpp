@@ -248,9 +248,9 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
   const char* d = FData.data();
   const size_t n = FData.size();
   size_t p = FPos;
-  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+  p = SkipClass(d, p, n, bcSpace);
   const size_t first = p;
-  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+  p = SkipClass(d, p, n, bcToken);
   if (p > first && p < n && d[p] == '=') {
     token = std::string_view(d + first, p - first);
     FPos = p + 1;
@@ -305,7 +305,7 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
           begun = true;
           first = p - 1;
         }
-        while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+        p = SkipClass(d, p, n, bcToken);
         last = p;
         continue;
       case bcLineFeed:
@@ -315,7 +315,7 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
       case bcSpace:
         if (begun) break;
         // Indentation comes in runs.
-        while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+        p = SkipClass(d, p, n, bcSpace);
         continue;
       case bcQuote: {
         // Every byte up to the closing quote belongs to the token, line ends too

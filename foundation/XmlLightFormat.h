@@ -203,9 +203,9 @@ inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view&
   const char* d = FData.data();
   const size_t n = FData.size();
   size_t p = FPos;
-  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcSpace) ++p;
+  p = SkipClass(d, p, n, bcSpace);
   const size_t first = p;
-  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == bcToken) ++p;
+  p = SkipClass(d, p, n, bcToken);
   if (p == first || p + 1 >= n || d[p] != '=' || d[p + 1] != '"') return false;
   const size_t from = p + 2;
   const auto [close, odd] = ScanQuoted(d, from, n);

@@ -33,6 +33,12 @@ struct ByteClassTable {
 };
 inline constexpr ByteClassTable kByteClass;
 
+// The position of the first byte from p on (before n) not of class Cls.
+[[gnu::always_inline]] inline size_t SkipClass(const char* d, size_t p, size_t n, ByteClass Cls) {
+  while (p < n && kByteClass.cls[static_cast<unsigned char>(d[p])] == Cls) ++p;
+  return p;
+}
+
 // A quoted value's end: the position of its closing quote (n when none), and whether
 // it holds "&" or a byte from 0x80 up, found in one pass.
 struct TQuoted {

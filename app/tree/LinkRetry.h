@@ -10,9 +10,10 @@
 //   been silent (since the first opening it left unanswered, or the lost link; at most
 //   the longest pause): the openings of a fleet that does not answer thin out alike
 //   whether each is refused at once or waits long for its answer, and a device back after
-//   a silence is found within a few times that silence. Only the device working resets it (TDeviceSupervisor says when: a download
-//   that completes, a step that lost the link answered later), or a connection that held
-//   for the longest pause (a device with nothing to fetch glitching now and then).
+//   a silence is found within a few times that silence. Only the device working resets it
+//   (TDeviceSupervisor says when: a download that completes, a step that lost the link
+//   answered later), or a connection that held for the longest pause (a device with
+//   nothing to fetch glitching now and then).
 // - A recording is given up after kGiveUpTries failed downloads. Once one is given up, a
 //   download that loses the link before another download completes is the link's fault
 //   (a fault at the same point of every connection meets whichever recording is fetched
