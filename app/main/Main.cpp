@@ -74,6 +74,7 @@
 #include "SingleInstance.h"
 #include "StartOptions.h"
 #include "StatusFrame.h"
+#include "StatusPanel.h"
 #include "TreeActDevice.h"
 #include "UstProg.h"
 #include "dlgInputFolderName.h"
@@ -409,32 +410,6 @@ void TMainForm::ReplaceFileList(QTreeView* View) {
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { FileListColumnClick(column); });
   SetFileListCaptions(*FFileList);
 }
-
-namespace {
-
-// A text panel of the status bar: its own width where the window has room, narrower (its
-// text cut, the whole in its tip where it has one) where a small screen or a large scale
-// or font leaves less, and never over its neighbours.
-class TStatusPanel : public QLabel {
-public:
-  TStatusPanel(int Width, QWidget* Parent) : QLabel(Parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    SetWidth(Width);
-  }
-  void SetWidth(int Width) {
-    FWidth = Width;
-    setMaximumWidth(Width);
-    updateGeometry();
-  }
-  QSize sizeHint() const override { return {FWidth, QLabel::sizeHint().height()}; }
-  QSize minimumSizeHint() const override { return {std::min(FWidth, 40), QLabel::minimumSizeHint().height()}; }
-
-private:
-  int FWidth = 0;
-};
-
-}  // namespace
 
 void TMainForm::ShowWorkDir(const std::string& Folder) {
   // The data folder whole where it is not too long; the tip has it always.

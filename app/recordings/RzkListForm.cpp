@@ -132,9 +132,9 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
 
   // Status panels 1 to 3 sit between the lamp and the plain panel.
   for (int i = 0; i < 3; ++i) {
-    StatePanels[i] = new QLabel(StatusBar);
+    StatePanels[i] = new TStatusPanel(100, StatusBar);
     StatePanels[i]->setObjectName(QString("StatePanel%1").arg(i + 1));
-    StatePanels[i]->setFixedWidth(100);
+    StatePanels[i]->setFrameStyle(QFrame::NoFrame);
     StatePanels[i]->setAlignment(Qt::AlignCenter);
     QFont f = StatePanels[i]->font();
     f.setBold(true);
@@ -957,7 +957,7 @@ void TRzkListForm::UpdateStatePanels() {
   }
   const std::vector<TRzkPanel> panels = RzkStatusPanels(State);
   for (int i = 0; i < 3; ++i) {
-    StatePanels[i]->setFixedWidth(StatePanelWidth(StatePanels[i]->font()));
+    StatePanels[i]->SetWidth(StatePanelWidth(StatePanels[i]->font()));
     StatePanels[i]->setText(ToQ(panels[i].Text));
     QPalette p = StatePanels[i]->palette();
     p.setColor(QPalette::WindowText, ToQColor(panels[i].Color));

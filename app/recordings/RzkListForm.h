@@ -9,6 +9,7 @@
 
 #include "DialogService.h"
 #include "RzkList.h"
+#include "StatusPanel.h"
 #include "TreeActDevice.h"
 #include "TrvkParent.h"
 
@@ -71,7 +72,7 @@ public:
   QListWidget* DayList;
   QSplitter* Splitter;
   QWidget* BottomPanel;
-  QLabel* StatePanels[3];  // status panels 1 to 3
+  TStatusPanel* StatePanels[3];  // status panels 1 to 3
   QLabel* ProgressPanel;   // status panel 4 (the plain one)
   TStateLamp *AckLamp, *TestLamp;
   QLabel* IdLabel;

@@ -8,6 +8,7 @@
 #include <QWindowStateChangeEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -36,7 +37,8 @@ TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
     : QWidget(Parent),
       FLayout(new QVBoxLayout(this)),
       FChildToolBar(new QToolBar(this)),
-      FClient(new QWidget(this)),
+      FClientArea(new QScrollArea(this)),
+      FClient(new QWidget),
       FTarget([this](TGuiMessage& m) { WndProc(m); }) {
   setAttribute(Qt::WA_DeleteOnClose);  // a closed child frees itself
   FLayout->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +48,15 @@ TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
   FChildToolBar->setFloatable(false);
   FChildToolBar->setIconSize(QSize(16, 16));
   FLayout->addWidget(FChildToolBar);
-  FLayout->addWidget(FClient, 1);
+  // The area follows the window while the controls fit; below their least size it shows
+  // scroll bars. It is no Tab stop of its own, and it brings a control given the focus
+  // into view.
+  FClientArea->setObjectName("ClientArea");
+  FClientArea->setFrameShape(QFrame::NoFrame);
+  FClientArea->setFocusPolicy(Qt::NoFocus);
+  FClientArea->setWidgetResizable(true);
+  FClientArea->setWidget(FClient);
+  FLayout->addWidget(FClientArea, 1);
 }
 
 QToolBar* TSmartMDIChildForm::ChildToolBar() const { return FChildToolBar; }

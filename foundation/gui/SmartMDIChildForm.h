@@ -29,6 +29,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QScrollArea;
 class QToolBar;
 class QVBoxLayout;
 
@@ -63,7 +64,9 @@ public:
   int CoolBandNr = 2;
   // Flat toolbar at the child's top; moves into the cool bar while maximised.
   QToolBar* ChildToolBar() const;
-  // Where a descendant puts its controls (below the toolbar).
+  // Where a descendant puts its controls (below the toolbar). A window made smaller than
+  // its controls need (a small screen, a large scale) scrolls them rather than squeezing
+  // them over one another.
   QWidget* Client() const { return FClient; }
 
   void MsgOut(const std::string& Text);
@@ -122,6 +125,7 @@ private:
 
   QVBoxLayout* FLayout;
   QPointer<QToolBar> FChildToolBar;
+  QScrollArea* FClientArea;
   QWidget* FClient;
   QPointer<QObject> FHooked;  // the frame watched; a plain object while it is being destroyed
   bool FRestoring = false;  // the frame comes back from minimised: no new show

@@ -1,9 +1,13 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QFile>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -14,6 +18,7 @@
 #include "CoolBar.h"
 #include "GuiImages.h"
 #include "SmartMDIChildForm.h"
+#include "StatusPanel.h"
 #include "TestMainForm.h"
 
 using namespace corvanta;
@@ -321,6 +326,48 @@ TEST(SmartMDIChildForm, OpensAtTheChildsSizeOrFillsTheAreaWithItsCaptionFirst) {
   EXPECT_EQ(AddMdiChild(main, huge)->size(), room);
 }
 
+// A window made smaller than its controls need (a small screen, a large scale) keeps each
+// control at its least size, one beside another, and scrolls them; a control reached
+// with Tab is brought into view.
+TEST(SmartMDIChildForm, AWindowSmallerThanItsControlsScrollsThemInsteadOfSqueezingThem) {
+  ChildOnMain w;
+  w.Main.resize(900, 700);
+  QWidget* last = new QLineEdit("last", w.Child->Client());
+  w.Child->Client()->layout()->addWidget(last);
+  w.Child->Tree->setMinimumHeight(300);
+  w.Sub->resize(220, 160);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.Main));
+  QApplication::processEvents();
+
+  const std::vector<QWidget*> controls{w.Child->Label, w.Child->Edit, w.Child->Tree, last};
+  for (size_t i = 0; i < controls.size(); ++i) {
+    EXPECT_GE(controls[i]->height(), controls[i]->minimumSizeHint().height()) << i;
+    if (i > 0) {
+      EXPECT_LE(controls[i - 1]->geometry().bottom(), controls[i]->geometry().top()) << i;
+    }
+  }
+  auto* area = w.Child->findChild<QScrollArea*>("ClientArea");
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+  EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
+
+  auto shown = [&](QWidget* c) {
+    return area->viewport()->rect().contains(QRect(c->mapTo(area->viewport(), QPoint(0, 0)), c->size()));
+  };
+  EXPECT_FALSE(shown(last));
+  w.Child->Tree->setFocus();
+  QTest::keyClick(w.Child->Tree, Qt::Key_Tab);
+  ASSERT_TRUE(last->hasFocus());
+  EXPECT_TRUE(shown(last));
+
+  // With room enough the controls fill the window as before, with no scroll bar.
+  w.Sub->resize(700, 560);
+  QApplication::processEvents();
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(w.Child->Client()->size(), area->viewport()->size());
+}
+
 // A frame remembered while collapsed (shaded, or a size that holds only the title and
 // the toolbar) is not used again; collapsing does not overwrite a usable one.
 TEST(SmartMDIChildForm, ASizeRememberedWhileCollapsedIsNotReused) {
@@ -415,4 +462,38 @@ TEST(SmartMDIChildForm, RememberedPlacesFromALargerScreenOpenInsideTheAreaCascad
     EXPECT_GE(sub->width() * 4, std::min(908, room.width()) * 3) << i;
     placed.push_back(sub->geometry());
   }
+}
+
+// Status panels on a bar narrower than their widths: each stays inside the bar and beside
+// the one before it, its text cut at the end with the whole in its tip.
+TEST(StatusPanel, PanelsOnANarrowBarGiveWayInsteadOfOverlapping) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new QStatusBar(&window);
+  layout->addWidget(bar);
+  std::vector<TStatusPanel*> panels;
+  for (const char* text : {"Recording.", "Not locked", "NORMAL mode"}) {
+    auto* panel = new TStatusPanel(bar->fontMetrics().horizontalAdvance(text) + 12, bar);
+    panel->setText(text);
+    bar->addWidget(panel);
+    panels.push_back(panel);
+  }
+  window.resize(900, 60);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  for (TStatusPanel* p : panels) {
+    EXPECT_EQ(p->width(), p->sizeHint().width());
+    EXPECT_FALSE(p->Cut());
+  }
+  window.resize(150, 60);
+  QApplication::processEvents();
+  for (size_t i = 0; i < panels.size(); ++i) {
+    const QRect at(panels[i]->mapTo(bar, QPoint(0, 0)), panels[i]->size());
+    EXPECT_TRUE(bar->rect().contains(at)) << i;
+    if (i > 0) {
+      EXPECT_LE(panels[i - 1]->geometry().right(), panels[i]->geometry().left()) << i;
+    }
+  }
+  EXPECT_TRUE(panels[2]->Cut());
 }
