@@ -430,6 +430,15 @@ void TStatusFrame::ShowWaitHint(const TDeviceBoxState& State) {
   if (DeviceInfoBox->toolTip() != hint) DeviceInfoBox->setToolTip(hint);
 }
 
+QString NameBoxShown(const QFontMetrics& Metrics, int Width, const TDeviceBoxState& State) {
+  const QString whole = ToQ(State.NameBoxText());
+  if (Metrics.horizontalAdvance(whole) <= Width) return whole;
+  if (State.WaitUntil.empty()) return Metrics.elidedText(whole, Qt::ElideRight, Width);
+  const QString time = " " + ToQ(State.WaitUntil);
+  const int room = Width - Metrics.horizontalAdvance(time);
+  return Metrics.elidedText(ToQ(State.Name), Qt::ElideRight, std::max(room, 0)) + time;
+}
+
 void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
   // The task box's text stays as that box last showed it.
   const std::string task = ShownState.TaskText;
@@ -447,7 +456,8 @@ void TStatusFrame::DeviceInfoBoxPaint(QPainter& P) {
     P.fillRect(QRect(done, 0, box.width() - done, box.height()), ToQColor(kFrameWhite));
   }
   P.setPen(Qt::black);
-  P.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(ShownState.NameBoxText()));
+  const QRect text = box.adjusted(4, 0, -2, 0);
+  P.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, NameBoxShown(P.fontMetrics(), text.width(), ShownState));
   SpeakBoxes();
 }
 

@@ -15,6 +15,8 @@
 class QLabel;
 class QToolButton;
 
+class QFontMetrics;
+
 namespace corvanta {
 
 class IDevStatusInterface;
@@ -64,6 +66,10 @@ std::string DeviceStateWords(bool Connected, bool Busy, double Progress);
 std::string StatusFrameText(std::string_view Key);
 // The pixels of a BoxWidth-wide name box that a progress (percent) fills.
 int ProgressPixels(int BoxWidth, int Progress);
+// What the name box shows in Width pixels: its whole text where it fits, else the name cut
+// at its end with an ellipsis and the time whole after it (a time cut short reads as
+// another time).
+QString NameBoxShown(const QFontMetrics& Metrics, int Width, const TDeviceBoxState& State);
 // The task box text: "%u: %s" of the queue's length and first command while the device
 // is busy with jobs queued, else "---".
 std::string TaskBoxText(bool Busy, int Count, const std::string& Command);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -241,6 +242,28 @@ TEST_F(StatusFrameTest, NameBoxSaysUntilWhenAndWhyTheDeviceWaits) {
   frame.UpdateStatus();
   EXPECT_EQ(frame.ShownState.NameBoxText(), "Rec1");
   EXPECT_TRUE(frame.DeviceInfoBox->toolTip().isEmpty());
+}
+
+// A name box too narrow for its text cuts the name, never the time: "Dev0000 16:13:1"
+// would read as ten past four and a bit.
+TEST_F(StatusFrameTest, ANarrowNameBoxCutsTheNameAndKeepsTheTimeWhole) {
+  const QFontMetrics m(QApplication::font());
+  const std::string name = "Rozdzielnia 110 kV pole 12", time = "16:13:12";
+  TDeviceBoxState s;
+  s.Name = name;
+  s.WaitUntil = time;
+  const int whole = m.horizontalAdvance(QString::fromStdString(s.NameBoxText()));
+  EXPECT_EQ(NameBoxShown(m, whole, s).toStdString(), s.NameBoxText());
+  for (const int width : {whole - 1, whole / 2, m.horizontalAdvance(" 16:13:12") + m.horizontalAdvance("R…")}) {
+    const QString shown = NameBoxShown(m, width, s);
+    EXPECT_TRUE(shown.endsWith(" 16:13:12")) << width << ": " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << width << ": " << shown.toStdString();
+    EXPECT_LE(m.horizontalAdvance(shown), width) << width;
+  }
+  s.WaitUntil.clear();
+  const QString cut = NameBoxShown(m, whole / 2, s);
+  EXPECT_TRUE(cut.startsWith("Roz") && cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_LE(m.horizontalAdvance(cut), whole / 2);
 }
 
 // A fleet's strips in their scrolling area: one told of a change while scrolled out asks
