@@ -522,11 +522,14 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
   auto centred = [&](int x, int top, const std::string& text, bool check) {
     const int w = canvas.TextWidth(text);
     if (check && x + w / 2 > rightLimit) return;
+    // A major label at the right edge ends there: cut by the edge, "2000us" would read as
+    // another value or unit.
+    const int left = check ? x - w / 2 : std::min(x - w / 2, LabelRect.Right - w);
     auto row = std::find_if(rowEnd.begin(), rowEnd.end(), [&](const TRowEnd& r) { return !r.Used || r.Top == top; });
-    if (row != rowEnd.end() && row->Used && x - w / 2 < row->End + space) return;
-    if (row != rowEnd.end()) *row = {top, x - w / 2 + w, true};
+    if (row != rowEnd.end() && row->Used && left < row->End + space) return;
+    if (row != rowEnd.end()) *row = {top, left + w, true};
     P.setPen(axis);
-    P.drawText(x - w / 2, top + P.fontMetrics().ascent(), Q(text));
+    P.drawText(left, top + P.fontMetrics().ascent(), Q(text));
   };
   if (TimeGridKind() == tsAbsolute) {
     DrawAbsoluteGrid(P, c, WithLabels, TickRect, upperTop, lowerTop, rightLimit, tick, centred);

@@ -35,6 +35,7 @@
 #include "ChartModes.h"
 #include "ChartTestSupport.h"
 #include "DateTime.h"
+#include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "MarkerDlg.h"
 #include "MarkerTime.h"
@@ -755,6 +756,40 @@ TEST_F(ChartFixture, TheZeroLabelStaysClearOfTheTriggerMarker) {
     EXPECT_EQ(coloured, 0);
     // Above the label the marker is drawn.
     EXPECT_EQ(PixelAt(img, trigX + 4, box.top() - 3), QColor(0, 128, 0));
+  }
+}
+
+// A time label whose tick stands near the right edge of the axis is drawn whole, ending
+// at the edge: cut there, "1s" would read as "1" or another unit. The last inked run of
+// the label row is as wide as the label's text.
+TEST_F(ChartFixture, ATimeLabelAtTheRightEdgeIsWhole) {
+  const struct {
+    double End;
+    const char* Label;
+  } cases[] = {{6.005, "1s"}, {7.003, "2s"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    ASSERT_TRUE(chart->ZoomToTimes(false, At(c.End), At(c.End - 2.4)));
+    chart->RequestRebuild();
+    chart->DoRedraw();
+    const QImage img = chart->grab().toImage();
+    if (const char* dir = std::getenv("CHART_TEST_SHOTS"))
+      img.save(QString(dir) + "/chart_edge_label_" + c.Label + ".png");
+    const TRect ax = C().TimeAxis;
+    const QColor back = PixelAt(img, ax.Right - 3, ax.Top + 3);
+    // The upper label row: the labels of the whole steps.
+    const QFontMetrics m(chart->font());
+    const int rowBottom = ax.Bottom - MmToPx(C().DpiY, 2) - m.height(), rowTop = rowBottom - 3 * m.height() / 2;
+    int first = -1, last = -1;
+    for (int x = ax.Right - 2; x > ax.Left; --x) {
+      bool ink = false;
+      for (int y = rowTop; y < rowBottom && !ink; ++y) ink = PixelAt(img, x, y) != back;
+      if (ink && last < 0) last = x;
+      if (ink) first = x;
+      else if (last >= 0 && first - x > m.horizontalAdvance(' ')) break;
+    }
+    ASSERT_GE(last, 0);
+    EXPECT_GE(last - first + 1, m.horizontalAdvance(c.Label) - 3) << "inked " << first << ".." << last;
   }
 }
 
