@@ -6,8 +6,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "AsciiText.h"
 #include "ComtradeCfg.h"
@@ -15,6 +18,7 @@
 #include "ComtradeText.h"
 #include "DataFileParsers.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
 #include "SafeFile.h"
@@ -311,20 +315,37 @@ bool IsZipFileName(const std::string& fileName) { return UpperCase(ExtractFileEx
 
 namespace {
 
-// A file of no name in the temporary folder, gone when its descriptor closes.
+// A file of no name in the temporary folder, gone when its descriptor closes. The folder
+// is reached by the walk (FolderWalk.h) and the file made from its descriptor: a link
+// another user puts in its place between the look and the making leads nowhere else.
 int UnnamedTempFile() {
   std::error_code ec;
   std::string dir = std::filesystem::temp_directory_path(ec).string();
   if (ec || dir.empty()) dir = "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {  // a file system without O_TMPFILE
-    std::string name = dir + "/corvanta-zip-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(name.c_str());
+  const auto cannot = [&](int code, const std::string& why) -> int {
+    throw EFileError("Cannot create a temporary file in " + dir + ". " + why, code);
+  };
+  TFd folder;
+  try {
+    folder = OpenFolderWalked(dir);
+  } catch (const EFileError& e) {
+    cannot(e.Code, e.what());
+  }
+  int fd = ::openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  // A file system without O_TMPFILE: a new name, made and removed in the same folder.
+  static std::atomic<uint32_t> counter{0};
+  static const uint32_t base = std::random_device{}();
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, "corvanta-zip-%08x%08x", base ^ static_cast<uint32_t>(::getpid()),
+                  counter++);
+    fd = ::openat(folder.Get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::unlinkat(folder.Get(), name, 0);
+    else if (errno != EEXIST) break;
   }
   if (fd < 0) {
-    const int e = errno;
-    throw EFileError("Cannot create a temporary file in " + dir + ". " + ErrnoText(e), e);
+    const int code = errno;
+    cannot(code, ErrnoText(code));
   }
   return fd;
 }

@@ -88,6 +88,28 @@ bool LockOf(int Fd) {
   return fcntl(Fd, F_OFD_SETLK, &fl) == 0;
 }
 
+// The name a takeover gives its own lock file until it gives it the lock file's name.
+// One name, not one per process: only the holder of the lock file takes it over, so two
+// takeovers never meet, and a program that ended before the rename leaves this name
+// alone, which the next holder clears (ClearStaleTakeOver).
+std::string TakeOverName(const std::string& Name) { return "." + Name + ".new"; }
+
+// Removes the file Temporary of the folder Dir that a takeover left when its program
+// ended before the rename: a file nobody holds. One a running takeover holds stays, as
+// does anything that is no such file. True when the name is free afterwards.
+bool ClearStaleTakeOver(int Dir, const std::string& Temporary) {
+  const TFd fd(openat(Dir, Temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT;
+  // A read lock is refused while a takeover holds its file; held until the file is gone.
+  struct flock fl = {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  struct stat st, named;
+  return fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd.Get(), F_OFD_SETLK, &fl) == 0 &&
+         fstatat(Dir, Temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+         named.st_ino == st.st_ino && unlinkat(Dir, Temporary.c_str(), 0) == 0;
+}
+
 // The lock file Fd, held, is another user's: it would name him as the holder to everyone
 // who looks. A file of this user's own, locked before it takes the name, replaces it; the
 // old one's lock keeps others out meanwhile. -1 where the folder does not let the name be
@@ -101,15 +123,27 @@ int TakeOver(const std::string& File, int Fd) {
   } catch (const EFileError&) {
     return -1;
   }
-  const std::string temporary = "." + place.Name + "." + std::to_string(getpid()) + ".new";
+  const std::string temporary = TakeOverName(place.Name);
   const int dir = place.Folder.Get();
-  unlinkat(dir, temporary.c_str(), 0);
-  const int mine = openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (mine < 0) return -1;
-  if (LockOf(mine) && renameat(dir, temporary.c_str(), dir, place.Name.c_str()) == 0) return mine;
-  unlinkat(dir, temporary.c_str(), 0);
-  close(mine);
+  if (!ClearStaleTakeOver(dir, temporary)) return -1;
+  TFd mine(openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (mine.Get() < 0) return -1;
+  if (LockOf(mine.Get()) && renameat(dir, temporary.c_str(), dir, place.Name.c_str()) == 0) return mine.Release();
+  // Removed while it is still this one; the lock it may hold goes with the descriptor.
+  struct stat own, named;
+  if (fstat(mine.Get(), &own) == 0 && fstatat(dir, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+    unlinkat(dir, temporary.c_str(), 0);
   return -1;
+}
+
+// What a takeover of File left when its program ended is cleared by the next holder.
+void ClearStaleTakeOverOf(const std::string& File) {
+  try {
+    const TPlace place = WalkToName(File, false);
+    ClearStaleTakeOver(place.Folder.Get(), TakeOverName(place.Name));
+  } catch (const EFileError&) {
+  }
 }
 
 // Where the system keeps no locks of files (some network folders), the file's own word
@@ -175,6 +209,7 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
       // A lock file that cannot take its holder's name still holds; others see "?".
     }
     FFd = fd;
+    ClearStaleTakeOverOf(File);
     return true;
   }
   FOwner = "?";

@@ -5,7 +5,9 @@
 // file over. The file itself stays: removing it would let two programs lock two files.
 // A holder is the user the system names as the lock file's owner, whatever the file
 // says: a program that takes over another user's lock file replaces it with one of its
-// own, locked before it takes the name, so the owner is always the one who holds it.
+// own, locked before it takes the name, so the owner is always the one who holds it; a
+// program that ends between the two leaves its new file behind, which the next holder
+// clears, so a crash leaves nothing a later run finds in its way.
 #include <string>
 
 namespace corvanta {

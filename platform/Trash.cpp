@@ -1,15 +1,18 @@
 #include "Trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "FolderWalk.h"
 
@@ -167,44 +170,118 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
   return false;
 }
 
-bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
-  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) return false;
-  // The copy is the user's: a set-id or sticky bit of whoever made the original stays behind.
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
-  bool ok = out >= 0;
-  char buf[65536];
-  while (ok) {
-    ssize_t n = read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
+// The entry Name of the folder Dir, opened once without following a link (O_PATH) and
+// judged by what was opened; -1 with errno set otherwise.
+int OpenEntry(int dir, const std::string& name, struct stat& st) {
+  const int fd = openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    const int code = errno;
+    close(fd);
+    errno = code;
+    return -1;
+  }
+  return fd;
+}
+
+// The entry judged (Entry, an O_PATH descriptor whose stat is St) opened for reading: the
+// same object, whatever has been put at its name since. -1 with errno set otherwise.
+int ReadEntry(int entry, const struct stat& st, int flags) {
+  const std::string self = "/proc/self/fd/" + std::to_string(entry);
+  const int fd = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
+  struct stat now;
+  if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+    close(fd);
+    errno = ESTALE;
+    return -1;
+  }
+  return fd;
+}
+
+// Calls Each for every name of the folder Listing (without "." and ".."), which it closes;
+// false with errno set when a call or the listing fails.
+bool EachEntry(DIR* listing, const std::function<bool(const std::string&)>& Each) {
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(listing);
+    if (!e) {
+      ok = errno == 0;
       break;
     }
-    ok = WriteAllFd(out, std::string(buf, static_cast<size_t>(n)));
+    const std::string part = e->d_name;
+    if (part != "." && part != ".." && !Each(part)) {
+      ok = false;
+      break;
+    }
   }
-  if (out >= 0) ok = fsync(out) == 0 && close(out) == 0 && ok;
-  close(in);
+  const int code = errno;
+  closedir(listing);
+  errno = code;
   return ok;
 }
 
-// Copies a file, link or folder tree, links as links; false at the first failure.
-bool CopyTree(const std::string& from, const std::string& to) {
+// Copies the entry Name of the folder From (a file, a link as a link, or a folder with
+// all it holds) to the new name To in the folder Into. Each entry is opened once, never
+// through a link, and what was judged is what is copied; each copy is made new (O_EXCL)
+// and the user's alone; a set-id or sticky bit of whoever made the original stays
+// behind. False at the first failure, with errno set.
+bool CopyEntry(int from, const std::string& name, int into, const std::string& to) {
   struct stat st;
-  if (lstat(from.c_str(), &st) != 0) return false;
+  const TFd entry(OpenEntry(from, name, st));
+  if (entry.Get() < 0) return false;
   if (S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    std::filesystem::path target = std::filesystem::read_symlink(from, ec);
-    return !ec && symlink(target.c_str(), to.c_str()) == 0;
+    char target[PATH_MAX];
+    const ssize_t n = readlinkat(entry.Get(), "", target, sizeof target - 1);
+    if (n < 0) return false;
+    target[n] = '\0';
+    return symlinkat(target, into, to.c_str()) == 0;
   }
-  if (S_ISREG(st.st_mode)) return CopyFile(from, to, st.st_mode);
-  if (!S_ISDIR(st.st_mode) || mkdir(to.c_str(), 0700) != 0) return false;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!CopyTree(from + "/" + name, to + "/" + name)) return false;
+  if (S_ISREG(st.st_mode)) {
+    const TFd in(ReadEntry(entry.Get(), st, 0));
+    if (in.Get() < 0) return false;
+    TFd out(openat(into, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Get() < 0) return false;
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(in.Get(), buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      if (!WriteAllFd(out.Get(), std::string(buf, static_cast<size_t>(n)))) return false;
+    }
+    return fchmod(out.Get(), st.st_mode & 0777) == 0 && fsync(out.Get()) == 0 && close(out.Release()) == 0;
   }
-  return !ec && chmod(to.c_str(), st.st_mode & 0777) == 0;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = EINVAL;  // a device or a pipe is no file to keep
+    return false;
+  }
+  TFd in(ReadEntry(entry.Get(), st, O_DIRECTORY));
+  if (in.Get() < 0 || mkdirat(into, to.c_str(), 0700) != 0) return false;
+  const TFd copy(openat(into, to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (copy.Get() < 0) return false;
+  DIR* listing = fdopendir(in.Get());
+  if (!listing) return false;
+  in.Release();
+  const bool ok =
+      EachEntry(listing, [&](const std::string& part) { return CopyEntry(dirfd(listing), part, copy.Get(), part); });
+  return ok && fchmod(copy.Get(), st.st_mode & 0777) == 0;
+}
+
+// Removes the entry Name of the folder Dir, a folder with all it holds, never through a
+// link; false with errno set at the first failure.
+bool RemoveEntry(int dir, const std::string& name) {
+  struct stat st;
+  const TFd entry(OpenEntry(dir, name, st));
+  if (entry.Get() < 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    TFd in(ReadEntry(entry.Get(), st, O_DIRECTORY));
+    if (in.Get() < 0) return false;
+    DIR* listing = fdopendir(in.Get());
+    if (!listing) return false;
+    in.Release();
+    if (!EachEntry(listing, [&](const std::string& part) { return RemoveEntry(dirfd(listing), part); })) return false;
+  }
+  return unlinkat(dir, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
 // 0 when entries of folder dir can be removed, else why not (a read-only disk, no right).
@@ -218,7 +295,7 @@ int Unwritable(const std::string& dir) {
 // The last way into the home trash from another file system: a whole copy first, and
 // only then the original goes; a copy that fails leaves the original as it was. False
 // with settled set: nothing more is to be tried (the trash has the only whole copy, or
-// the original cannot be removed at all, so nothing was copied).
+// the original cannot be reached or removed at all, so nothing was copied).
 bool CopyInto(const std::string& trash, const std::string& path, const std::string& baseName,
               const std::string& original, bool& settled) {
   if (int code = Unwritable(std::filesystem::path(original).parent_path().string())) {
@@ -226,22 +303,39 @@ bool CopyInto(const std::string& trash, const std::string& path, const std::stri
     errno = code;
     return false;
   }
+  // The entry and the trash are each reached once, by the walk: whatever is renamed
+  // meanwhile, what is copied is the entry that was found, and what goes is that entry.
+  TPlace from;
+  try {
+    from = WalkToName(path, false);
+  } catch (const EFileError& e) {
+    settled = true;
+    errno = e.Code;
+    return false;
+  }
+  TFd files;
+  try {
+    files = OpenFolderWalked(trash + "/files");
+  } catch (const EFileError& e) {
+    errno = e.Code;
+    return false;
+  }
   std::string infoFile;
   std::string name = ClaimInfo(trash, baseName, EncodePath(original), infoFile);
   if (name.empty()) return false;
-  const std::string copy = trash + "/files/" + name;
-  std::error_code ec;
-  if (!CopyTree(path, copy)) {
-    int code = errno;
-    std::filesystem::remove_all(copy, ec);
+  // The copy takes its name in the trash only once it is whole.
+  const std::string part = ".corvanta-copy-" + std::to_string(getpid()) + "-" + name;
+  if (!CopyEntry(from.Folder.Get(), from.Name, files.Get(), part) ||
+      (renameat2(files.Get(), part.c_str(), files.Get(), name.c_str(), RENAME_NOREPLACE) != 0 &&
+       (errno != EINVAL || renameat(files.Get(), part.c_str(), files.Get(), name.c_str()) != 0))) {
+    const int code = errno;
+    RemoveEntry(files.Get(), part);
     unlink(infoFile.c_str());
     errno = code;
     return false;
   }
   settled = true;
-  std::filesystem::remove_all(path, ec);
-  if (ec) errno = ec.value();
-  return !ec;
+  return RemoveEntry(from.Folder.Get(), from.Name);
 }
 
 // The device of path, or of its nearest ancestor there is (a trash not made yet).

@@ -322,7 +322,9 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
     ch->FSetBufferSize(sampleCount);
     for (int32_t k = 0; k < sampleCount; ++k) ch->FSetValue(k, out.Samples[k]);
   } catch (const std::exception& e) {
-    if (OnMessage) OnMessage(std::string(e.what()) + "\r");
+    // The message box's own text: a carriage return at its end, which the old boxes
+    // showed as a blank line, would stand in it as a stray character.
+    if (OnMessage) OnMessage(e.what());
   }
   return true;
 }

@@ -379,6 +379,7 @@ void InitTreeAct() {
       {"TXT_ResumeGivenUp", "Nie pobrano nagrań, połączenie zrywało się przy każdej próbie"},
       {"TXT_RecordingGivenUp", "Zaniechano pobierania nagrania po kolejnych nieudanych próbach"},
       {"TXT_RetryAt", "ponowna próba po"},
+      {"TXT_RecordingDamaged", "Nagranie uszkodzone w urządzeniu, pobierane już tylko na żądanie"},
       {"TXT_GivenUpArrived", "Pobrano nagranie, którego wcześniej zaniechano"},
       {"TXT_NoAck", "Urządzenie nie oznacza rejestracji jako przeczytanych"},
       {"TXT_Polaczenie", "Połączenie"},

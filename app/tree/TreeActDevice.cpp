@@ -486,6 +486,7 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
     FSupervisor.Asked(RemoteName);
+    FDamaged.erase(RemoteName);
     return FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   }
   TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
@@ -856,7 +857,9 @@ TJobOutcome TVCLDevice::OutcomeOf(uint32_t Msg, const TDoObject& Job) {
 }
 
 void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
-  if (!Actions.GivenUp.empty())
+  if (GivenUpAsDamaged(Job)) {
+    // Said once, and no time of a next try: the scan asks for it no more.
+  } else if (!Actions.GivenUp.empty())
     WritePipe(GivenUpLine(FDescription.Name, Actions.GivenUp, kGiveUpTries, PaneTrimMarkers(Job.GetErrStr()),
                           Actions.GivenUpDueMs));
   if (Actions.SayError) LogJobError(Job);
@@ -864,6 +867,19 @@ void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
     WritePipe(PaneLine(TSeverity::Info, FDescription.Name, TreeActText("TXT_NoAck"), TLineEnd::LineFeed));
   if (Actions.PauseOver) EndPauseWait();
   if (Actions.Resume) ResumeDownloads();
+}
+
+bool TVCLDevice::GivenUpAsDamaged(const TDoObject& Job) {
+  if (Job.GetCode() != cmREC_READ || Job.ResultCode == 0 || Job.Target.Window != GetWnd()) return false;
+  // A damaged recording is tried as often as any other failure before it is given up (a
+  // spoiled answer may read so once); given up, the driver says whether the device holds
+  // it damaged, and a damaged one stays so, whenever it is listed again.
+  const std::string& remote = Job.RemoteName;
+  if (!FSupervisor.Retry().GivenUp.count(remote) || !FThread->IsRecordingCorrupted(Job.ResultCode)) return false;
+  if (FDamaged.insert(remote).second)
+    WritePipe(PaneErrorLine(FDescription.Name, TreeActText("TXT_RecordingDamaged") + ": " + remote + " (" +
+                                                   PaneTrimMarkers(Job.GetErrStr()) + ")"));
+  return true;
 }
 
 void TVCLDevice::ResumeDownloads() {
@@ -957,7 +973,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     if (!item->PcFileName.empty() && !FSupervisor.Retry().FailedBefore(item->RmtName) &&
         HasStoredVariant(contener, item->PcFileName, rank))
       continue;
-    if (!FSupervisor.Retry().MayFetch(item->RmtName)) continue;
+    if (FDamaged.count(item->RmtName) || !FSupervisor.Retry().MayFetch(item->RmtName)) continue;
     fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);

@@ -566,6 +566,9 @@ private:
   TJobOutcome OutcomeOf(uint32_t Msg, const TDoObject& Job);
   // Carries out what the policy answered about Job.
   void CarryOut(const TLinkActions& Actions, const TDoObject& Job);
+  // Whether the device's own download Job that failed leaves its recording given up as
+  // damaged in the device; says so once for the recording.
+  bool GivenUpAsDamaged(const TDoObject& Job);
   // After an opening: the kept downloads are queued again, or given up with one line.
   void ResumeDownloads();
   // Whether downloads into Folder may start: a folder that takes no files is said once
@@ -607,6 +610,10 @@ private:
   bool FStatusShown = false;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
+  // Remote names of recordings damaged in the device: given up after failed downloads
+  // whose code the driver calls a damaged recording. The scan fetches them no more; the
+  // user may still ask for one, and then it is tried afresh.
+  std::set<std::string> FDamaged;
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;

@@ -36,7 +36,7 @@ const TPublicErrItem PublicErrTable[38] = {
     {120, "TX013", "Funkcja nie dostępna w tej wersji firmware."},
     {122, "TX014", "Definicja pomiarów ulegla zmianie."},
     {-100, "TX_DRVKL_BAD_SESSION_ID", "niewłaściwy identyfikator sesji (warstwa: Dravoker, mnem: badSessionId)"},
-    {-17, "TX_DRVKL_FILE_NOT_FOUND", "pliku nie odnaleziono (warstwa: Dravoker, mnem: stFileNotFound"},
+    {-17, "TX_DRVKL_FILE_NOT_FOUND", "pliku nie odnaleziono (warstwa: Dravoker, mnem: stFileNotFound)"},
     {-28, "TX_DRVKL_FILE_OPENED_TO_WRITE",
      "plik otwarty do zapisu, brak dostępu do pliku(warstwa: Dravoker, mnem: stFileOpenToWrite)"},
     {-114, "TX_DRVKL_UNKNOWN_SHELL_CMD", "nieznane polecenie powłoki (warstwa: Dravoker, mnem: stUnknownShellCmd)"},
@@ -60,7 +60,7 @@ const TPublicErrItem PublicErrTable[38] = {
     {124, "TX_DVKDEV_FIRMWARE_ERROR",
      "błąd oprogramowania układowego (firmware), (warstwa DvkDev, mnem: stFirmwareError)"},
     {126, "TX_DVKDEV_LOCAL_WRITE_ERROR", "błąd zapisu na dysku komputera (warstwa: DvkDev, mnem: stLocalWriteError)"},
-    {204, "TX_APPLAY_EXCEPTION", "przechwycono wyjątek aplikacji (warstwa applay, mnem: stAppException"},
+    {204, "TX_APPLAY_EXCEPTION", "przechwycono wyjątek aplikacji (warstwa applay, mnem: stAppException)"},
 };
 
 bool GetPublicErrStr(int32_t Code, std::string& S, int32_t Max) {

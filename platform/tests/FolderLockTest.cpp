@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,4 +63,48 @@ TEST(FolderLock, LockOfAProcessThatDiedIsTakenOver) {
   EXPECT_EQ(ReadWholeFile(file), TFolderLock::OwnText());
   close(ready[0]);
   close(ready[1]);
+}
+
+// A program that ended while it took another user's lock file over, after making its own
+// file and before giving it the lock file's name, left that file behind: the next holder
+// clears it and is not stopped by it. A takeover still under way keeps its file.
+TEST(FolderLock, WhatAnEndedTakeOverLeftIsClearedByTheNextHolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's lock file needs root";
+  constexpr uid_t kOther = 60091;
+  struct TCase {
+    const char* What;
+    bool OthersLockFile;  // the lock file is another user's: this holder takes it over
+    bool StillHeld;       // the file left is held by a takeover under way
+  } cases[] = {
+      {"another user's lock file, taken over", true, false},
+      {"the user's own lock file", false, false},
+      {"a takeover under way", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempFolder dir;
+    const std::string file = dir / "CorvantaV3.lock";
+    const std::string left = dir / ".CorvantaV3.lock.new";
+    WriteFileSafely(file, "host=h\npid=1\nuser=other\n");
+    if (c.OthersLockFile) {
+      ASSERT_EQ(chown(file.c_str(), kOther, kOther), 0);
+    }
+    // As an ended takeover leaves it: its own name written, its lock gone with it.
+    WriteFileSafely(left, "host=h\npid=2\nuser=root\n");
+    const int held = c.StillHeld ? open(left.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (c.StillHeld) {
+      ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
+    }
+    TFolderLock lock;
+    ASSERT_TRUE(lock.TryLock(file)) << lock.Owner() << lock.Why();
+    EXPECT_EQ(ReadWholeFile(file), TFolderLock::OwnText());
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(std::filesystem::exists(left), c.StillHeld);
+    if (held >= 0) close(held);
+  }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "IniFile.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
+#include "Trash.h"
 
 using namespace corvanta;
 namespace fs = std::filesystem;
@@ -367,4 +369,57 @@ TEST_F(UserRace, AReplacedFileTakesNoModeFromAnotherUsersFile) {
     stat(spis.c_str(), &st);
     EXPECT_EQ(st.st_uid, kVictim);
   }
+}
+
+// Moving a device's file to the trash from a disk other than the trash's copies it whole
+// into the trash and then removes it. While the team mate exchanges the device folder's
+// name with his link to the victim's settings folder, what is copied and removed is the
+// device folder's file, never the settings.
+TEST_F(UserRace, TheTrashsCopyFromAnotherDiskTakesNothingFromTheSettings) {
+  struct stat tmp, shm;
+  if (stat(Base.Path.c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm for the trash";
+  // The trash of the data's own disk cannot be made: only the copy into the home trash is left.
+  std::string top = Base.Path;
+  for (struct stat up; top != "/" && stat(fs::path(top).parent_path().c_str(), &up) == 0 && up.st_dev == tmp.st_dev;)
+    top = fs::path(top).parent_path().string();
+  const std::string topTrash = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(kVictim);
+  if (fs::exists(fs::symlink_status(topTrash))) GTEST_SKIP() << topTrash << " is there already";
+  std::string shared = "/dev/shm/corvanta-test-XXXXXX";
+  ASSERT_NE(mkdtemp(shared.data()), nullptr);
+  struct TGone {
+    std::vector<std::string> Paths;
+    ~TGone() {
+      std::error_code ec;
+      for (const std::string& p : Paths) fs::remove_all(p, ec);
+    }
+  } gone{{shared, topTrash}};
+  std::ofstream(topTrash) << "not a folder";
+  ASSERT_EQ(chown(shared.c_str(), kVictim, kVictim), 0);
+  const std::string data = shared + "/share";
+  const std::string file = Device + "/CorvantaV3.ini";
+  StartExchanging();
+  const std::string said = AsVictim([&]() -> std::string {
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    int moved = 0;
+    for (int i = 0; i < 200; ++i) {
+      try {
+        WriteFileSafely(file, kFolderIni);
+      } catch (const ELinkRefused&) {
+        continue;
+      }
+      moved += MoveToTrash(file) ? 1 : 0;
+    }
+    return moved > 0 ? std::string() : "nothing moved";
+  });
+  StopExchanging();
+  EXPECT_EQ(said, "");
+  ExpectSettingsUntouched();
+  // The trash holds the device folder's file only, copied whole.
+  int copies = 0;
+  for (const auto& e : fs::directory_iterator(data + "/Trash/files")) {
+    EXPECT_EQ(ReadWholeFile(e.path()), kFolderIni) << e.path();
+    ++copies;
+  }
+  EXPECT_GT(copies, 0);
 }

@@ -1,12 +1,18 @@
 // The math plug-in host: the scan of a folder of test plug-ins and MathLibHx, the
 // list splitting, and function runs that add channels to recordings.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "LargeBlocks.h"
 #include "MathEngine.h"
 #include "TempFolder.h"
 #include "plugins/TestMathProbe.h"
@@ -43,6 +49,14 @@ TestMathProbe& Probe(TMathEngine& e, const std::string& libName) {
       if (get) return *get();
     }
   throw std::runtime_error("no probe in " + libName);
+}
+
+// The address space the process takes now, in bytes.
+size_t VmSize() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return size_t(std::stoull(line.substr(7))) * 1024;
+  return 0;
 }
 
 const TMathFunc* Find(TMathEngine& e, const std::string& name, const std::string& lib = "TestMathA") {
@@ -283,6 +297,76 @@ TEST_F(MathRun, NamesAreMadeUniqueFromThreeOnWhateverTheCase) {
   // A digital channel's name counts too.
   viewtest::AddDigital(*c, "DIG", false);
   EXPECT_EQ(Run(*Find(e, "COPY"), {{U1()}, {}, "dig", "", "", true, false})->Name(), "dig(3)");
+}
+
+// A new channel whose samples cannot all be stored (the memory runs out while its buffer
+// grows to the samples the time base declares, more than the recording holds) stays in
+// the recording, and the one message says why as the user is to read it: the
+// exception's text alone, without the carriage return the old message boxes ended it with.
+// The run is limited in address space, in this test program started afresh: the free
+// memory earlier tests left in its heap would serve the blocks past any limit.
+TEST_F(MathRun, AChannelWhoseSamplesCannotBeStoredSaysWhyInOneCleanMessage) {
+  if (!kCLibraryHeap) GTEST_SKIP() << "a sanitizer's allocator keeps to no address-space limit";
+  constexpr const char* kAnswerFd = "CORVANTA_MATH_ANSWER_FD";
+  constexpr int32_t kSamples = 8 << 20;
+  if (const char* fd = std::getenv(kAnswerFd)) {
+    c->RateList().Items(0)->SetEndSamplNumber(kSamples);
+    c->FSetBufSize(4000);  // what the recording holds
+    const TMathFunc& gen = *Find(e, "GEN");
+    // Every large block a fresh mapping, so the limit decides: the plug-in's output
+    // block fits in it, the channel's as large a block no more.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const size_t block = size_t(kSamples) * sizeof(double);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = VmSize() + block + block / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    std::string said;
+    int messages = 0;
+    e.OnMessage = [&](const std::string& text) {
+      said = text;
+      ++messages;
+    };
+    std::vector<TAnalogDescr*> added;
+    const int channels = c->AnList().Count();
+    try {
+      const bool ran = e.RunFunction(*c, gen, {{}, {}, "G", "", "", false, false}, &added);
+      const bool kept = ran && added.size() == 1 && c->AnList().Count() == channels + 1;
+      said = std::to_string(messages) + (kept ? " kept: " : " lost: ") + said;
+    } catch (const std::exception& x) {
+      said = std::string("raised: ") + x.what();
+    }
+    ASSERT_EQ(write(std::atoi(fd), said.data(), said.size()), ssize_t(said.size()));
+    return;
+  }
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name();
+  int answer[2];
+  ASSERT_EQ(pipe2(answer, O_CLOEXEC), 0);
+  std::vector<std::string> env = {std::string(kAnswerFd) + "=" + std::to_string(answer[1])};
+  for (char** v = environ; *v; ++v) env.push_back(*v);
+  std::vector<char*> argv = {self.data(), filter.data(), nullptr}, envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Only calls a forked copy of a process with threads may make: it becomes the program.
+    if (fcntl(answer[1], F_SETFD, 0) != 0 || dup2(devNull, STDOUT_FILENO) < 0) _exit(126);
+    execve(self.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(answer[1]);
+  close(devNull);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  close(answer[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said, "1 kept: " + std::string(std::bad_alloc().what()));
 }
 
 TEST(UniqueChannelName, LongNamesKeepTheirCounter) {

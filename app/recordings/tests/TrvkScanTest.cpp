@@ -13,6 +13,7 @@
 #include "DeviceTestSupport.h"
 #include "FileManager.h"
 #include "MrlnSimDevice.h"
+#include "QtMessageTarget.h"
 #include "RzkList.h"
 #include "XmlTools.h"
 
@@ -186,6 +187,46 @@ TEST_F(TrvkScanTest, RecordingListedTwiceIsWrittenOnceAcrossScansAndARestart) {
     EXPECT_EQ(ReopenFiles(), userFiles);
     Tree.Delete(device->GetTreeNode());
   }
+}
+
+// A recording the recorder holds damaged (its header alone: the driver refuses it with
+// -609, a damaged recording) is tried as any failed download, then given up for good: said
+// once, never asked for by the scans again, also long after the time a recording given
+// up for another reason is tried again; the recordings beside it are downloaded. The user
+// may still ask for it, and then the scans try it afresh.
+TEST_F(TrvkScanTest, ARecordingDamagedInTheDeviceIsGivenUpForGood) {
+  uint32_t now = 5000;
+  TVCLDevice::PolicyClock = [&] { return now; };
+  struct TClockBack {
+    ~TClockBack() { TVCLDevice::PolicyClock = nullptr; }
+  } clockBack;
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvk", Sets, "--header-only", "9"});
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("Tv9", "Trvk", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
+  const auto damagedSaid = [&] { return Pane.CountContaining("Nagranie uszkodzone w urządzeniu"); };
+  for (int scan = 0; scan < TVCLDevice::kGiveUpTries; ++scan) EXPECT_TRUE(ScanReadsARecording(*device)) << scan;
+  EXPECT_EQ(Recordings(device->GetPath() + "FAULT").size(), 2u) << Pane.Text();
+  EXPECT_EQ(damagedSaid(), 1) << Pane.Text();
+  EXPECT_EQ(device->FailedNames.count("H:9"), 1u);
+  for (int round = 0; round < 3; ++round) {
+    now += TLinkRetry::LongestPauseMs() + 1;
+    EXPECT_FALSE(ScanReadsARecording(*device)) << round << Pane.Text();
+  }
+  EXPECT_EQ(damagedSaid(), 1) << Pane.Text();
+  EXPECT_EQ(Pane.CountContaining("ponowna próba po"), 0) << Pane.Text();
+  // Asked for by the user (a window of the user's), it is tried afresh, also by the scans.
+  TQtMessageTarget window([](TGuiMessage&) {});
+  device->ReadRecording(MakeDoTarget(window.Handle(), WM_DEVJOB_RECREAD), "FAULT", device->GetPath() + "FAULT/*",
+                        "H:9");
+  ASSERT_TRUE(WaitUntil([&] {
+    int count = 0;
+    std::string head;
+    device->GetQueueHead(count, head);
+    return count == 0;
+  }));
+  EXPECT_EQ(device->FailedNames.count("H:9"), 0u);
+  EXPECT_TRUE(ScanReadsARecording(*device)) << Pane.Text();
+  Tree.Delete(device->GetTreeNode());
 }
 
 }  // namespace

@@ -296,13 +296,14 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
   struct TCase {
     const char* What;
     int32_t Code;
-    bool Counts;  // a try against the recording
+    bool Counts;   // a try against the recording
+    bool Damaged;  // the driver calls the code a damaged recording: given up for good
   } cases[] = {
-      {"broken recording", 111, true},          // once is no proof: a spoiled answer reads so too
-      {"lost connection", 10054, true},
-      {"any other failure", 7, true},
-      {"not connected: not tried", rc::CmmNotOpen, false},
-      {"stopped by the user", rc::Aborted, false},
+      {"broken recording", 111, true, true},  // once is no proof: a spoiled answer reads so too
+      {"lost connection", 10054, true, false},
+      {"any other failure", 7, true, false},
+      {"not connected: not tried", rc::CmmNotOpen, false, false},
+      {"stopped by the user", rc::Aborted, false, false},
   };
   int n = 0;
   for (const TCase& c : cases) {
@@ -314,13 +315,20 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
     fail(remote.c_str(), c.Code, own);
     EXPECT_EQ(device->FailedNames.count(remote), c.Counts ? 1u : 0u);
     // The first failure is said, the tries after it are not; the giving up names the
-    // recording and why, once.
+    // recording and why, once: with the time of the next try, or, for a recording damaged
+    // in the device, as given up for good.
     const std::vector<std::string> said(Pane.Lines().begin() + static_cast<ptrdiff_t>(lines), Pane.Lines().end());
-    int givenUp = 0;
-    for (const std::string& l : said)
+    int givenUp = 0, damaged = 0;
+    const std::string why = " (bad " + std::to_string(c.Code) + ")";
+    for (const std::string& l : said) {
       givenUp += l.find("Zaniechano pobierania nagrania") != std::string::npos &&
-                 l.find(PaneQuote("(3): " + remote + " (bad " + std::to_string(c.Code) + ")")) != std::string::npos;
-    EXPECT_EQ(givenUp, c.Counts ? 1 : 0) << Pane.Text();
+                 l.find(PaneQuote("(3): " + remote + why)) != std::string::npos &&
+                 l.find("ponowna próba po") != std::string::npos;
+      damaged += l.find("Nagranie uszkodzone w urządzeniu, pobierane już tylko na żądanie") != std::string::npos &&
+                 l.find(PaneQuote(": " + remote + why)) != std::string::npos;
+    }
+    EXPECT_EQ(givenUp, c.Counts && !c.Damaged ? 1 : 0) << Pane.Text();
+    EXPECT_EQ(damaged, c.Damaged ? 1 : 0) << Pane.Text();
     if (c.Counts) {
       EXPECT_EQ(said.size(), 2u) << Pane.Text();
     }
