@@ -835,13 +835,31 @@ private:
     FSameSoFar = true;
     if (FPending.size() == 0) return;
     TAttribList& list = node->FAttributes;
-    list.Reserve(list.Count() + FPending.size());
     const bool hooks = !FDoc && HasHook(*node);
-    for (size_t i = 0; i < FPending.size(); ++i) {
-      const TPending& p = FPending[i];
-      const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
-      TAttribItem* a = p.IsText ? list.Add(name, p.Value) : list.Add(name, XmlValueToText(p.Value, FUtf));
-      if (hooks) RunHook(*node, *a);
+    if (!hooks && list.Count() == 0) {
+      // The usual case: the values decoded first, so that the list and the values too
+      // long to be held inline are made in one piece.
+      const size_t n = FPending.size();
+      if (FDecodedValues.size() < n) FDecodedValues.resize(n);
+      size_t bytes = 0;
+      for (size_t i = 0; i < n; ++i) {
+        TPending& p = FPending[i];
+        if (!p.IsText) p.Value = FDecodedValues[i] = XmlValueToText(p.Value, FUtf);
+        bytes += TXmlValue::RoomFor(p.Value);
+      }
+      char* room = list.ReserveWithValues(n, bytes);
+      for (size_t i = 0; i < n; ++i) {
+        const TPending& p = FPending[i];
+        list.AddPlaced(p.Same ? FLastNames[i] : NameAt(i, p.Name), p.Value, room);
+      }
+    } else {
+      list.Reserve(list.Count() + FPending.size());
+      for (size_t i = 0; i < FPending.size(); ++i) {
+        const TPending& p = FPending[i];
+        const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+        TAttribItem* a = p.IsText ? list.Add(name, p.Value) : list.Add(name, XmlValueToText(p.Value, FUtf));
+        if (hooks) RunHook(*node, *a);
+      }
     }
     // The names now in FLastNames, each unlike the ones before it.
     FLastCount = std::min(FPending.size(), kFewAttributes);
@@ -895,6 +913,7 @@ private:
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones
   std::unordered_map<std::string, size_t> FByName;
   std::string FDecoded, FName, FValue;
+  std::vector<std::string> FDecodedValues;  // of the element being flushed, by place
 };
 
 TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
@@ -1091,19 +1110,68 @@ bool UpperAsciiInPlace(std::string& s) {
 }  // namespace
 
 void TAttribItem::FSetValue(std::string_view value) {
-  FValue.assign(value);
+  FValue.Assign(value);
   TakeId();
 }
 
 void TAttribItem::SetListId() {
   std::string& id = FOwnerList->FIDAttrbValue;
-  id.assign(FValue);
+  const std::string_view value = FValue.View();
+  id.assign(value);
   // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
-  if (!UpperAsciiInPlace(id)) id = HXUpperCase(FValue);
+  if (!UpperAsciiInPlace(id)) id = HXUpperCase(value);
   FOwnerList->FIDAttrbExist = true;
 }
 
 void TAttribItem::FSetPrvValue(bool utf, std::string_view raw) { FSetValue(XmlValueToText(raw, utf)); }
+
+void TXmlValue::Init(std::string_view v) {
+  if (v.size() <= kInline) {
+    CopyShort(FInline, v);
+    FSize = v.size();
+    return;
+  }
+  char* own = static_cast<char*>(XmlAllocate(v.size()));
+  std::memcpy(own, v.data(), v.size());
+  FPtr = own;
+  FSize = v.size() | kOwnedBit;
+}
+
+TXmlValue::TXmlValue(TXmlValue&& Other) {
+  if (Other.Kind() == kOwned) {
+    FPtr = Other.FPtr;
+    FSize = Other.FSize;
+  } else {
+    Init(Other.View());
+    if (Other.Kind() == kHeldInline) return;
+  }
+  Other.FSize = 0;
+}
+
+TXmlValue& TXmlValue::operator=(TXmlValue&& Other) {
+  if (this == &Other) return *this;
+  if (Other.Kind() != kOwned) {
+    Assign(Other.View());
+    return *this;
+  }
+  if (Kind() == kOwned) XmlFree(FPtr);
+  FPtr = Other.FPtr;
+  FSize = Other.FSize;
+  Other.FSize = 0;
+  return *this;
+}
+
+void TXmlValue::Assign(std::string_view v) {
+  // Made apart first: v may lie in the bytes this value lets go of.
+  TXmlValue made(v);
+  if (Kind() == kOwned) XmlFree(FPtr);
+  FSize = made.FSize;
+  if (made.Kind() == kHeldInline)
+    std::memcpy(FInline, made.FInline, made.Size());
+  else
+    FPtr = made.FPtr;
+  made.FSize = 0;
+}
 
 TAttribItem* TAttribList::Find(std::string_view name) const {
   int i = IndexOf(name);
@@ -1111,19 +1179,63 @@ TAttribItem* TAttribList::Find(std::string_view name) const {
 }
 
 int TAttribList::IndexOf(std::string_view name) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
+  for (size_t i = 0; i < FCount; ++i)
     if (XmlSameText(FItems[i].AtrName(), name)) return static_cast<int>(i);
   return -1;
 }
 
-TAttribItem* TAttribList::Add(std::string_view name) {
-  return &FItems.emplace_back(this, name);
+TAttribItem* TAttribList::Add(std::string_view name) { return Emplace(name); }
+
+TAttribItem* TAttribList::NewRoom(size_t n) {
+  if (n > SIZE_MAX / 2 / sizeof(TAttribItem)) throw std::bad_alloc();
+  return static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem)));
 }
 
-void TAttribList::Delete(size_t index) { FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index)); }
+void TAttribList::MoveTo(TAttribItem* room, size_t n, size_t extra) {
+  size_t made = 0;
+  try {
+    for (; made < FCount; ++made) new (room + made) TAttribItem(std::move(FItems[made]));
+  } catch (...) {
+    for (size_t i = 0; i < made; ++i) room[i].~TAttribItem();
+    for (size_t i = FCount; i < FCount + extra; ++i) room[i].~TAttribItem();
+    XmlFree(room);
+    throw;
+  }
+  const size_t count = FCount;
+  Release();
+  FItems = room;
+  FRoom = n;
+  FCount = count + extra;
+}
+
+void TAttribList::Reserve(size_t n) {
+  if (n <= FRoom) return;
+  MoveTo(NewRoom(n), n, 0);
+}
+
+char* TAttribList::ReserveWithValues(size_t n, size_t Bytes) {
+  Release();
+  if (n > SIZE_MAX / 2 / sizeof(TAttribItem) || Bytes > SIZE_MAX / 2) throw std::bad_alloc();
+  FItems = static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem) + Bytes));
+  FRoom = n;
+  return reinterpret_cast<char*>(FItems + n);
+}
+
+void TAttribList::Delete(size_t index) {
+  if (index >= FCount) return;
+  for (size_t i = index; i + 1 < FCount; ++i) FItems[i] = std::move(FItems[i + 1]);
+  FItems[--FCount].~TAttribItem();
+}
+
+void TAttribList::Release() {
+  for (size_t i = 0; i < FCount; ++i) FItems[i].~TAttribItem();
+  XmlFree(FItems);
+  FItems = nullptr;
+  FCount = FRoom = 0;
+}
 
 void TAttribList::Clear() {
-  FItems.clear();
+  Release();
   FIDAttrbExist = false;
 }
 
@@ -1266,12 +1378,12 @@ TAttribItem* TLhXMLNode::AttribSet(std::string_view Name, std::string_view Value
 std::string TLhXMLNode::GetAttribute(std::string_view Name) const {
   const TAttribItem* a = FAttributes.Find(Name);
   if (!a) throw XLhException(1, "Xml.Unknown attribute: " + FAttributes.GetAttribPath() + "\\" + std::string(Name));
-  return a->Value();
+  return std::string(a->Value());
 }
 
 std::string TLhXMLNode::AttribValueDef(std::string_view Name, std::string_view Default) const {
   const TAttribItem* a = FAttributes.Find(Name);
-  return a ? a->Value() : std::string(Default);
+  return std::string(a ? a->Value() : Default);
 }
 
 int32_t TLhXMLNode::AttribValueDef(std::string_view Name, int32_t Default) const {
@@ -1318,9 +1430,10 @@ void TLhXMLNode::CopyAtrFrom(TLhXMLNode& Src) {
     const TAttribItem* s = Src.FGetAttribItem(i);
     try {
       FAttributes.Add(s->AtrName())->FSetValue(s->Value());
-      CallExecAttrib(s->AtrName(), s->Value());
+      CallExecAttrib(s->AtrName(), std::string(s->Value()));
     } catch (const std::exception&) {
-      DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\""));
+      DoMsgOut(PaneLine(TSeverity::Normal,
+                        "Attribute parsing error: [" + s->AtrName() + "]=\"" + std::string(s->Value()) + "\""));
     }
   }
 }
@@ -1563,7 +1676,7 @@ bool TLhXMLNode::AtribCompareTo(TLhXMLNode* Old) {
       same = false;
     } else if (o->Value() != a->Value()) {
       DoMsgOut(PaneLine(TSeverity::Normal, "Xml.Differences in attribute value:" + path + "\\" + a->AtrName() + ": " +
-                                                "[old=" + o->Value() + "] " + "[new=" + a->Value() + "]"));
+                                                "[old=" + std::string(o->Value()) + "] " + "[new=" + std::string(a->Value()) + "]"));
       same = false;
     }
   }

@@ -33,7 +33,7 @@ std::string Dump(const TLhXMLNode* n) {
   std::string s = n->NodeName() + "{";
   for (size_t i = 0; i < n->AttribCount(); ++i) {
     if (i) s += ",";
-    s += n->FGetAttribItem(i)->AtrName() + "=" + n->FGetAttribItem(i)->Value();
+    s += n->FGetAttribItem(i)->AtrName() + "=" + std::string(n->FGetAttribItem(i)->Value());
   }
   s += "}";
   if (n->HasChildNodes()) {
