@@ -295,6 +295,32 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
     token = std::string_view();
     return flags;
   }
+  // An element's start on a line of its own ("\r\n    <NAME "), as the loop below reads
+  // it: every element of a list.
+  {
+    size_t q = p;
+    int32_t lines = 0;
+    size_t lineStart = FLineStart;
+    for (;;) {
+      q = SkipClass(d, q, n, bcSpace);
+      if (q >= n || d[q] != '\n') break;
+      ++lines;
+      lineStart = ++q;
+    }
+    if (q + 1 < n && d[q] == '<' && kByteClass.cls[static_cast<unsigned char>(d[q + 1])] == bcToken) {
+      const size_t name = q + 1;
+      const size_t end = SkipClass(d, name + 1, n, bcToken);
+      if (end < n && kByteClass.cls[static_cast<unsigned char>(d[end])] == bcSpace) {
+        FLineCnt += lines;
+        FLineStart = lineStart;
+        FPos = end + 1;
+        flags.Set(flOPEN);
+        if (FPos >= n) flags.Set(flEND);
+        token = std::string_view(d + name, end - name);
+        return flags;
+      }
+    }
+  }
   size_t first = 0, last = 0;
   bool begun = false;
   while (p < n) {

@@ -90,6 +90,24 @@ public:
   // quoted value, with more text after it. False, with nothing read, for anything else.
   // Inline (below): the grammar's loop calls it for every attribute.
   [[gnu::always_inline]] bool ReadAttribute(std::string_view& name, std::string_view& value, bool& isText);
+  // An attribute's name, "=" and opening quote, known beforehand (a list's elements
+  // repeat their attribute names in the same order).
+  struct TExpected {
+    char Bytes[16];
+    uint8_t Size = 0;  // 0: nothing expected (the name is too long)
+    void Set(std::string_view name) {
+      Size = 0;
+      if (name.empty() || name.size() + 2 > sizeof Bytes) return;
+      std::memcpy(Bytes, name.data(), name.size());
+      Bytes[name.size()] = '=';
+      Bytes[name.size() + 1] = '"';
+      Size = static_cast<uint8_t>(name.size() + 2);
+    }
+  };
+  // ReadAttribute where the attribute, after at most one blank, starts with the bytes
+  // of e: read as ReadAttribute reads it. False, with nothing read, for anything else.
+  [[gnu::always_inline]] bool ReadExpectedAttribute(const TExpected& e, std::string_view& name,
+                                                    std::string_view& value, bool& isText);
   // ReadTocken without its first try at "name=" (when ReadAttribute has just failed).
   TXmlTokenFlags ReadAnyTocken(std::string_view& token);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
@@ -211,6 +229,32 @@ inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view&
   const auto [close, odd] = ScanQuoted(d, from, n);
   if (close + 1 >= n) return false;  // the end of the text: the general reader's case
   name = std::string_view(d + first, p - first);
+  value = close > from ? std::string_view(d + from, close - from) : std::string_view();
+  isText = !odd && XmlPlainValueIsText(value);
+  FPos = close + 1;
+  return true;
+}
+
+inline bool TTextStream::ReadExpectedAttribute(const TExpected& e, std::string_view& name, std::string_view& value,
+                                               bool& isText) {
+  using namespace xmlscan;
+  const char* d = FData.data();
+  const size_t n = FData.size();
+  size_t p = FPos;
+  p += p < n && d[p] == ' ';
+  if (p + sizeof e.Bytes > n) return false;
+#if defined(__SSE2__)
+  const unsigned want = (1u << e.Size) - 1;
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.Bytes));
+  if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes))) & want) != want) return false;
+#else
+  if (std::memcmp(d + p, e.Bytes, e.Size) != 0) return false;
+#endif
+  const size_t from = p + e.Size;
+  const auto [close, odd] = ScanQuoted(d, from, n);
+  if (close + 1 >= n) return false;  // the end of the text: the general reader's case
+  name = std::string_view(d + p, e.Size - 2u);
   value = close > from ? std::string_view(d + from, close - from) : std::string_view();
   isText = !odd && XmlPlainValueIsText(value);
   FPos = close + 1;

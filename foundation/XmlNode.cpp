@@ -405,6 +405,13 @@ private:
       {
         std::string_view value;
         bool isText = false;
+        if constexpr (requires { FSink.Expected(elem); }) {
+          // The usual case: the name the sink expects, compared at once rather than scanned.
+          if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, tok, value, isText)) {
+            FSink.ExpectedAttribute(elem, tok, value, isText);
+            continue;
+          }
+        }
         if (FS.ReadAttribute(tok, value, isText)) {  // the usual case, in one call
           FSink.Attribute(elem, tok, value, isText);
           continue;
@@ -673,6 +680,22 @@ public:
     OtherAttribute(node, rawName, rawValue, isText);
   }
 
+  // The bytes the next attribute of node is expected to start with: the name the
+  // element before had in its place (Attribute's usual case), "=" and the opening quote.
+  [[gnu::always_inline]] const TTextStream::TExpected* Expected(TLhXMLNode* node) const {
+    const size_t place = FPending.size();
+    if (node && (node == FPendingFor || !FPendingFor) && FSameSoFar && place < FLastCount &&
+        FExpected[place].Size != 0 && node->FAttributes.Count() == 0)
+      return &FExpected[place];
+    return nullptr;
+  }
+  // The attribute Expected foretold, as Attribute queues it.
+  [[gnu::always_inline]] void ExpectedAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
+                                                bool isText) {
+    FPendingFor = node;
+    FPending.Push(rawName, rawValue, isText, true);
+  }
+
   [[gnu::noinline]] void OtherAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
                                         bool isText) {
     if (!node) return;
@@ -825,7 +848,10 @@ private:
   const TXmlName& NameAt(size_t i, std::string_view text) {
     if (i >= kFewAttributes) return FOtherName = TXmlName(text);
     TXmlName& last = FLastNames[i];
-    if (!SameBytes(last.Str(), text)) last = TXmlName(text);
+    if (!SameBytes(last.Str(), text)) {
+      last = TXmlName(text);
+      FExpected[i].Set(text);
+    }
     return last;
   }
 
@@ -908,6 +934,7 @@ private:
   TPendingList FPending;
   std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
+  TTextStream::TExpected FExpected[kFewAttributes];  // FLastNames' text, see Expected
   TXmlName FOtherName;                   // NameAt's beyond them
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones
@@ -1117,7 +1144,9 @@ void TAttribItem::FSetValue(std::string_view value) {
 void TAttribItem::SetListId() {
   std::string& id = FOwnerList->FIDAttrbValue;
   const std::string_view value = FValue.View();
-  id.assign(value);
+  // Cleared and appended: cheaper than an assignment, which allows for the two to overlap.
+  id.clear();
+  id.append(value.data(), value.size());
   // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
   if (!UpperAsciiInPlace(id)) id = HXUpperCase(value);
   FOwnerList->FIDAttrbExist = true;
