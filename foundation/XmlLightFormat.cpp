@@ -234,8 +234,14 @@ bool DecodeForwards(std::string_view s, std::string& out) {
 // ---- TTextStream -------------------------------------------------------------
 
 
+void TTextStream::TakeRead() const {
+  FData.assign(FRead.get(), FReadSize);
+  FRead.reset();
+  FReadSize = 0;
+}
+
 void TTextStream::Seek(size_t pos) {
-  FPos = pos > FData.size() ? FData.size() : pos;
+  FPos = pos > End() ? End() : pos;
   if (FPos == 0) {
     FLineStart = 0;
     FLineCnt = 0;
@@ -245,8 +251,8 @@ void TTextStream::Seek(size_t pos) {
 TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
   // The most frequent token, an attribute's name after blanks and before "=", in
   // one pass; anything else is read again from the start by the general loop.
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   p = SkipClass(d, p, n, bcSpace);
   const size_t first = p;
@@ -263,12 +269,13 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
 }
 
 TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isText) {
-  const size_t n = FData.size();
-  if (FPos < n && FData[FPos] == '"') {
+  const char* d = Begin();
+  const size_t n = End();
+  if (FPos < n && d[FPos] == '"') {
     const size_t from = FPos + 1;
-    const auto [close, odd] = ScanQuoted(FData.data(), from, n);
+    const auto [close, odd] = ScanQuoted(d, from, n);
     if (close < n) {
-      token = close > from ? std::string_view(FData.data() + from, close - from) : std::string_view();
+      token = close > from ? std::string_view(d + from, close - from) : std::string_view();
       isText = !odd && XmlPlainValueIsText(token);
       FPos = close + 1;
       TXmlTokenFlags flags;
@@ -283,8 +290,8 @@ TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isTex
 
 TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
   TXmlTokenFlags flags;
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   // The end of an element written "<NAME .../>", as the loop below reads it.
   if (p + 1 < n && d[p] == '/' && d[p + 1] == '>') {
@@ -387,16 +394,18 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
 }
 
 std::string TTextStream::ReadLn(int64_t limit) {
-  const size_t rest = FData.size() - FPos;
+  const char* d = Begin();
+  const size_t n = End();
+  const size_t rest = n - FPos;
   size_t max = (limit < 0 || static_cast<uint64_t>(limit) > rest) ? rest : static_cast<size_t>(limit);
   size_t end = FPos;
-  while (end < FPos + max && FData[end] != '\r' && FData[end] != '\n') ++end;
-  std::string line = FData.substr(FPos, end - FPos);
+  while (end < FPos + max && d[end] != '\r' && d[end] != '\n') ++end;
+  std::string line(d + FPos, end - FPos);
   FPos = end;
-  if (FPos < FData.size() && FData[FPos] == '\r') {
+  if (FPos < n && d[FPos] == '\r') {
     ++FPos;
-    if (FPos < FData.size() && FData[FPos] == '\n') ++FPos;
-  } else if (FPos < FData.size() && FData[FPos] == '\n') {
+    if (FPos < n && d[FPos] == '\n') ++FPos;
+  } else if (FPos < n && d[FPos] == '\n') {
     ++FPos;
   }
   ++FLineCnt;

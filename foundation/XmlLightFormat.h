@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,21 +63,32 @@ class TTextStream {
 public:
   TTextStream() = default;
   explicit TTextStream(std::string data) : FData(std::move(data)) {}
+  // Text read into memory of its own (not cleared before: a file of megabytes is
+  // written once, by the read), followed by one NUL.
+  TTextStream(std::unique_ptr<char[]> text, size_t size) : FRead(std::move(text)), FReadSize(size) {}
 
-  const std::string& Data() const { return FData; }
-  std::string& Data() { return FData; }
-  size_t Size() const { return FData.size(); }
+  // The text as a string (text read into memory of its own is moved into one first).
+  const std::string& Data() const {
+    if (FRead) TakeRead();
+    return FData;
+  }
+  std::string& Data() {
+    if (FRead) TakeRead();
+    return FData;
+  }
+  std::string_view Text() const { return {Begin(), End()}; }
+  size_t Size() const { return End(); }
   size_t Position() const { return FPos; }
-  bool Eof() const { return FPos >= FData.size(); }
+  bool Eof() const { return FPos >= End(); }
   // Moves the read position; back to the start restarts both counters.
   void Seek(size_t pos);
 
   int32_t LineCnt() const { return FLineCnt; }
   int32_t CharCnt() const { return static_cast<int32_t>(FPos - FLineStart); }
 
-  void WriteStr(std::string_view s) { FData.append(s); }
+  void WriteStr(std::string_view s) { Data().append(s); }
   void WriteLn(std::string_view s) {
-    FData.append(s);
+    Data().append(s);
     FData.append("\r\n", 2);
   }
 
@@ -134,8 +146,13 @@ public:
   }
 
 private:
+  const char* Begin() const { return FRead ? FRead.get() : FData.data(); }
+  size_t End() const { return FRead ? FReadSize : FData.size(); }
+  void TakeRead() const;
 
-  std::string FData;
+  mutable std::string FData;
+  mutable std::unique_ptr<char[]> FRead;  // the text, when not in FData
+  mutable size_t FReadSize = 0;
   size_t FPos = 0;
   size_t FLineStart = 0;  // position after the last counted line feed
   int32_t FLineCnt = 0;
@@ -218,8 +235,8 @@ void CreateBackUpFile(const std::string& fileName);
 
 inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value, bool& isText) {
   using namespace xmlscan;
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   p = SkipClass(d, p, n, bcSpace);
   const size_t first = p;
@@ -238,8 +255,8 @@ inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view&
 inline bool TTextStream::ReadExpectedAttribute(const TExpected& e, std::string_view& name, std::string_view& value,
                                                bool& isText) {
   using namespace xmlscan;
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   p += p < n && d[p] == ' ';
   if (p + sizeof e.Bytes > n) return false;

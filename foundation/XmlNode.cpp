@@ -137,39 +137,49 @@ private:
 thread_local TXmlArena* tArena = nullptr;
 
 // The whole file. A large one is read straight into memory that the system may back
-// with huge pages, for the reason above; anything else, and every error, is left to
-// ReadWholeFile.
-std::string ReadXmlText(const std::string& name) {
+// with huge pages, for the reason above, and that is not cleared before the read writes
+// it; anything else, and every error, is left to ReadWholeFile.
+TTextStream ReadXmlText(const std::string& name) {
   // Opened as every file the suite reads: no link of another user on the way.
   const int fd = OpenRegularFile(name);
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHugePage)) {
     close(fd);
-    return ReadWholeFile(name);
+    return TTextStream(ReadWholeFile(name));
   }
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(data.data()), kHugePage);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data.data()) + data.capacity()) / kHugePage * kHugePage;
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  data.resize(static_cast<size_t>(st.st_size));
+  size_t room = static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> data(new char[room + 1]);
+  const auto advise = [&] {
+    const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(data.get()), kHugePage);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data.get()) + room) / kHugePage * kHugePage;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  };
+  advise();
   size_t got = 0;
   for (;;) {
     char more[65536];
-    const bool inside = got < data.size();  // the file may have grown since fstat
-    const ssize_t n = inside ? read(fd, data.data() + got, data.size() - got) : read(fd, more, sizeof more);
+    const bool inside = got < room;  // the file may have grown since fstat
+    const ssize_t n = inside ? read(fd, data.get() + got, room - got) : read(fd, more, sizeof more);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
-      return ReadWholeFile(name);
+      return TTextStream(ReadWholeFile(name));
     }
     if (n == 0) break;
-    if (!inside) data.append(more, static_cast<size_t>(n));
+    if (!inside) {
+      // Room for as much again.
+      std::unique_ptr<char[]> larger(new char[room * 2 + sizeof more + 1]);
+      std::memcpy(larger.get(), data.get(), got);
+      std::memcpy(larger.get() + got, more, static_cast<size_t>(n));
+      data = std::move(larger);
+      room = room * 2 + sizeof more;
+      advise();
+    }
     got += static_cast<size_t>(n);
   }
   close(fd);
-  data.resize(got);
-  return data;
+  data[got] = '\0';
+  return TTextStream(std::move(data), got);
 }
 
 // Pieces asked for on this thread while it lives come from a read's own blocks.
@@ -317,7 +327,7 @@ public:
 
   void Run() {
     FS.Seek(0);
-    const std::string& d = FS.Data();
+    const std::string_view d = FS.Text();
     if (d.size() >= 3 && d.compare(0, 3, kBom) == 0) {
       FUtf = true;
       FSink.FUtf = true;
@@ -959,7 +969,7 @@ void TXmlParsedDoc::Read() {
 void TXmlParsedDoc::LoadFromFile(const std::string& FName) {
   if (FName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FName)) throw XLhException(10, "File \"" + FName + "\" not exist");
-  FText = TTextStream(ReadXmlText(FName));
+  FText = ReadXmlText(FName);
   Read();
 }
 
@@ -1797,7 +1807,7 @@ void TLhXmlDocument::LoadFromFile(const std::string& FName, TForceBaseClass Forc
   if (!FName.empty()) FileName = FName;
   if (FileName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FileName)) throw XLhException(10, "File \"" + FileName + "\" not exist");
-  TTextStream s(ReadXmlText(FileName));
+  TTextStream s = ReadXmlText(FileName);
   LoadFromTextStream(s, ForceBase);
 }
 
