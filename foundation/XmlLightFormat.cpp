@@ -534,17 +534,24 @@ std::string StrToXML(std::string_view text, bool utf) {
   return out;
 }
 
-std::string XMLtoStr(std::string_view s) {
+namespace {
+// XMLtoStr into out, whose room is used again (s does not lie in out).
+void XMLtoStrInto(std::string_view s, std::string& out) {
   if (StartsWithCdata(s)) {
-    if (s.size() >= 12 && s.substr(s.size() - 3) == "]]>") return std::string(s.substr(9, s.size() - 12));
+    if (s.size() >= 12 && s.substr(s.size() - 3) == "]]>") {
+      out.assign(s.substr(9, s.size() - 12));
+      return;
+    }
   }
-  if (s.size() < 4 || s.find('&') == std::string_view::npos) return std::string(TrimInvalid(s));
+  if (s.size() < 4 || s.find('&') == std::string_view::npos) {
+    out.assign(TrimInvalid(s));
+    return;
+  }
   // Front to back where that gives the same (nearly always), else from the back.
-  std::string out;
   if (DecodeForwards(s, out)) {
     const std::string_view kept = TrimInvalid(out);
-    if (kept.size() != out.size()) return std::string(kept);
-    return out;
+    if (kept.size() != out.size()) out = std::string(kept);
+    return;
   }
   // The scan runs from the fourth-last byte towards the first, so a byte produced by
   // a replacement never starts a form of its own.
@@ -559,7 +566,14 @@ std::string XMLtoStr(std::string_view s) {
     if (c == '&' && tail.Size() >= 4 && DecodeAtFront(tail, count, byte)) tail.Replace(count, byte);
   }
   std::string decoded = tail.Forward();
-  return std::string(TrimInvalid(decoded));
+  out.assign(TrimInvalid(decoded));
+}
+}  // namespace
+
+std::string XMLtoStr(std::string_view s) {
+  std::string out;
+  XMLtoStrInto(s, out);
+  return out;
 }
 
 std::string TryUtf8ToAnsi(std::string_view bytes) {
@@ -580,6 +594,11 @@ bool ValidUtf8ByChars(std::string_view s) {
       ++i;
       continue;
     }
+    // Two bytes from 0xC2 on are a character from 0x80 to 0x7FF: every Polish letter.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
     if (len == 1 || !IsValidUtf8(s.substr(i, len))) return false;
     i += len;
@@ -589,10 +608,16 @@ bool ValidUtf8ByChars(std::string_view s) {
 }  // namespace
 
 std::string XmlValueToText(std::string_view raw, bool utf) {
-  std::string bytes = XMLtoStr(raw);
+  std::string text;
+  XmlValueToText(raw, utf, text);
+  return text;
+}
+
+void XmlValueToText(std::string_view raw, bool utf, std::string& out) {
+  XMLtoStrInto(raw, out);
   // ASCII is valid UTF-8: one pass either way.
-  if (utf ? ValidUtf8ByChars(bytes) : IsAscii(bytes)) return bytes;
-  return Cp1250ToUtf8(bytes);
+  if (utf ? ValidUtf8ByChars(out) : IsAscii(out)) return;
+  out = Cp1250ToUtf8(out);
 }
 
 bool XmlValueIsText(std::string_view raw) {

@@ -198,6 +198,8 @@ std::string XMLtoStr(std::string_view raw);
 std::string TryUtf8ToAnsi(std::string_view bytes);
 // Raw attribute bytes of a document in the given mode to program text.
 std::string XmlValueToText(std::string_view raw, bool utf);
+// The same into out, whose room is used again (raw does not lie in out).
+void XmlValueToText(std::string_view raw, bool utf, std::string& out);
 // True when XmlValueToText(raw, either mode) is raw itself (ASCII, nothing to
 // decode or trim): the reader then keeps the bytes where they are.
 bool XmlValueIsText(std::string_view raw);

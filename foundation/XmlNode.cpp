@@ -880,7 +880,10 @@ private:
       size_t bytes = 0;
       for (size_t i = 0; i < n; ++i) {
         TPending& p = FPending[i];
-        if (!p.IsText) p.Value = FDecodedValues[i] = XmlValueToText(p.Value, FUtf);
+        if (!p.IsText) {
+          XmlValueToText(p.Value, FUtf, FDecodedValues[i]);
+          p.Value = FDecodedValues[i];
+        }
         bytes += TXmlValue::RoomFor(p.Value);
       }
       char* room = list.ReserveWithValues(n, bytes);
@@ -900,7 +903,7 @@ private:
     // The names now in FLastNames, each unlike the ones before it.
     FLastCount = std::min(FPending.size(), kFewAttributes);
     FPending.clear();
-    FByName.clear();
+    if (!FByName.empty()) FByName.clear();  // a clearing writes every bucket
   }
 
   TXmlArenaScope FArena;  // the nodes of this read
@@ -1253,7 +1256,7 @@ void TAttribList::Reserve(size_t n) {
 }
 
 char* TAttribList::ReserveWithValues(size_t n, size_t Bytes) {
-  Release();
+  if (FItems) Release();
   if (n > SIZE_MAX / 2 / sizeof(TAttribItem) || Bytes > SIZE_MAX / 2) throw std::bad_alloc();
   FItems = static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem) + Bytes));
   FRoom = n;
