@@ -1229,7 +1229,7 @@ int TAttribList::IndexOf(std::string_view name) const {
 TAttribItem* TAttribList::Add(std::string_view name) { return Emplace(name); }
 
 TAttribItem* TAttribList::NewRoom(size_t n) {
-  if (n > SIZE_MAX / 2 / sizeof(TAttribItem)) throw std::bad_alloc();
+  if (n > UINT32_MAX) throw std::bad_alloc();
   return static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem)));
 }
 
@@ -1246,8 +1246,8 @@ void TAttribList::MoveTo(TAttribItem* room, size_t n, size_t extra) {
   const size_t count = FCount;
   Release();
   FItems = room;
-  FRoom = n;
-  FCount = count + extra;
+  FRoom = static_cast<uint32_t>(n);
+  FCount = static_cast<uint32_t>(count + extra);
 }
 
 void TAttribList::Reserve(size_t n) {
@@ -1257,9 +1257,9 @@ void TAttribList::Reserve(size_t n) {
 
 char* TAttribList::ReserveWithValues(size_t n, size_t Bytes) {
   if (FItems) Release();
-  if (n > SIZE_MAX / 2 / sizeof(TAttribItem) || Bytes > SIZE_MAX / 2) throw std::bad_alloc();
+  if (n > UINT32_MAX || Bytes > SIZE_MAX / 2) throw std::bad_alloc();
   FItems = static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem) + Bytes));
-  FRoom = n;
+  FRoom = static_cast<uint32_t>(n);
   return reinterpret_cast<char*>(FItems + n);
 }
 

@@ -271,23 +271,24 @@ private:
       return a;
     }
     // Made first in the new room: the arguments may name an attribute of this list.
-    TAttribItem* room = NewRoom(FRoom ? FRoom * 2 : 4);
+    const size_t grown = FRoom ? size_t(FRoom) * 2 : 4;
+    TAttribItem* room = NewRoom(grown);
     try {
       new (room + FCount) TAttribItem(this, std::forward<A>(args)...);
     } catch (...) {
       XmlFree(room);
       throw;
     }
-    MoveTo(room, FRoom ? FRoom * 2 : 4, 1);
+    MoveTo(room, grown, 1);
     return FItems + FCount - 1;
   }
-  static TAttribItem* NewRoom(size_t n);
+  static TAttribItem* NewRoom(size_t n);  // bad_alloc beyond 4 G attributes
   // The attributes moved to room (of n, with extra already made after them).
   void MoveTo(TAttribItem* room, size_t n, size_t extra);
   void Release();  // Clear, the id's flag left as it is
 
   TAttribItem* FItems = nullptr;  // a piece of XmlAllocate
-  size_t FCount = 0, FRoom = 0;
+  uint32_t FCount = 0, FRoom = 0;  // a list's memory is less than 4 G attributes
 };
 
 enum TAddAttribMode { addUnique = 0, addRaw = 1 };
@@ -425,8 +426,6 @@ public:
   virtual bool CompareTo(TLhXMLNode* Old, const TMsgOutEvent& MsgOut);
   bool AtribCompareTo(TLhXMLNode* Old);
 
-  uint32_t Attribs = 0;  // save mask: shared bits leave the node out
-
 private:
   friend class TLhXmlDocument;
   void WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf);
@@ -438,6 +437,12 @@ private:
   TAttribList FAttributes;
   std::vector<TLhXMLNode*> FChilds;  // owned
   uint32_t FChildGen = 0;
+
+public:
+  // Beside FChildGen: a document holds a node for every element.
+  uint32_t Attribs = 0;  // save mask: shared bits leave the node out
+
+private:
   static const TMsgOutEvent& NoMsgOut();
   // A child of this node in class Cls (plain when none) named Name, sharing this
   // node's message output, attached as the last child.
