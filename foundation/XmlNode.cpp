@@ -517,6 +517,7 @@ public:
     const uint32_t depth = parent + 1;
     // The name the element before at this depth had (checked then, and ASCII, so its
     // bytes are its text): a list's items, one after another.
+    FPlace = 0;
     if (depth < FNames.size() && !rawName.empty() && FNames[depth] == rawName) return depth;
     std::string name = XmlNameToText(rawName, FUtf);
     if (name.empty() || !CheckName(name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(name));
@@ -526,10 +527,21 @@ public:
   }
   void Attribute(uint32_t, std::string_view rawName, std::string_view, bool) {
     // A name that obeys the rule is ASCII and so its own text: the usual case, one scan.
-    if (!CheckName(rawName)) CheckOtherName(rawName);
+    if (!CheckName(rawName)) {
+      CheckOtherName(rawName);
+    } else if (FPlace < kExpected) {
+      FExpected[FPlace].Set(rawName);
+    }
+    ++FPlace;
   }
-  void EmptyChild(uint32_t) {}
-  void Close(uint32_t) {}
+  // A name checked before, in the same place of the element before: the usual case,
+  // compared at once and not checked again.
+  [[gnu::always_inline]] const TTextStream::TExpected* Expected(uint32_t) const {
+    return FPlace < kExpected && FExpected[FPlace].Size != 0 ? &FExpected[FPlace] : nullptr;
+  }
+  [[gnu::always_inline]] void ExpectedAttribute(uint32_t, std::string_view, std::string_view, bool) { ++FPlace; }
+  void EmptyChild(uint32_t) { FPlace = 0; }
+  void Close(uint32_t) { FPlace = 0; }
   const std::string& Name(uint32_t e) const { return FNames[e]; }
   std::string NodePath(uint32_t e) const {
     std::string path = FNames[0];
@@ -552,6 +564,9 @@ private:
 
   TXmlParsedDoc& FDoc;
   std::vector<std::string> FNames;  // of the open elements, by depth
+  static constexpr size_t kExpected = 16;
+  TTextStream::TExpected FExpected[kExpected];  // checked names, by their place in an element
+  size_t FPlace = 0;                             // of the next attribute in its element
 };
 
 namespace {
