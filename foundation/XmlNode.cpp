@@ -418,7 +418,9 @@ private:
         if constexpr (requires { FSink.Expected(elem); }) {
           // The usual case: the name the sink expects, compared at once rather than scanned.
           if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, tok, value, isText)) {
-            FSink.ExpectedAttribute(elem, tok, value, isText);
+            // And the element's next ones as long as they follow the expected names.
+            do e = FSink.ExpectedAttribute(elem, tok, value, isText);
+            while (e && FS.ReadExpectedAttribute(*e, tok, value, isText));
             continue;
           }
         }
@@ -539,7 +541,12 @@ public:
   [[gnu::always_inline]] const TTextStream::TExpected* Expected(uint32_t) const {
     return FPlace < kExpected && FExpected[FPlace].Size != 0 ? &FExpected[FPlace] : nullptr;
   }
-  [[gnu::always_inline]] void ExpectedAttribute(uint32_t, std::string_view, std::string_view, bool) { ++FPlace; }
+  // Gives what Expected would give for the next attribute.
+  [[gnu::always_inline]] const TTextStream::TExpected* ExpectedAttribute(uint32_t e, std::string_view, std::string_view,
+                                                                         bool) {
+    ++FPlace;
+    return Expected(e);
+  }
   void EmptyChild(uint32_t) { FPlace = 0; }
   void Close(uint32_t) { FPlace = 0; }
   const std::string& Name(uint32_t e) const { return FNames[e]; }
@@ -714,11 +721,14 @@ public:
       return &FExpected[place];
     return nullptr;
   }
-  // The attribute Expected foretold, as Attribute queues it.
-  [[gnu::always_inline]] void ExpectedAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
-                                                bool isText) {
+  // The attribute Expected foretold, as Attribute queues it. Gives what Expected would
+  // give for the next attribute (the element's conditions hold as they did).
+  [[gnu::always_inline]] const TTextStream::TExpected* ExpectedAttribute(TLhXMLNode* node, std::string_view rawName,
+                                                                         std::string_view rawValue, bool isText) {
     FPendingFor = node;
     FPending.Push(rawName, rawValue, isText, true);
+    const size_t place = FPending.size();
+    return place < FLastCount && FExpected[place].Size != 0 ? &FExpected[place] : nullptr;
   }
 
   [[gnu::noinline]] void OtherAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
@@ -876,6 +886,7 @@ private:
     if (!SameBytes(last.Str(), text)) {
       last = TXmlName(text);
       FExpected[i].Set(text);
+      FLastIsId[i] = TAttribItem::IsIdName(text);
     }
     return last;
   }
@@ -904,7 +915,8 @@ private:
       char* room = list.ReserveWithValues(n, bytes);
       for (size_t i = 0; i < n; ++i) {
         const TPending& p = FPending[i];
-        list.AddPlaced(p.Same ? FLastNames[i] : NameAt(i, p.Name), p.Value, room);
+        const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+        list.AddPlaced(name, p.Value, room, i < kFewAttributes ? FLastIsId[i] : TAttribItem::IsIdName(name.Str()));
       }
     } else {
       list.Reserve(list.Count() + FPending.size());
@@ -963,6 +975,7 @@ private:
   std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
   TTextStream::TExpected FExpected[kFewAttributes];  // FLastNames' text, see Expected
+  bool FLastIsId[kFewAttributes] = {};               // FLastNames' that are "NAME"
   TXmlName FOtherName;                   // NameAt's beyond them
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones

@@ -188,12 +188,14 @@ public:
       : FOwnerList(ownerList), FAtrName(name), FValue(value) {
     TakeId();
   }
-  // The value made in Room (TXmlValue).
+  // The value made in Room (TXmlValue); IsId: the name is "NAME" (the reader knows).
   [[gnu::always_inline]] TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string_view value,
-                                     char*& Room)
+                                     char*& Room, bool IsId)
       : FOwnerList(ownerList), FAtrName(name), FValue(value, Room) {
-    TakeId();
+    if (IsId) SetListId();
   }
+  // The name that makes an attribute its list's id.
+  static bool IsIdName(std::string_view name) { return name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0; }
 
   const std::string& AtrName() const { return FAtrName.Str(); }
   const TXmlName& Name() const { return FAtrName; }
@@ -212,8 +214,7 @@ private:
   // The owner list's id when the name is "NAME" (every attribute read asks: most
   // are told no here, by length and four bytes).
   [[gnu::always_inline]] void TakeId() {
-    const std::string& name = FAtrName.Str();
-    if (FOwnerList && name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0) SetListId();
+    if (FOwnerList && IsIdName(FAtrName.Str())) SetListId();
   }
   void SetListId();
   TXmlName FAtrName;
@@ -246,10 +247,11 @@ public:
   void Reserve(size_t n);
   // An empty list with room for n attributes and, after them, Bytes bytes of their
   // values (the value made in Room), which last as long as the list's room: the start of
-  // those bytes. AddPlaced then appends up to n attributes.
+  // those bytes. AddPlaced then appends up to n attributes (IsId: the name is "NAME").
   char* ReserveWithValues(size_t n, size_t Bytes);
-  [[gnu::always_inline]] TAttribItem* AddPlaced(const TXmlName& name, std::string_view value, char*& Room) {
-    TAttribItem* a = new (FItems + FCount) TAttribItem(this, name, value, Room);
+  [[gnu::always_inline]] TAttribItem* AddPlaced(const TXmlName& name, std::string_view value, char*& Room,
+                                                bool IsId) {
+    TAttribItem* a = new (FItems + FCount) TAttribItem(this, name, value, Room, IsId);
     ++FCount;
     return a;
   }
