@@ -204,7 +204,7 @@ void XmlValueToText(std::string_view raw, bool utf, std::string& out);
 // decode or trim): the reader then keeps the bytes where they are.
 bool XmlValueIsText(std::string_view raw);
 // XmlValueIsText for a value known to hold neither "&" nor bytes from 0x80 up.
-inline bool XmlPlainValueIsText(std::string_view raw) {
+[[gnu::always_inline]] inline bool XmlPlainValueIsText(std::string_view raw) {
   return raw.empty() || (static_cast<unsigned char>(raw.front()) >= 0x20 &&
                          static_cast<unsigned char>(raw.back()) >= 0x20 && raw.front() != '<');
 }
