@@ -106,7 +106,8 @@ public:
   // repeat their attribute names in the same order).
   struct TExpected {
     char Bytes[16];
-    uint8_t Size = 0;  // 0: nothing expected (the name is too long)
+    uint32_t Mask = 0;  // a bit for each byte of Bytes in use
+    uint8_t Size = 0;   // 0: nothing expected (the name is too long)
     void Set(std::string_view name) {
       Size = 0;
       if (name.empty() || name.size() + 2 > sizeof Bytes) return;
@@ -114,6 +115,7 @@ public:
       Bytes[name.size()] = '=';
       Bytes[name.size() + 1] = '"';
       Size = static_cast<uint8_t>(name.size() + 2);
+      Mask = (1u << Size) - 1;
     }
   };
   // ReadAttribute where the attribute, after at most one blank, starts with the bytes
@@ -263,10 +265,9 @@ inline bool TTextStream::ReadExpectedAttribute(const TExpected& e, std::string_v
   p += p < n && d[p] == ' ';
   if (p + sizeof e.Bytes > n) return false;
 #if defined(__SSE2__)
-  const unsigned want = (1u << e.Size) - 1;
   const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.Bytes));
-  if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes))) & want) != want) return false;
+  if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes))) & e.Mask) != e.Mask) return false;
 #else
   if (std::memcmp(d + p, e.Bytes, e.Size) != 0) return false;
 #endif
