@@ -991,3 +991,46 @@ TEST(XmlNode, NodesOfALargeReadLiveAndDieOneByOne) {
   std::thread([&] { secondMain.reset(); }).join();
   kept->ChildsClear();
 }
+
+// Values read from a text are held inline or beside their list's attributes: they stay
+// whole when the list grows or shrinks, when a value is set from a part of itself, when
+// an attribute is copied, and when the node outlives its document or moves elsewhere.
+TEST(XmlNode, ReadValuesLastThroughChangesOfTheirList) {
+  const std::string longA = "a value longer than sixteen bytes";
+  const std::string text = "<L>\r\n  <I NAME=\"Id1\" A=\"" + longA +
+                           "\" B=\"short\" C=\"x &amp; y and more than sixteen\" D=\"\"/>\r\n"
+                           "  <I NAME=\"Id2\" A=\"" + longA + "!\" B=\"s2\" C=\"c\" D=\"d\"/>\r\n</L>\r\n";
+  auto doc = std::make_unique<TLhXmlDocument>();
+  doc->LoadFromStr(text, frForceBase);
+  TLhXMLNode* first = doc->MainNode->FGetChilds(0);
+  TLhXMLNode* second = doc->MainNode->FGetChilds(1);
+  const std::string read = "I{NAME=Id1,A=" + longA + ",B=short,C=x & y and more than sixteen,D=}";
+  ASSERT_EQ(Dump(first), read);
+  EXPECT_EQ(first->GetIdByName(), "ID1");
+
+  TAttribItem copy = *first->AttribFind("A");  // owns its value
+  auto kept = NewNode<TLhXMLNode>(nullptr, "KEPT");
+  kept->ChildAddObj(second);  // moved out of the read's tree
+  first->AttribSet("E", std::string(40, 'e'));  // the list grows
+  EXPECT_EQ(Dump(first), read.substr(0, read.size() - 1) + ",E=" + std::string(40, 'e') + "}");
+  EXPECT_TRUE(first->AttribDelete("NAME"));  // and shrinks
+  EXPECT_EQ(first->AttribValueDef("A", ""), longA);
+  EXPECT_EQ(first->AttribValueDef("C", ""), "x & y and more than sixteen");
+  TAttribItem* a = first->AttribFind("A");
+  a->FSetValue(a->Value().substr(2));  // from a part of itself
+  EXPECT_EQ(a->Value(), longA.substr(2));
+  TAttribItem* b = first->AttribFind("B");
+  b->FSetValue(b->Value().substr(1));
+  EXPECT_EQ(b->Value(), "hort");
+  auto copied = NewNode<TLhXMLNode>(nullptr, "COPY");
+  copied->CopyNodes(*first, frForceBase);
+
+  doc.reset();  // the read's memory goes, but for what the nodes kept still hold
+  EXPECT_EQ(copy.Value(), longA);
+  EXPECT_EQ(Dump(copied.get()), "I{A=" + longA.substr(2) + ",B=hort,C=x & y and more than sixteen,D=,E=" +
+                                    std::string(40, 'e') + "}");
+  std::thread([&] {
+    EXPECT_EQ(Dump(kept.get()), "KEPT{}[I{NAME=Id2,A=" + longA + "!,B=s2,C=c,D=d}]");
+    kept.reset();  // freed on another thread
+  }).join();
+}
