@@ -84,10 +84,23 @@ public:
   TXmlArena& operator=(const TXmlArena&) = delete;
   ~TXmlArena() { Retire(); }
 
-  void* Allocate(size_t size) {
+  // The usual case without a call: room left in a block some of whose pieces are held.
+  [[gnu::always_inline]] void* Allocate(size_t size) {
     const size_t need = sizeof(TPieceHead) + RoundUp(size, alignof(TPieceHead));
+    if ((FHanded && FBlock->Live.load(std::memory_order_acquire) == kHeld - FHanded) ||
+        static_cast<size_t>(FEnd - FNext) < need) [[unlikely]]
+      return AllocateAfterCheck(size, need);
+    return Take(size, need);
+  }
+
+private:
+  [[gnu::noinline]] void* AllocateAfterCheck(size_t size, size_t need) {
     if (FHanded && FBlock->Live.load(std::memory_order_acquire) == kHeld - FHanded) Rewind();
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
+    return Take(size, need);
+  }
+
+  [[gnu::always_inline]] void* Take(size_t size, size_t need) {
     auto* head = reinterpret_cast<TPieceHead*>(FNext);
     FNext += need;
     ++FHanded;
@@ -96,7 +109,6 @@ public:
     return head + 1;
   }
 
-private:
   void NewBlock(size_t need) {
     Retire();
     size_t size = std::max(FNextSize, sizeof(TXmlBlock) + need);
@@ -198,7 +210,8 @@ private:
 }  // namespace
 
 void* XmlAllocate(size_t Size) {
-  if (tArena) return tArena->Allocate(Size);
+  if (TXmlArena* arena = tArena) [[likely]]
+    return arena->Allocate(Size);
   auto* head = static_cast<TPieceHead*>(::operator new(sizeof(TPieceHead) + Size));
   head->Block = nullptr;
   head->Size = Size;
