@@ -308,6 +308,12 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
     size_t q = p;
     int32_t lines = 0;
     size_t lineStart = FLineStart;
+    // A line end and an indentation of blanks, four at a time, before the general loop.
+    if (q + 2 <= n && d[q] == '\r' && d[q + 1] == '\n') {
+      lines = 1;
+      lineStart = q += 2;
+    }
+    for (uint32_t four; q + 4 <= n && (std::memcpy(&four, d + q, 4), four == 0x20202020u);) q += 4;
     for (;;) {
       q = SkipClass(d, q, n, bcSpace);
       if (q >= n || d[q] != '\n') break;

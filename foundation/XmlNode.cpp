@@ -533,7 +533,7 @@ public:
     // The name the element before at this depth had (checked then, and ASCII, so its
     // bytes are its text): a list's items, one after another.
     FPlace = 0;
-    if (depth < FNames.size() && !rawName.empty() && FNames[depth] == rawName) return depth;
+    if (depth < FNames.size() && !rawName.empty() && SameBytes(FNames[depth], rawName)) return depth;
     std::string name = XmlNameToText(rawName, FUtf);
     if (name.empty() || !CheckName(name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(name));
     if (FNames.size() <= depth) FNames.resize(depth + 1);
