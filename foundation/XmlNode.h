@@ -129,7 +129,13 @@ public:
       CopyShort(FInline, v);
       FSize = v.size();
     } else {
-      std::memcpy(Room, v.data(), v.size());
+      if (v.size() <= 2 * kInline) {
+        // Two words of 16 bytes, overlapping, without a call: a time stamp, a path.
+        std::memcpy(Room, v.data(), kInline);
+        std::memcpy(Room + v.size() - kInline, v.data() + v.size() - kInline, kInline);
+      } else {
+        std::memcpy(Room, v.data(), v.size());
+      }
       FPtr = Room;
       FSize = v.size() | kPlacedBit;
       Room += v.size();
