@@ -65,11 +65,51 @@ constexpr size_t kFirstBlock = 2 * 1024;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
+// Blocks of one huge page that reads have freed, kept for the next read (a file read
+// again and again). Given back to the heap, such a block is asked for again with room
+// for its alignment, which the heap's free pieces between blocks of the reads before
+// rarely have: each read would grow the heap by its blocks and touch fresh pages.
+class TBlockStock {
+public:
+  static TBlockStock& Get() {
+    static TBlockStock* const stock = KeepForProcess(new TBlockStock);
+    return *stock;
+  }
+  bool Put(void* block) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FCount == kKept) return false;
+    FBlocks[FCount++] = block;
+    return true;
+  }
+  void* Take() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FCount ? FBlocks[--FCount] : nullptr;
+  }
+
+private:
+  static constexpr size_t kKept = 16;  // 32 MiB at most
+  std::mutex FLock;
+  void* FBlocks[kKept] = {};
+  size_t FCount = 0;
+};
+
 void FreeBlock(TXmlBlock* block) {
   const size_t size = block->Size;
-  XML_UNPOISON(block, size);
   block->~TXmlBlock();
+  XML_POISON(block, size);  // until a read takes it again
+  if (size == kHugePage && TBlockStock::Get().Put(block)) return;
+  XML_UNPOISON(block, size);
   FreeLarge(block, size);
+}
+
+void* NewLarge(size_t size) {
+  if (size == kHugePage) {
+    if (void* block = TBlockStock::Get().Take()) {
+      XML_UNPOISON(block, size);
+      return block;
+    }
+  }
+  return AllocateLarge(size);
 }
 
 void ReleaseBlock(TXmlBlock* block, uint64_t count) {
@@ -113,7 +153,7 @@ private:
     Retire();
     size_t size = std::max(FNextSize, sizeof(TXmlBlock) + need);
     if (size >= kHugePage) size = RoundUp(size, kHugePage);
-    void* mem = AllocateLarge(size);
+    void* mem = NewLarge(size);
     FBlock = new (mem) TXmlBlock{{kHeld}, size};
     FNext = static_cast<char*>(mem) + sizeof(TXmlBlock);
     FEnd = static_cast<char*>(mem) + size;
