@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -8,6 +10,7 @@
 
 #include "CommaLocale.h"
 #include "Cp1250.h"
+#include "LargeBlocks.h"
 #include "SafeFile.h"
 #include "TempDir.h"
 #include "XmlLightFormat.h"
@@ -1033,4 +1036,27 @@ TEST(XmlNode, ReadValuesLastThroughChangesOfTheirList) {
     EXPECT_EQ(Dump(kept.get()), "KEPT{}[I{NAME=Id2,A=" + longA + "!,B=s2,C=c,D=d}]");
     kept.reset();  // freed on another thread
   }).join();
+}
+
+// A file read again and again (the heap told to keep what is freed, as a program's heap
+// does with blocks below its mapping threshold) takes no more of the heap once its first
+// reads are done: each read's blocks are found again instead of asked for anew.
+TEST(XmlNode, ReadsOfTheSameTextStopGrowingTheHeap) {
+  if (!kCLibraryHeap) GTEST_SKIP() << "a sanitizer's heap";
+  std::string text = "<L>\r\n";
+  for (int i = 0; i < 40000; ++i)
+    text += "  <I NAME=\"n" + std::to_string(i) + "\" TIME=\"2021.03.01 00:00:00." + std::to_string(i % 1000) +
+            "\" B=\"2\" C=\"3\"/>\r\n";
+  text += "</L>\r\n";
+  mallopt(M_MMAP_MAX, 0);
+  std::vector<size_t> heap;
+  for (int round = 0; round < 8; ++round) {
+    TLhXmlDocument doc;
+    doc.LoadFromStr(text, frForceBase);
+    ASSERT_EQ(doc.MainNode->ChildCount(), size_t(40000));
+    doc.Clear();
+    heap.push_back(mallinfo2().arena);
+  }
+  mallopt(M_MMAP_MAX, 65536);  // as the C library sets it
+  EXPECT_EQ(heap[5], heap[7]) << heap[3] << " " << heap[5] << " " << heap[7];
 }
