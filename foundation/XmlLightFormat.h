@@ -122,6 +122,15 @@ public:
   // of e: read as ReadAttribute reads it. False, with nothing read, for anything else.
   [[gnu::always_inline]] bool ReadExpectedAttribute(const TExpected& e, std::string_view& name,
                                                     std::string_view& value, bool& isText);
+  // The next byte begins a tag or a line ("/", "<", a line feed or CR LF), where
+  // ReadAttribute and ReadExpectedAttribute would read nothing.
+  [[gnu::always_inline]] bool AtMarkup() const {
+    const char* d = Begin();
+    const size_t n = End();
+    if (FPos >= n) return false;
+    const char c = d[FPos];
+    return c == '/' || c == '<' || c == '\n' || (c == '\r' && FPos + 1 < n && d[FPos + 1] == '\n');
+  }
   // ReadTocken without its first try at "name=" (when ReadAttribute has just failed).
   TXmlTokenFlags ReadAnyTocken(std::string_view& token);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond

@@ -465,7 +465,7 @@ private:
     while (!open.empty()) {
       Elem elem = open.back();
       std::string_view tok;
-      {
+      if (!FS.AtMarkup()) {  // else no attribute can be read here
         std::string_view value;
         bool isText = false;
         if constexpr (requires { FSink.Expected(elem); }) {
