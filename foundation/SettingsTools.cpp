@@ -1063,11 +1063,11 @@ void TSettItem::InitSelfVar() {
     if (t != FSettType) FSetSettType(t);
   }
   if (const TAttribItem* value = AttribFind("VALUE")) {
-    const std::string text = LoadedText(*this, value->Value());
+    const std::string text = LoadedText(*this, std::string(value->Value()));
     FSetCurrValue(text);
     FLoadedValue = text;
   }
-  if (const TAttribItem* def = AttribFind("DEFVALUE")) FSetDefValue(LoadedText(*this, def->Value()));
+  if (const TAttribItem* def = AttribFind("DEFVALUE")) FSetDefValue(LoadedText(*this, std::string(def->Value())));
 }
 
 void TSettItem::ClearSelfVar() {

@@ -234,8 +234,14 @@ bool DecodeForwards(std::string_view s, std::string& out) {
 // ---- TTextStream -------------------------------------------------------------
 
 
+void TTextStream::TakeRead() const {
+  FData.assign(FRead.get(), FReadSize);
+  FRead.reset();
+  FReadSize = 0;
+}
+
 void TTextStream::Seek(size_t pos) {
-  FPos = pos > FData.size() ? FData.size() : pos;
+  FPos = pos > End() ? End() : pos;
   if (FPos == 0) {
     FLineStart = 0;
     FLineCnt = 0;
@@ -245,8 +251,8 @@ void TTextStream::Seek(size_t pos) {
 TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
   // The most frequent token, an attribute's name after blanks and before "=", in
   // one pass; anything else is read again from the start by the general loop.
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   p = SkipClass(d, p, n, bcSpace);
   const size_t first = p;
@@ -263,12 +269,13 @@ TXmlTokenFlags TTextStream::ReadTocken(std::string_view& token) {
 }
 
 TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isText) {
-  const size_t n = FData.size();
-  if (FPos < n && FData[FPos] == '"') {
+  const char* d = Begin();
+  const size_t n = End();
+  if (FPos < n && d[FPos] == '"') {
     const size_t from = FPos + 1;
-    const auto [close, odd] = ScanQuoted(FData.data(), from, n);
+    const auto [close, odd] = ScanQuoted(d, from, n);
     if (close < n) {
-      token = close > from ? std::string_view(FData.data() + from, close - from) : std::string_view();
+      token = close > from ? std::string_view(d + from, close - from) : std::string_view();
       isText = !odd && XmlPlainValueIsText(token);
       FPos = close + 1;
       TXmlTokenFlags flags;
@@ -283,8 +290,8 @@ TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isTex
 
 TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
   TXmlTokenFlags flags;
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   // The end of an element written "<NAME .../>", as the loop below reads it.
   if (p + 1 < n && d[p] == '/' && d[p + 1] == '>') {
@@ -294,6 +301,38 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
     if (FPos >= n) flags.Set(flEND);
     token = std::string_view();
     return flags;
+  }
+  // An element's start on a line of its own ("\r\n    <NAME "), as the loop below reads
+  // it: every element of a list.
+  {
+    size_t q = p;
+    int32_t lines = 0;
+    size_t lineStart = FLineStart;
+    // A line end and an indentation of blanks, four at a time, before the general loop.
+    if (q + 2 <= n && d[q] == '\r' && d[q + 1] == '\n') {
+      lines = 1;
+      lineStart = q += 2;
+    }
+    for (uint32_t four; q + 4 <= n && (std::memcpy(&four, d + q, 4), four == 0x20202020u);) q += 4;
+    for (;;) {
+      q = SkipClass(d, q, n, bcSpace);
+      if (q >= n || d[q] != '\n') break;
+      ++lines;
+      lineStart = ++q;
+    }
+    if (q + 1 < n && d[q] == '<' && kByteClass.cls[static_cast<unsigned char>(d[q + 1])] == bcToken) {
+      const size_t name = q + 1;
+      const size_t end = SkipClass(d, name + 1, n, bcToken);
+      if (end < n && kByteClass.cls[static_cast<unsigned char>(d[end])] == bcSpace) {
+        FLineCnt += lines;
+        FLineStart = lineStart;
+        FPos = end + 1;
+        flags.Set(flOPEN);
+        if (FPos >= n) flags.Set(flEND);
+        token = std::string_view(d + name, end - name);
+        return flags;
+      }
+    }
   }
   size_t first = 0, last = 0;
   bool begun = false;
@@ -361,16 +400,18 @@ TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
 }
 
 std::string TTextStream::ReadLn(int64_t limit) {
-  const size_t rest = FData.size() - FPos;
+  const char* d = Begin();
+  const size_t n = End();
+  const size_t rest = n - FPos;
   size_t max = (limit < 0 || static_cast<uint64_t>(limit) > rest) ? rest : static_cast<size_t>(limit);
   size_t end = FPos;
-  while (end < FPos + max && FData[end] != '\r' && FData[end] != '\n') ++end;
-  std::string line = FData.substr(FPos, end - FPos);
+  while (end < FPos + max && d[end] != '\r' && d[end] != '\n') ++end;
+  std::string line(d + FPos, end - FPos);
   FPos = end;
-  if (FPos < FData.size() && FData[FPos] == '\r') {
+  if (FPos < n && d[FPos] == '\r') {
     ++FPos;
-    if (FPos < FData.size() && FData[FPos] == '\n') ++FPos;
-  } else if (FPos < FData.size() && FData[FPos] == '\n') {
+    if (FPos < n && d[FPos] == '\n') ++FPos;
+  } else if (FPos < n && d[FPos] == '\n') {
     ++FPos;
   }
   ++FLineCnt;
@@ -499,17 +540,24 @@ std::string StrToXML(std::string_view text, bool utf) {
   return out;
 }
 
-std::string XMLtoStr(std::string_view s) {
+namespace {
+// XMLtoStr into out, whose room is used again (s does not lie in out).
+void XMLtoStrInto(std::string_view s, std::string& out) {
   if (StartsWithCdata(s)) {
-    if (s.size() >= 12 && s.substr(s.size() - 3) == "]]>") return std::string(s.substr(9, s.size() - 12));
+    if (s.size() >= 12 && s.substr(s.size() - 3) == "]]>") {
+      out.assign(s.substr(9, s.size() - 12));
+      return;
+    }
   }
-  if (s.size() < 4 || s.find('&') == std::string_view::npos) return std::string(TrimInvalid(s));
+  if (s.size() < 4 || s.find('&') == std::string_view::npos) {
+    out.assign(TrimInvalid(s));
+    return;
+  }
   // Front to back where that gives the same (nearly always), else from the back.
-  std::string out;
   if (DecodeForwards(s, out)) {
     const std::string_view kept = TrimInvalid(out);
-    if (kept.size() != out.size()) return std::string(kept);
-    return out;
+    if (kept.size() != out.size()) out = std::string(kept);
+    return;
   }
   // The scan runs from the fourth-last byte towards the first, so a byte produced by
   // a replacement never starts a form of its own.
@@ -524,7 +572,14 @@ std::string XMLtoStr(std::string_view s) {
     if (c == '&' && tail.Size() >= 4 && DecodeAtFront(tail, count, byte)) tail.Replace(count, byte);
   }
   std::string decoded = tail.Forward();
-  return std::string(TrimInvalid(decoded));
+  out.assign(TrimInvalid(decoded));
+}
+}  // namespace
+
+std::string XMLtoStr(std::string_view s) {
+  std::string out;
+  XMLtoStrInto(s, out);
+  return out;
 }
 
 std::string TryUtf8ToAnsi(std::string_view bytes) {
@@ -545,6 +600,11 @@ bool ValidUtf8ByChars(std::string_view s) {
       ++i;
       continue;
     }
+    // Two bytes from 0xC2 on are a character from 0x80 to 0x7FF: every Polish letter.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
     const size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
     if (len == 1 || !IsValidUtf8(s.substr(i, len))) return false;
     i += len;
@@ -554,10 +614,16 @@ bool ValidUtf8ByChars(std::string_view s) {
 }  // namespace
 
 std::string XmlValueToText(std::string_view raw, bool utf) {
-  std::string bytes = XMLtoStr(raw);
+  std::string text;
+  XmlValueToText(raw, utf, text);
+  return text;
+}
+
+void XmlValueToText(std::string_view raw, bool utf, std::string& out) {
+  XMLtoStrInto(raw, out);
   // ASCII is valid UTF-8: one pass either way.
-  if (utf ? ValidUtf8ByChars(bytes) : IsAscii(bytes)) return bytes;
-  return Cp1250ToUtf8(bytes);
+  if (utf ? ValidUtf8ByChars(out) : IsAscii(out)) return;
+  out = Cp1250ToUtf8(out);
 }
 
 bool XmlValueIsText(std::string_view raw) {

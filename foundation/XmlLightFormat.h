@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,21 +63,32 @@ class TTextStream {
 public:
   TTextStream() = default;
   explicit TTextStream(std::string data) : FData(std::move(data)) {}
+  // Text read into memory of its own (not cleared before: a file of megabytes is
+  // written once, by the read), followed by one NUL.
+  TTextStream(std::unique_ptr<char[]> text, size_t size) : FRead(std::move(text)), FReadSize(size) {}
 
-  const std::string& Data() const { return FData; }
-  std::string& Data() { return FData; }
-  size_t Size() const { return FData.size(); }
+  // The text as a string (text read into memory of its own is moved into one first).
+  const std::string& Data() const {
+    if (FRead) TakeRead();
+    return FData;
+  }
+  std::string& Data() {
+    if (FRead) TakeRead();
+    return FData;
+  }
+  std::string_view Text() const { return {Begin(), End()}; }
+  size_t Size() const { return End(); }
   size_t Position() const { return FPos; }
-  bool Eof() const { return FPos >= FData.size(); }
+  bool Eof() const { return FPos >= End(); }
   // Moves the read position; back to the start restarts both counters.
   void Seek(size_t pos);
 
   int32_t LineCnt() const { return FLineCnt; }
   int32_t CharCnt() const { return static_cast<int32_t>(FPos - FLineStart); }
 
-  void WriteStr(std::string_view s) { FData.append(s); }
+  void WriteStr(std::string_view s) { Data().append(s); }
   void WriteLn(std::string_view s) {
-    FData.append(s);
+    Data().append(s);
     FData.append("\r\n", 2);
   }
 
@@ -90,6 +102,35 @@ public:
   // quoted value, with more text after it. False, with nothing read, for anything else.
   // Inline (below): the grammar's loop calls it for every attribute.
   [[gnu::always_inline]] bool ReadAttribute(std::string_view& name, std::string_view& value, bool& isText);
+  // An attribute's name, "=" and opening quote, known beforehand (a list's elements
+  // repeat their attribute names in the same order).
+  struct TExpected {
+    char Bytes[16];
+    uint32_t Mask = 0;  // a bit for each byte of Bytes in use
+    uint8_t Size = 0;   // 0: nothing expected (the name is too long)
+    void Set(std::string_view name) {
+      Size = 0;
+      if (name.empty() || name.size() + 2 > sizeof Bytes) return;
+      std::memcpy(Bytes, name.data(), name.size());
+      Bytes[name.size()] = '=';
+      Bytes[name.size() + 1] = '"';
+      Size = static_cast<uint8_t>(name.size() + 2);
+      Mask = (1u << Size) - 1;
+    }
+  };
+  // ReadAttribute where the attribute, after at most one blank, starts with the bytes
+  // of e: read as ReadAttribute reads it. False, with nothing read, for anything else.
+  [[gnu::always_inline]] bool ReadExpectedAttribute(const TExpected& e, std::string_view& name,
+                                                    std::string_view& value, bool& isText);
+  // The next byte begins a tag or a line ("/", "<", a line feed or CR LF), where
+  // ReadAttribute and ReadExpectedAttribute would read nothing.
+  [[gnu::always_inline]] bool AtMarkup() const {
+    const char* d = Begin();
+    const size_t n = End();
+    if (FPos >= n) return false;
+    const char c = d[FPos];
+    return c == '/' || c == '<' || c == '\n' || (c == '\r' && FPos + 1 < n && d[FPos + 1] == '\n');
+  }
   // ReadTocken without its first try at "name=" (when ReadAttribute has just failed).
   TXmlTokenFlags ReadAnyTocken(std::string_view& token);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
@@ -116,8 +157,13 @@ public:
   }
 
 private:
+  const char* Begin() const { return FRead ? FRead.get() : FData.data(); }
+  size_t End() const { return FRead ? FReadSize : FData.size(); }
+  void TakeRead() const;
 
-  std::string FData;
+  mutable std::string FData;
+  mutable std::unique_ptr<char[]> FRead;  // the text, when not in FData
+  mutable size_t FReadSize = 0;
   size_t FPos = 0;
   size_t FLineStart = 0;  // position after the last counted line feed
   int32_t FLineCnt = 0;
@@ -163,11 +209,13 @@ std::string XMLtoStr(std::string_view raw);
 std::string TryUtf8ToAnsi(std::string_view bytes);
 // Raw attribute bytes of a document in the given mode to program text.
 std::string XmlValueToText(std::string_view raw, bool utf);
+// The same into out, whose room is used again (raw does not lie in out).
+void XmlValueToText(std::string_view raw, bool utf, std::string& out);
 // True when XmlValueToText(raw, either mode) is raw itself (ASCII, nothing to
 // decode or trim): the reader then keeps the bytes where they are.
 bool XmlValueIsText(std::string_view raw);
 // XmlValueIsText for a value known to hold neither "&" nor bytes from 0x80 up.
-inline bool XmlPlainValueIsText(std::string_view raw) {
+[[gnu::always_inline]] inline bool XmlPlainValueIsText(std::string_view raw) {
   return raw.empty() || (static_cast<unsigned char>(raw.front()) >= 0x20 &&
                          static_cast<unsigned char>(raw.back()) >= 0x20 && raw.front() != '<');
 }
@@ -200,8 +248,8 @@ void CreateBackUpFile(const std::string& fileName);
 
 inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value, bool& isText) {
   using namespace xmlscan;
-  const char* d = FData.data();
-  const size_t n = FData.size();
+  const char* d = Begin();
+  const size_t n = End();
   size_t p = FPos;
   p = SkipClass(d, p, n, bcSpace);
   const size_t first = p;
@@ -211,6 +259,31 @@ inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view&
   const auto [close, odd] = ScanQuoted(d, from, n);
   if (close + 1 >= n) return false;  // the end of the text: the general reader's case
   name = std::string_view(d + first, p - first);
+  value = close > from ? std::string_view(d + from, close - from) : std::string_view();
+  isText = !odd && XmlPlainValueIsText(value);
+  FPos = close + 1;
+  return true;
+}
+
+inline bool TTextStream::ReadExpectedAttribute(const TExpected& e, std::string_view& name, std::string_view& value,
+                                               bool& isText) {
+  using namespace xmlscan;
+  const char* d = Begin();
+  const size_t n = End();
+  size_t p = FPos;
+  p += p < n && d[p] == ' ';
+  if (p + sizeof e.Bytes > n) return false;
+#if defined(__SSE2__)
+  const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.Bytes));
+  if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, bytes))) & e.Mask) != e.Mask) return false;
+#else
+  if (std::memcmp(d + p, e.Bytes, e.Size) != 0) return false;
+#endif
+  const size_t from = p + e.Size;
+  const auto [close, odd] = ScanQuoted(d, from, n);
+  if (close + 1 >= n) return false;  // the end of the text: the general reader's case
+  name = std::string_view(d + p, e.Size - 2u);
   value = close > from ? std::string_view(d + from, close - from) : std::string_view();
   isText = !odd && XmlPlainValueIsText(value);
   FPos = close + 1;

@@ -65,11 +65,51 @@ constexpr size_t kFirstBlock = 2 * 1024;
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
+// Blocks of one huge page that reads have freed, kept for the next read (a file read
+// again and again). Given back to the heap, such a block is asked for again with room
+// for its alignment, which the heap's free pieces between blocks of the reads before
+// rarely have: each read would grow the heap by its blocks and touch fresh pages.
+class TBlockStock {
+public:
+  static TBlockStock& Get() {
+    static TBlockStock* const stock = KeepForProcess(new TBlockStock);
+    return *stock;
+  }
+  bool Put(void* block) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FCount == kKept) return false;
+    FBlocks[FCount++] = block;
+    return true;
+  }
+  void* Take() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FCount ? FBlocks[--FCount] : nullptr;
+  }
+
+private:
+  static constexpr size_t kKept = 16;  // 32 MiB at most
+  std::mutex FLock;
+  void* FBlocks[kKept] = {};
+  size_t FCount = 0;
+};
+
 void FreeBlock(TXmlBlock* block) {
   const size_t size = block->Size;
-  XML_UNPOISON(block, size);
   block->~TXmlBlock();
+  XML_POISON(block, size);  // until a read takes it again
+  if (size == kHugePage && TBlockStock::Get().Put(block)) return;
+  XML_UNPOISON(block, size);
   FreeLarge(block, size);
+}
+
+void* NewLarge(size_t size) {
+  if (size == kHugePage) {
+    if (void* block = TBlockStock::Get().Take()) {
+      XML_UNPOISON(block, size);
+      return block;
+    }
+  }
+  return AllocateLarge(size);
 }
 
 void ReleaseBlock(TXmlBlock* block, uint64_t count) {
@@ -84,10 +124,23 @@ public:
   TXmlArena& operator=(const TXmlArena&) = delete;
   ~TXmlArena() { Retire(); }
 
-  void* Allocate(size_t size) {
+  // The usual case without a call: room left in a block some of whose pieces are held.
+  [[gnu::always_inline]] void* Allocate(size_t size) {
     const size_t need = sizeof(TPieceHead) + RoundUp(size, alignof(TPieceHead));
+    if ((FHanded && FBlock->Live.load(std::memory_order_acquire) == kHeld - FHanded) ||
+        static_cast<size_t>(FEnd - FNext) < need) [[unlikely]]
+      return AllocateAfterCheck(size, need);
+    return Take(size, need);
+  }
+
+private:
+  [[gnu::noinline]] void* AllocateAfterCheck(size_t size, size_t need) {
     if (FHanded && FBlock->Live.load(std::memory_order_acquire) == kHeld - FHanded) Rewind();
     if (static_cast<size_t>(FEnd - FNext) < need) NewBlock(need);
+    return Take(size, need);
+  }
+
+  [[gnu::always_inline]] void* Take(size_t size, size_t need) {
     auto* head = reinterpret_cast<TPieceHead*>(FNext);
     FNext += need;
     ++FHanded;
@@ -96,12 +149,11 @@ public:
     return head + 1;
   }
 
-private:
   void NewBlock(size_t need) {
     Retire();
     size_t size = std::max(FNextSize, sizeof(TXmlBlock) + need);
     if (size >= kHugePage) size = RoundUp(size, kHugePage);
-    void* mem = AllocateLarge(size);
+    void* mem = NewLarge(size);
     FBlock = new (mem) TXmlBlock{{kHeld}, size};
     FNext = static_cast<char*>(mem) + sizeof(TXmlBlock);
     FEnd = static_cast<char*>(mem) + size;
@@ -137,39 +189,49 @@ private:
 thread_local TXmlArena* tArena = nullptr;
 
 // The whole file. A large one is read straight into memory that the system may back
-// with huge pages, for the reason above; anything else, and every error, is left to
-// ReadWholeFile.
-std::string ReadXmlText(const std::string& name) {
+// with huge pages, for the reason above, and that is not cleared before the read writes
+// it; anything else, and every error, is left to ReadWholeFile.
+TTextStream ReadXmlText(const std::string& name) {
   // Opened as every file the suite reads: no link of another user on the way.
   const int fd = OpenRegularFile(name);
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHugePage)) {
     close(fd);
-    return ReadWholeFile(name);
+    return TTextStream(ReadWholeFile(name));
   }
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(data.data()), kHugePage);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data.data()) + data.capacity()) / kHugePage * kHugePage;
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  data.resize(static_cast<size_t>(st.st_size));
+  size_t room = static_cast<size_t>(st.st_size);
+  std::unique_ptr<char[]> data(new char[room + 1]);
+  const auto advise = [&] {
+    const uintptr_t from = RoundUp(reinterpret_cast<uintptr_t>(data.get()), kHugePage);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data.get()) + room) / kHugePage * kHugePage;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  };
+  advise();
   size_t got = 0;
   for (;;) {
     char more[65536];
-    const bool inside = got < data.size();  // the file may have grown since fstat
-    const ssize_t n = inside ? read(fd, data.data() + got, data.size() - got) : read(fd, more, sizeof more);
+    const bool inside = got < room;  // the file may have grown since fstat
+    const ssize_t n = inside ? read(fd, data.get() + got, room - got) : read(fd, more, sizeof more);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
-      return ReadWholeFile(name);
+      return TTextStream(ReadWholeFile(name));
     }
     if (n == 0) break;
-    if (!inside) data.append(more, static_cast<size_t>(n));
+    if (!inside) {
+      // Room for as much again.
+      std::unique_ptr<char[]> larger(new char[room * 2 + sizeof more + 1]);
+      std::memcpy(larger.get(), data.get(), got);
+      std::memcpy(larger.get() + got, more, static_cast<size_t>(n));
+      data = std::move(larger);
+      room = room * 2 + sizeof more;
+      advise();
+    }
     got += static_cast<size_t>(n);
   }
   close(fd);
-  data.resize(got);
-  return data;
+  data[got] = '\0';
+  return TTextStream(std::move(data), got);
 }
 
 // Pieces asked for on this thread while it lives come from a read's own blocks.
@@ -188,7 +250,8 @@ private:
 }  // namespace
 
 void* XmlAllocate(size_t Size) {
-  if (tArena) return tArena->Allocate(Size);
+  if (TXmlArena* arena = tArena) [[likely]]
+    return arena->Allocate(Size);
   auto* head = static_cast<TPieceHead*>(::operator new(sizeof(TPieceHead) + Size));
   head->Block = nullptr;
   head->Size = Size;
@@ -317,7 +380,7 @@ public:
 
   void Run() {
     FS.Seek(0);
-    const std::string& d = FS.Data();
+    const std::string_view d = FS.Text();
     if (d.size() >= 3 && d.compare(0, 3, kBom) == 0) {
       FUtf = true;
       FSink.FUtf = true;
@@ -402,9 +465,18 @@ private:
     while (!open.empty()) {
       Elem elem = open.back();
       std::string_view tok;
-      {
+      if (!FS.AtMarkup()) {  // else no attribute can be read here
         std::string_view value;
         bool isText = false;
+        if constexpr (requires { FSink.Expected(elem); }) {
+          // The usual case: the name the sink expects, compared at once rather than scanned.
+          if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, tok, value, isText)) {
+            // And the element's next ones as long as they follow the expected names.
+            do e = FSink.ExpectedAttribute(elem, tok, value, isText);
+            while (e && FS.ReadExpectedAttribute(*e, tok, value, isText));
+            continue;
+          }
+        }
         if (FS.ReadAttribute(tok, value, isText)) {  // the usual case, in one call
           FSink.Attribute(elem, tok, value, isText);
           continue;
@@ -500,7 +572,8 @@ public:
     const uint32_t depth = parent + 1;
     // The name the element before at this depth had (checked then, and ASCII, so its
     // bytes are its text): a list's items, one after another.
-    if (depth < FNames.size() && !rawName.empty() && FNames[depth] == rawName) return depth;
+    FPlace = 0;
+    if (depth < FNames.size() && !rawName.empty() && SameBytes(FNames[depth], rawName)) return depth;
     std::string name = XmlNameToText(rawName, FUtf);
     if (name.empty() || !CheckName(name)) throw XLhException(7, "XML. Wrong node name:" + QuotedInMessage(name));
     if (FNames.size() <= depth) FNames.resize(depth + 1);
@@ -509,10 +582,26 @@ public:
   }
   void Attribute(uint32_t, std::string_view rawName, std::string_view, bool) {
     // A name that obeys the rule is ASCII and so its own text: the usual case, one scan.
-    if (!CheckName(rawName)) CheckOtherName(rawName);
+    if (!CheckName(rawName)) {
+      CheckOtherName(rawName);
+    } else if (FPlace < kExpected) {
+      FExpected[FPlace].Set(rawName);
+    }
+    ++FPlace;
   }
-  void EmptyChild(uint32_t) {}
-  void Close(uint32_t) {}
+  // A name checked before, in the same place of the element before: the usual case,
+  // compared at once and not checked again.
+  [[gnu::always_inline]] const TTextStream::TExpected* Expected(uint32_t) const {
+    return FPlace < kExpected && FExpected[FPlace].Size != 0 ? &FExpected[FPlace] : nullptr;
+  }
+  // Gives what Expected would give for the next attribute.
+  [[gnu::always_inline]] const TTextStream::TExpected* ExpectedAttribute(uint32_t e, std::string_view, std::string_view,
+                                                                         bool) {
+    ++FPlace;
+    return Expected(e);
+  }
+  void EmptyChild(uint32_t) { FPlace = 0; }
+  void Close(uint32_t) { FPlace = 0; }
   const std::string& Name(uint32_t e) const { return FNames[e]; }
   std::string NodePath(uint32_t e) const {
     std::string path = FNames[0];
@@ -535,6 +624,9 @@ private:
 
   TXmlParsedDoc& FDoc;
   std::vector<std::string> FNames;  // of the open elements, by depth
+  static constexpr size_t kExpected = 16;
+  TTextStream::TExpected FExpected[kExpected];  // checked names, by their place in an element
+  size_t FPlace = 0;                             // of the next attribute in its element
 };
 
 namespace {
@@ -671,6 +763,25 @@ public:
       return;
     }
     OtherAttribute(node, rawName, rawValue, isText);
+  }
+
+  // The bytes the next attribute of node is expected to start with: the name the
+  // element before had in its place (Attribute's usual case), "=" and the opening quote.
+  [[gnu::always_inline]] const TTextStream::TExpected* Expected(TLhXMLNode* node) const {
+    const size_t place = FPending.size();
+    if (node && (node == FPendingFor || !FPendingFor) && FSameSoFar && place < FLastCount &&
+        FExpected[place].Size != 0 && node->FAttributes.Count() == 0)
+      return &FExpected[place];
+    return nullptr;
+  }
+  // The attribute Expected foretold, as Attribute queues it. Gives what Expected would
+  // give for the next attribute (the element's conditions hold as they did).
+  [[gnu::always_inline]] const TTextStream::TExpected* ExpectedAttribute(TLhXMLNode* node, std::string_view rawName,
+                                                                         std::string_view rawValue, bool isText) {
+    FPendingFor = node;
+    FPending.Push(rawName, rawValue, isText, true);
+    const size_t place = FPending.size();
+    return place < FLastCount && FExpected[place].Size != 0 ? &FExpected[place] : nullptr;
   }
 
   [[gnu::noinline]] void OtherAttribute(TLhXMLNode* node, std::string_view rawName, std::string_view rawValue,
@@ -825,7 +936,11 @@ private:
   const TXmlName& NameAt(size_t i, std::string_view text) {
     if (i >= kFewAttributes) return FOtherName = TXmlName(text);
     TXmlName& last = FLastNames[i];
-    if (!SameBytes(last.Str(), text)) last = TXmlName(text);
+    if (!SameBytes(last.Str(), text)) {
+      last = TXmlName(text);
+      FExpected[i].Set(text);
+      FLastIsId[i] = TAttribItem::IsIdName(text);
+    }
     return last;
   }
 
@@ -835,18 +950,40 @@ private:
     FSameSoFar = true;
     if (FPending.size() == 0) return;
     TAttribList& list = node->FAttributes;
-    list.Reserve(list.Count() + FPending.size());
     const bool hooks = !FDoc && HasHook(*node);
-    for (size_t i = 0; i < FPending.size(); ++i) {
-      const TPending& p = FPending[i];
-      const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
-      TAttribItem* a = p.IsText ? list.Add(name, p.Value) : list.Add(name, XmlValueToText(p.Value, FUtf));
-      if (hooks) RunHook(*node, *a);
+    if (!hooks && list.Count() == 0) {
+      // The usual case: the values decoded first, so that the list and the values too
+      // long to be held inline are made in one piece.
+      const size_t n = FPending.size();
+      if (FDecodedValues.size() < n) FDecodedValues.resize(n);
+      size_t bytes = 0;
+      for (size_t i = 0; i < n; ++i) {
+        TPending& p = FPending[i];
+        if (!p.IsText) {
+          XmlValueToText(p.Value, FUtf, FDecodedValues[i]);
+          p.Value = FDecodedValues[i];
+        }
+        bytes += TXmlValue::RoomFor(p.Value);
+      }
+      char* room = list.ReserveWithValues(n, bytes);
+      for (size_t i = 0; i < n; ++i) {
+        const TPending& p = FPending[i];
+        const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+        list.AddPlaced(name, p.Value, room, i < kFewAttributes ? FLastIsId[i] : TAttribItem::IsIdName(name.Str()));
+      }
+    } else {
+      list.Reserve(list.Count() + FPending.size());
+      for (size_t i = 0; i < FPending.size(); ++i) {
+        const TPending& p = FPending[i];
+        const TXmlName& name = p.Same ? FLastNames[i] : NameAt(i, p.Name);
+        TAttribItem* a = p.IsText ? list.Add(name, p.Value) : list.Add(name, XmlValueToText(p.Value, FUtf));
+        if (hooks) RunHook(*node, *a);
+      }
     }
     // The names now in FLastNames, each unlike the ones before it.
     FLastCount = std::min(FPending.size(), kFewAttributes);
     FPending.clear();
-    FByName.clear();
+    if (!FByName.empty()) FByName.clear();  // a clearing writes every bucket
   }
 
   TXmlArenaScope FArena;  // the nodes of this read
@@ -890,11 +1027,14 @@ private:
   TPendingList FPending;
   std::vector<TSeenName> FSeen;
   TXmlName FLastNames[kFewAttributes];  // see NameAt
+  TTextStream::TExpected FExpected[kFewAttributes];  // FLastNames' text, see Expected
+  bool FLastIsId[kFewAttributes] = {};               // FLastNames' that are "NAME"
   TXmlName FOtherName;                   // NameAt's beyond them
   size_t FLastCount = 0;                 // of FLastNames, those of the element last flushed
   bool FSameSoFar = true;                // the pending names are FLastNames' first ones
   std::unordered_map<std::string, size_t> FByName;
   std::string FDecoded, FName, FValue;
+  std::vector<std::string> FDecodedValues;  // of the element being flushed, by place
 };
 
 TXmlParsedDoc::TXmlParsedDoc(TMsgOutEvent AMsgOut) : FMsgOut(std::move(AMsgOut)) {}
@@ -913,7 +1053,7 @@ void TXmlParsedDoc::Read() {
 void TXmlParsedDoc::LoadFromFile(const std::string& FName) {
   if (FName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FName)) throw XLhException(10, "File \"" + FName + "\" not exist");
-  FText = TTextStream(ReadXmlText(FName));
+  FText = ReadXmlText(FName);
   Read();
 }
 
@@ -1091,19 +1231,70 @@ bool UpperAsciiInPlace(std::string& s) {
 }  // namespace
 
 void TAttribItem::FSetValue(std::string_view value) {
-  FValue.assign(value);
+  FValue.Assign(value);
   TakeId();
 }
 
 void TAttribItem::SetListId() {
   std::string& id = FOwnerList->FIDAttrbValue;
-  id.assign(FValue);
+  const std::string_view value = FValue.View();
+  // Cleared and appended: cheaper than an assignment, which allows for the two to overlap.
+  id.clear();
+  id.append(value.data(), value.size());
   // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
-  if (!UpperAsciiInPlace(id)) id = HXUpperCase(FValue);
+  if (!UpperAsciiInPlace(id)) id = HXUpperCase(value);
   FOwnerList->FIDAttrbExist = true;
 }
 
 void TAttribItem::FSetPrvValue(bool utf, std::string_view raw) { FSetValue(XmlValueToText(raw, utf)); }
+
+void TXmlValue::Init(std::string_view v) {
+  if (v.size() <= kInline) {
+    CopyShort(FInline, v);
+    FSize = v.size();
+    return;
+  }
+  char* own = static_cast<char*>(XmlAllocate(v.size()));
+  std::memcpy(own, v.data(), v.size());
+  FPtr = own;
+  FSize = v.size() | kOwnedBit;
+}
+
+TXmlValue::TXmlValue(TXmlValue&& Other) {
+  if (Other.Kind() == kOwned) {
+    FPtr = Other.FPtr;
+    FSize = Other.FSize;
+  } else {
+    Init(Other.View());
+    if (Other.Kind() == kHeldInline) return;
+  }
+  Other.FSize = 0;
+}
+
+TXmlValue& TXmlValue::operator=(TXmlValue&& Other) {
+  if (this == &Other) return *this;
+  if (Other.Kind() != kOwned) {
+    Assign(Other.View());
+    return *this;
+  }
+  if (Kind() == kOwned) XmlFree(FPtr);
+  FPtr = Other.FPtr;
+  FSize = Other.FSize;
+  Other.FSize = 0;
+  return *this;
+}
+
+void TXmlValue::Assign(std::string_view v) {
+  // Made apart first: v may lie in the bytes this value lets go of.
+  TXmlValue made(v);
+  if (Kind() == kOwned) XmlFree(FPtr);
+  FSize = made.FSize;
+  if (made.Kind() == kHeldInline)
+    std::memcpy(FInline, made.FInline, made.Size());
+  else
+    FPtr = made.FPtr;
+  made.FSize = 0;
+}
 
 TAttribItem* TAttribList::Find(std::string_view name) const {
   int i = IndexOf(name);
@@ -1111,19 +1302,63 @@ TAttribItem* TAttribList::Find(std::string_view name) const {
 }
 
 int TAttribList::IndexOf(std::string_view name) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
+  for (size_t i = 0; i < FCount; ++i)
     if (XmlSameText(FItems[i].AtrName(), name)) return static_cast<int>(i);
   return -1;
 }
 
-TAttribItem* TAttribList::Add(std::string_view name) {
-  return &FItems.emplace_back(this, name);
+TAttribItem* TAttribList::Add(std::string_view name) { return Emplace(name); }
+
+TAttribItem* TAttribList::NewRoom(size_t n) {
+  if (n > UINT32_MAX) throw std::bad_alloc();
+  return static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem)));
 }
 
-void TAttribList::Delete(size_t index) { FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(index)); }
+void TAttribList::MoveTo(TAttribItem* room, size_t n, size_t extra) {
+  size_t made = 0;
+  try {
+    for (; made < FCount; ++made) new (room + made) TAttribItem(std::move(FItems[made]));
+  } catch (...) {
+    for (size_t i = 0; i < made; ++i) room[i].~TAttribItem();
+    for (size_t i = FCount; i < FCount + extra; ++i) room[i].~TAttribItem();
+    XmlFree(room);
+    throw;
+  }
+  const size_t count = FCount;
+  Release();
+  FItems = room;
+  FRoom = static_cast<uint32_t>(n);
+  FCount = static_cast<uint32_t>(count + extra);
+}
+
+void TAttribList::Reserve(size_t n) {
+  if (n <= FRoom) return;
+  MoveTo(NewRoom(n), n, 0);
+}
+
+char* TAttribList::ReserveWithValues(size_t n, size_t Bytes) {
+  if (FItems) Release();
+  if (n > UINT32_MAX || Bytes > SIZE_MAX / 2) throw std::bad_alloc();
+  FItems = static_cast<TAttribItem*>(XmlAllocate(n * sizeof(TAttribItem) + Bytes));
+  FRoom = static_cast<uint32_t>(n);
+  return reinterpret_cast<char*>(FItems + n);
+}
+
+void TAttribList::Delete(size_t index) {
+  if (index >= FCount) return;
+  for (size_t i = index; i + 1 < FCount; ++i) FItems[i] = std::move(FItems[i + 1]);
+  FItems[--FCount].~TAttribItem();
+}
+
+void TAttribList::Release() {
+  for (size_t i = 0; i < FCount; ++i) FItems[i].~TAttribItem();
+  XmlFree(FItems);
+  FItems = nullptr;
+  FCount = FRoom = 0;
+}
 
 void TAttribList::Clear() {
-  FItems.clear();
+  Release();
   FIDAttrbExist = false;
 }
 
@@ -1266,12 +1501,12 @@ TAttribItem* TLhXMLNode::AttribSet(std::string_view Name, std::string_view Value
 std::string TLhXMLNode::GetAttribute(std::string_view Name) const {
   const TAttribItem* a = FAttributes.Find(Name);
   if (!a) throw XLhException(1, "Xml.Unknown attribute: " + FAttributes.GetAttribPath() + "\\" + std::string(Name));
-  return a->Value();
+  return std::string(a->Value());
 }
 
 std::string TLhXMLNode::AttribValueDef(std::string_view Name, std::string_view Default) const {
   const TAttribItem* a = FAttributes.Find(Name);
-  return a ? a->Value() : std::string(Default);
+  return std::string(a ? a->Value() : Default);
 }
 
 int32_t TLhXMLNode::AttribValueDef(std::string_view Name, int32_t Default) const {
@@ -1318,9 +1553,10 @@ void TLhXMLNode::CopyAtrFrom(TLhXMLNode& Src) {
     const TAttribItem* s = Src.FGetAttribItem(i);
     try {
       FAttributes.Add(s->AtrName())->FSetValue(s->Value());
-      CallExecAttrib(s->AtrName(), s->Value());
+      CallExecAttrib(s->AtrName(), std::string(s->Value()));
     } catch (const std::exception&) {
-      DoMsgOut(PaneLine(TSeverity::Normal, "Attribute parsing error: [" + s->AtrName() + "]=\"" + s->Value() + "\""));
+      DoMsgOut(PaneLine(TSeverity::Normal,
+                        "Attribute parsing error: [" + s->AtrName() + "]=\"" + std::string(s->Value()) + "\""));
     }
   }
 }
@@ -1563,7 +1799,7 @@ bool TLhXMLNode::AtribCompareTo(TLhXMLNode* Old) {
       same = false;
     } else if (o->Value() != a->Value()) {
       DoMsgOut(PaneLine(TSeverity::Normal, "Xml.Differences in attribute value:" + path + "\\" + a->AtrName() + ": " +
-                                                "[old=" + o->Value() + "] " + "[new=" + a->Value() + "]"));
+                                                "[old=" + std::string(o->Value()) + "] " + "[new=" + std::string(a->Value()) + "]"));
       same = false;
     }
   }
@@ -1655,7 +1891,7 @@ void TLhXmlDocument::LoadFromFile(const std::string& FName, TForceBaseClass Forc
   if (!FName.empty()) FileName = FName;
   if (FileName.empty()) throw XLhException(3, "NO File Name");
   if (!FileExists(FileName)) throw XLhException(10, "File \"" + FileName + "\" not exist");
-  TTextStream s(ReadXmlText(FileName));
+  TTextStream s = ReadXmlText(FileName);
   LoadFromTextStream(s, ForceBase);
 }
 

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -97,6 +99,86 @@ protected:
   ~TXmlElem() = default;
 };
 
+// An attribute's value. A short one is held in the value itself; a value read from a
+// text may lie in the piece of memory its list's attributes came from (the read knows
+// every size before it makes the list), any other in a piece of its own. A copy or a
+// move owns its bytes: only the list that placed a value knows how long they stay.
+class TXmlValue {
+public:
+  static constexpr size_t kInline = 16;
+  TXmlValue() : FSize(0) {}
+  explicit TXmlValue(std::string_view v) { Init(v); }
+  TXmlValue(const TXmlValue& Other) { Init(Other.View()); }
+  TXmlValue(TXmlValue&& Other);
+  TXmlValue& operator=(const TXmlValue& Other) {
+    Assign(Other.View());
+    return *this;
+  }
+  TXmlValue& operator=(TXmlValue&& Other);
+  ~TXmlValue() {
+    if (Kind() == kOwned) XmlFree(FPtr);
+  }
+
+  std::string_view View() const { return {Kind() == kHeldInline ? FInline : FPtr, Size()}; }
+  // v may lie in this value.
+  void Assign(std::string_view v);
+  // v held inline, or copied to Room, which is then moved past it: Room has v.size()
+  // bytes that outlive the value.
+  [[gnu::always_inline]] TXmlValue(std::string_view v, char*& Room) {
+    if (v.size() <= kInline) {
+      CopyShort(FInline, v);
+      FSize = v.size();
+    } else {
+      if (v.size() <= 2 * kInline) {
+        // Two words of 16 bytes, overlapping, without a call: a time stamp, a path.
+        std::memcpy(Room, v.data(), kInline);
+        std::memcpy(Room + v.size() - kInline, v.data() + v.size() - kInline, kInline);
+      } else {
+        std::memcpy(Room, v.data(), v.size());
+      }
+      FPtr = Room;
+      FSize = v.size() | kPlacedBit;
+      Room += v.size();
+    }
+  }
+  // The bytes the value made from v and Room takes from Room.
+  static size_t RoomFor(std::string_view v) { return v.size() <= kInline ? 0 : v.size(); }
+
+private:
+  enum TKind { kHeldInline, kPlaced, kOwned };
+  static constexpr size_t kPlacedBit = size_t(1) << 62, kOwnedBit = size_t(1) << 63;
+  TKind Kind() const { return (FSize & kOwnedBit) ? kOwned : (FSize & kPlacedBit) ? kPlaced : kHeldInline; }
+  size_t Size() const { return FSize & ~(kPlacedBit | kOwnedBit); }
+  void Init(std::string_view v);
+  // Up to kInline bytes, without a call: most values are a few bytes.
+  [[gnu::always_inline]] static void CopyShort(char* to, std::string_view v) {
+    const char* from = v.data();
+    const size_t n = v.size();
+    const auto copy = [&](size_t at, auto word) {
+      decltype(word) x;
+      std::memcpy(&x, from + at, sizeof x);
+      std::memcpy(to + at, &x, sizeof x);
+    };
+    if (n >= 8) {
+      copy(0, uint64_t());
+      copy(n - 8, uint64_t());
+    } else if (n >= 4) {
+      copy(0, uint32_t());
+      copy(n - 4, uint32_t());
+    } else if (n >= 2) {
+      copy(0, uint16_t());
+      copy(n - 2, uint16_t());
+    } else if (n == 1) {
+      *to = *from;
+    }
+  }
+  union {
+    char* FPtr;
+    char FInline[kInline];
+  };
+  size_t FSize;  // with the kind in its top bits
+};
+
 class TAttribItem : public TXmlElem {
 public:
   // The name rule applies (code 7 "XML.Bad attribute name:").
@@ -108,46 +190,44 @@ public:
   TAttribItem(TAttribList* ownerList, TCheckedName name) : FOwnerList(ownerList), FAtrName(name.Name) {}
   TAttribItem(TAttribList* ownerList, const TXmlName& name) : FOwnerList(ownerList), FAtrName(name) {}
   // The same with its value set (FSetValue), built in place.
-  TAttribItem(TAttribList* ownerList, TXmlName&& name, std::string&& value)
-      : FOwnerList(ownerList), FAtrName(std::move(name)), FValue(std::move(value)) {
-    TakeId();
-  }
-  TAttribItem(TAttribList* ownerList, TXmlName&& name, std::string_view value)
-      : FOwnerList(ownerList), FAtrName(std::move(name)), FValue(value) {
-    TakeId();
-  }
-  TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string&& value)
-      : FOwnerList(ownerList), FAtrName(name), FValue(std::move(value)) {
-    TakeId();
-  }
   TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string_view value)
       : FOwnerList(ownerList), FAtrName(name), FValue(value) {
     TakeId();
   }
+  // The value made in Room (TXmlValue); IsId: the name is "NAME" (the reader knows).
+  [[gnu::always_inline]] TAttribItem(TAttribList* ownerList, const TXmlName& name, std::string_view value,
+                                     char*& Room, bool IsId)
+      : FOwnerList(ownerList), FAtrName(name), FValue(value, Room) {
+    if (IsId) SetListId();
+  }
+  // The name that makes an attribute its list's id.
+  static bool IsIdName(std::string_view name) { return name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0; }
 
   const std::string& AtrName() const { return FAtrName.Str(); }
   const TXmlName& Name() const { return FAtrName; }
   void FSetAtrName(std::string_view name);
-  const std::string& Value() const { return FValue; }
+  // Valid until the value is set again or the attribute is moved or freed.
+  std::string_view Value() const { return FValue.View(); }
   // With the name exactly "NAME" it also sets the owner list's id.
   void FSetValue(std::string_view value);
   // The value as read (decoded) in the given mode.
   void FSetPrvValue(bool utf, std::string_view raw);
 
   TAttribList* FOwnerList;
-  uint32_t Attribs = 0;  // save mask: shared bits leave the attribute out
 
 private:
   friend class TLhXMLNode;
   // The owner list's id when the name is "NAME" (every attribute read asks: most
   // are told no here, by length and four bytes).
   [[gnu::always_inline]] void TakeId() {
-    const std::string& name = FAtrName.Str();
-    if (FOwnerList && name.size() == 4 && std::memcmp(name.data(), "NAME", 4) == 0) SetListId();
+    if (FOwnerList && IsIdName(FAtrName.Str())) SetListId();
   }
   void SetListId();
   TXmlName FAtrName;
-  std::string FValue;
+  TXmlValue FValue;
+
+public:
+  uint32_t Attribs = 0;  // save mask: shared bits leave the attribute out
 };
 
 // Owning, ordered list of attributes. The attributes are held in the list itself,
@@ -158,21 +238,29 @@ public:
   explicit TAttribList(TLhXMLNode* ownerNode) : FOwnerNode(ownerNode) {}
   TAttribList(const TAttribList&) = delete;
   TAttribList& operator=(const TAttribList&) = delete;
+  ~TAttribList() { Release(); }
 
-  size_t Count() const { return FItems.size(); }
-  TAttribItem* Items(size_t i) const { return const_cast<TAttribItem*>(&FItems[i]); }
+  size_t Count() const { return FCount; }
+  TAttribItem* Items(size_t i) const { return FItems + i; }
   // Found through the upper-case table; nullptr when missing.
   TAttribItem* Find(std::string_view name) const;
   int IndexOf(std::string_view name) const;
   TAttribItem* Add(std::string_view name);  // appends; name rule applies
-  TAttribItem* Add(TAttribItem::TCheckedName name) { return &FItems.emplace_back(this, name); }
-  TAttribItem* Add(const TXmlName& name) { return &FItems.emplace_back(this, name); }
+  TAttribItem* Add(TAttribItem::TCheckedName name) { return Emplace(name); }
+  TAttribItem* Add(const TXmlName& name) { return Emplace(name); }
   // Appends a checked name with its value.
-  template <class N, class V>
-  TAttribItem* Add(N&& name, V&& value) {
-    return &FItems.emplace_back(this, std::forward<N>(name), std::forward<V>(value));
+  TAttribItem* Add(const TXmlName& name, std::string_view value) { return Emplace(name, value); }
+  void Reserve(size_t n);
+  // An empty list with room for n attributes and, after them, Bytes bytes of their
+  // values (the value made in Room), which last as long as the list's room: the start of
+  // those bytes. AddPlaced then appends up to n attributes (IsId: the name is "NAME").
+  char* ReserveWithValues(size_t n, size_t Bytes);
+  [[gnu::always_inline]] TAttribItem* AddPlaced(const TXmlName& name, std::string_view value, char*& Room,
+                                                bool IsId) {
+    TAttribItem* a = new (FItems + FCount) TAttribItem(this, name, value, Room, IsId);
+    ++FCount;
+    return a;
   }
-  void Reserve(size_t n) { FItems.reserve(n); }
   void Delete(size_t index);
   void Clear();
   // The id path of the owning node ("" for a document's header list).
@@ -183,7 +271,32 @@ public:
   bool FIDAttrbExist = false;
 
 private:
-  std::vector<TAttribItem, TXmlAllocator<TAttribItem>> FItems;
+  template <class... A>
+  TAttribItem* Emplace(A&&... args) {
+    if (FCount < FRoom) {
+      TAttribItem* a = new (FItems + FCount) TAttribItem(this, std::forward<A>(args)...);
+      ++FCount;
+      return a;
+    }
+    // Made first in the new room: the arguments may name an attribute of this list.
+    const size_t grown = FRoom ? size_t(FRoom) * 2 : 4;
+    TAttribItem* room = NewRoom(grown);
+    try {
+      new (room + FCount) TAttribItem(this, std::forward<A>(args)...);
+    } catch (...) {
+      XmlFree(room);
+      throw;
+    }
+    MoveTo(room, grown, 1);
+    return FItems + FCount - 1;
+  }
+  static TAttribItem* NewRoom(size_t n);  // bad_alloc beyond 4 G attributes
+  // The attributes moved to room (of n, with extra already made after them).
+  void MoveTo(TAttribItem* room, size_t n, size_t extra);
+  void Release();  // Clear, the id's flag left as it is
+
+  TAttribItem* FItems = nullptr;  // a piece of XmlAllocate
+  uint32_t FCount = 0, FRoom = 0;  // a list's memory is less than 4 G attributes
 };
 
 enum TAddAttribMode { addUnique = 0, addRaw = 1 };
@@ -321,8 +434,6 @@ public:
   virtual bool CompareTo(TLhXMLNode* Old, const TMsgOutEvent& MsgOut);
   bool AtribCompareTo(TLhXMLNode* Old);
 
-  uint32_t Attribs = 0;  // save mask: shared bits leave the node out
-
 private:
   friend class TLhXmlDocument;
   void WriteNode(TTextStream& Stream, uint32_t Mask, bool Utf);
@@ -334,6 +445,12 @@ private:
   TAttribList FAttributes;
   std::vector<TLhXMLNode*> FChilds;  // owned
   uint32_t FChildGen = 0;
+
+public:
+  // Beside FChildGen: a document holds a node for every element.
+  uint32_t Attribs = 0;  // save mask: shared bits leave the node out
+
+private:
   static const TMsgOutEvent& NoMsgOut();
   // A child of this node in class Cls (plain when none) named Name, sharing this
   // node's message output, attached as the last child.

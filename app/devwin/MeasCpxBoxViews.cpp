@@ -440,7 +440,7 @@ void TMeasDefinition::Customise(TSettItem& Item, const std::string& IdPath) {
     // The item keeps its own name and type.
     if (a->AtrName() == "NAME" || a->AtrName() == "TYPE") continue;
     Item.AttribSet(a->AtrName(), a->Value());
-    Item.CallExecAttrib(a->AtrName(), a->Value());
+    Item.CallExecAttrib(a->AtrName(), std::string(a->Value()));
   }
   if (!custom->AttribFind("UseCustomFmt")) {
     Item.AttribSet("UseCustomFmt", "0");

@@ -141,7 +141,7 @@ void SetOrClrChanged(TLhXMLNode& Node, std::string_view Name, bool Clr, std::str
 void ExecAttribs(TLhXMLNode& Node) {
   for (size_t i = 0; i < Node.AttribCount(); ++i) {
     const TAttribItem* a = Node.FGetAttribItem(i);
-    Node.CallExecAttrib(a->AtrName(), a->Value());
+    Node.CallExecAttrib(a->AtrName(), std::string(a->Value()));
   }
   for (TLhXMLNode* child : Node.ChildNodes()) ExecAttribs(*child);
 }

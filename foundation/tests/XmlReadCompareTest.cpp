@@ -248,7 +248,7 @@ std::string Mutated(const std::string& base, TRandom& rnd) {
 void DescribeTree(const TLhXMLNode* n, std::string& out) {
   out += "<" + n->NodeName() + "|" + n->GetId() + "|" + n->GetIdByName();
   for (size_t i = 0; i < n->AttribCount(); ++i)
-    out += " " + n->FGetAttribItem(i)->AtrName() + "=[" + n->FGetAttribItem(i)->Value() + "]";
+    out += " " + n->FGetAttribItem(i)->AtrName() + "=[" + std::string(n->FGetAttribItem(i)->Value()) + "]";
   out += ">";
   for (const TLhXMLNode* c : n->ChildNodes()) DescribeTree(c, out);
   out += "</>";
@@ -268,7 +268,7 @@ std::string Describe(const std::string& text) {
       out += "E" + std::to_string(e.XLhCode) + ":" + e.what();
     }
     for (size_t i = 0; i < doc.XmlAttrib.Count(); ++i)
-      out += " h:" + doc.XmlAttrib.Items(i)->AtrName() + "=[" + doc.XmlAttrib.Items(i)->Value() + "]";
+      out += " h:" + doc.XmlAttrib.Items(i)->AtrName() + "=[" + std::string(doc.XmlAttrib.Items(i)->Value()) + "]";
     out += doc.CutShort() ? " cut " : " whole ";
     if (doc.MainNode) DescribeTree(doc.MainNode.get(), out);
     out += "\n";
@@ -335,7 +335,7 @@ std::string ReadV(const std::string& text, TForceBaseClass force = frForceBase) 
   }
   if (!doc.MainNode) return "none";
   const TAttribItem* a = doc.MainNode->AttribFind("v");
-  return a ? a->Value() : "missing";
+  return a ? std::string(a->Value()) : "missing";
 }
 
 }  // namespace
@@ -398,7 +398,7 @@ TEST(XmlReadCompare, AttributesAfterAChildNamedAsItsOwn) {
   const auto attrs = [](const TLhXMLNode& n) {
     std::string out;
     for (size_t k = 0; k < n.AttribCount(); ++k)
-      out += (k ? " " : "") + n.FGetAttribItem(k)->AtrName() + "=" + n.FGetAttribItem(k)->Value();
+      out += (k ? " " : "") + n.FGetAttribItem(k)->AtrName() + "=" + std::string(n.FGetAttribItem(k)->Value());
     return out;
   };
   const auto check = [&](const TLhXMLNode& main, const char* how) {
@@ -452,7 +452,7 @@ TEST(XmlReadCompare, RepeatedAndIdNamesInLists) {
     const TLhXMLNode* n = doc.MainNode->FGetChilds(i);
     std::string attrs;
     for (size_t k = 0; k < n->AttribCount(); ++k)
-      attrs += (k ? " " : "") + n->FGetAttribItem(k)->AtrName() + "=" + n->FGetAttribItem(k)->Value();
+      attrs += (k ? " " : "") + n->FGetAttribItem(k)->AtrName() + "=" + std::string(n->FGetAttribItem(k)->Value());
     EXPECT_EQ(n->GetIdByName(), expected[i][0]) << i;
     EXPECT_EQ(attrs, expected[i][1]) << i;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -8,6 +10,7 @@
 
 #include "CommaLocale.h"
 #include "Cp1250.h"
+#include "LargeBlocks.h"
 #include "SafeFile.h"
 #include "TempDir.h"
 #include "XmlLightFormat.h"
@@ -33,7 +36,7 @@ std::string Dump(const TLhXMLNode* n) {
   std::string s = n->NodeName() + "{";
   for (size_t i = 0; i < n->AttribCount(); ++i) {
     if (i) s += ",";
-    s += n->FGetAttribItem(i)->AtrName() + "=" + n->FGetAttribItem(i)->Value();
+    s += n->FGetAttribItem(i)->AtrName() + "=" + std::string(n->FGetAttribItem(i)->Value());
   }
   s += "}";
   if (n->HasChildNodes()) {
@@ -990,4 +993,70 @@ TEST(XmlNode, NodesOfALargeReadLiveAndDieOneByOne) {
   secondMain->FGetChilds(1)->AttribSet("E", "5");  // a list of the read grows after it
   std::thread([&] { secondMain.reset(); }).join();
   kept->ChildsClear();
+}
+
+// Values read from a text are held inline or beside their list's attributes: they stay
+// whole when the list grows or shrinks, when a value is set from a part of itself, when
+// an attribute is copied, and when the node outlives its document or moves elsewhere.
+TEST(XmlNode, ReadValuesLastThroughChangesOfTheirList) {
+  const std::string longA = "a value longer than sixteen bytes";
+  const std::string text = "<L>\r\n  <I NAME=\"Id1\" A=\"" + longA +
+                           "\" B=\"short\" C=\"x &amp; y and more than sixteen\" D=\"\"/>\r\n"
+                           "  <I NAME=\"Id2\" A=\"" + longA + "!\" B=\"s2\" C=\"c\" D=\"d\"/>\r\n</L>\r\n";
+  auto doc = std::make_unique<TLhXmlDocument>();
+  doc->LoadFromStr(text, frForceBase);
+  TLhXMLNode* first = doc->MainNode->FGetChilds(0);
+  TLhXMLNode* second = doc->MainNode->FGetChilds(1);
+  const std::string read = "I{NAME=Id1,A=" + longA + ",B=short,C=x & y and more than sixteen,D=}";
+  ASSERT_EQ(Dump(first), read);
+  EXPECT_EQ(first->GetIdByName(), "ID1");
+
+  TAttribItem copy = *first->AttribFind("A");  // owns its value
+  auto kept = NewNode<TLhXMLNode>(nullptr, "KEPT");
+  kept->ChildAddObj(second);  // moved out of the read's tree
+  first->AttribSet("E", std::string(40, 'e'));  // the list grows
+  EXPECT_EQ(Dump(first), read.substr(0, read.size() - 1) + ",E=" + std::string(40, 'e') + "}");
+  EXPECT_TRUE(first->AttribDelete("NAME"));  // and shrinks
+  EXPECT_EQ(first->AttribValueDef("A", ""), longA);
+  EXPECT_EQ(first->AttribValueDef("C", ""), "x & y and more than sixteen");
+  TAttribItem* a = first->AttribFind("A");
+  a->FSetValue(a->Value().substr(2));  // from a part of itself
+  EXPECT_EQ(a->Value(), longA.substr(2));
+  TAttribItem* b = first->AttribFind("B");
+  b->FSetValue(b->Value().substr(1));
+  EXPECT_EQ(b->Value(), "hort");
+  auto copied = NewNode<TLhXMLNode>(nullptr, "COPY");
+  copied->CopyNodes(*first, frForceBase);
+
+  doc.reset();  // the read's memory goes, but for what the nodes kept still hold
+  EXPECT_EQ(copy.Value(), longA);
+  EXPECT_EQ(Dump(copied.get()), "I{A=" + longA.substr(2) + ",B=hort,C=x & y and more than sixteen,D=,E=" +
+                                    std::string(40, 'e') + "}");
+  std::thread([&] {
+    EXPECT_EQ(Dump(kept.get()), "KEPT{}[I{NAME=Id2,A=" + longA + "!,B=s2,C=c,D=d}]");
+    kept.reset();  // freed on another thread
+  }).join();
+}
+
+// A file read again and again (the heap told to keep what is freed, as a program's heap
+// does with blocks below its mapping threshold) takes no more of the heap once its first
+// reads are done: each read's blocks are found again instead of asked for anew.
+TEST(XmlNode, ReadsOfTheSameTextStopGrowingTheHeap) {
+  if (!kCLibraryHeap) GTEST_SKIP() << "a sanitizer's heap";
+  std::string text = "<L>\r\n";
+  for (int i = 0; i < 40000; ++i)
+    text += "  <I NAME=\"n" + std::to_string(i) + "\" TIME=\"2021.03.01 00:00:00." + std::to_string(i % 1000) +
+            "\" B=\"2\" C=\"3\"/>\r\n";
+  text += "</L>\r\n";
+  mallopt(M_MMAP_MAX, 0);
+  std::vector<size_t> heap;
+  for (int round = 0; round < 8; ++round) {
+    TLhXmlDocument doc;
+    doc.LoadFromStr(text, frForceBase);
+    ASSERT_EQ(doc.MainNode->ChildCount(), size_t(40000));
+    doc.Clear();
+    heap.push_back(mallinfo2().arena);
+  }
+  mallopt(M_MMAP_MAX, 65536);  // as the C library sets it
+  EXPECT_EQ(heap[5], heap[7]) << heap[3] << " " << heap[5] << " " << heap[7];
 }
