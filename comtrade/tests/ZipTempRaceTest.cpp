@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ComtradeFiles.h"
+#include "OtherUser.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
 
@@ -25,38 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kUser = 60081;      // whose program opens the set
 constexpr uid_t kTeamMate = 60082;  // who may write the shared temporary folder too
-
-void BecomeUser(uid_t User) {
-  if (setgroups(0, nullptr) != 0 || setresgid(User, User, User) != 0 || setresuid(User, User, User) != 0) _exit(3);
-}
-
-// Runs Work in a process of User; what it returns (empty when all went as it should).
-std::string AsUser(uid_t User, const std::function<std::string()>& Work) {
-  int answer[2];
-  if (pipe(answer) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(answer[0]);
-    BecomeUser(User);
-    std::string said;
-    try {
-      said = Work();
-    } catch (const std::exception& e) {
-      said = std::string("raised: ") + e.what();
-    }
-    (void)!write(answer[1], said.data(), said.size());
-    _exit(0);
-  }
-  close(answer[1]);
-  std::string said;
-  char buf[4096];
-  for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-  close(answer[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (ended with " + std::to_string(status) + ")";
-  return said;
-}
 
 // The files this process holds open, as the system names them.
 std::vector<std::string> OpenFiles() {
@@ -97,14 +66,8 @@ TEST(ZipTempRace, ALinkExchangedForTheTemporaryFolderLeadsNowhereElse) {
   }
   chmod(zipFile.c_str(), 0644);
 
-  const pid_t exchanger = fork();
+  const pid_t exchanger = ExchangeNamesAs(kTeamMate, tmp, decoy);
   ASSERT_GE(exchanger, 0);
-  if (exchanger == 0) {
-    BecomeUser(kTeamMate);
-    for (long i = 0; i < 200000000L; ++i)
-      if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) != 0) _exit(4);
-    _exit(0);
-  }
   const std::string said = AsUser(kUser, [&]() -> std::string {
     setenv("TMPDIR", tmp.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base / "home/.config").c_str(), 1);

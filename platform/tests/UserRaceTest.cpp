@@ -21,6 +21,7 @@
 #include "FolderLock.h"
 #include "FolderWalk.h"
 #include "IniFile.h"
+#include "OtherUser.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
 #include "Trash.h"
@@ -35,10 +36,6 @@ constexpr uid_t kTeamMate = 60062;  // who may write the team's folder too
 
 const std::string kSettings = "[PROG_CFG]\nWORK_DIR=/srv/team\n[_FAULT_LOC]\nEXE_NAME=/usr/bin/Ranvel\n";
 const std::string kFolderIni = "[Folder]\nType=DEVICE\n";
-
-void BecomeUser(uid_t User) {
-  if (setgroups(0, nullptr) != 0 || setresgid(User, User, User) != 0 || setresuid(User, User, User) != 0) _exit(3);
-}
 
 std::vector<std::string> Names(const std::string& Folder) {
   std::vector<std::string> names;
@@ -97,14 +94,8 @@ protected:
     const std::string decoy = Station + "/.Rej1";
     ASSERT_EQ(symlink(Settings.c_str(), decoy.c_str()), 0);
     ASSERT_EQ(lchown(decoy.c_str(), kTeamMate, kTeamMate), 0);
-    FExchanger = fork();
+    FExchanger = ExchangeNamesAs(kTeamMate, Device, decoy);
     ASSERT_GE(FExchanger, 0);
-    if (FExchanger == 0) {
-      BecomeUser(kTeamMate);
-      for (long i = 0; i < 200000000L; ++i)
-        if (renameat2(AT_FDCWD, Device.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE) != 0) _exit(4);
-      _exit(0);
-    }
     // Under way before the victim starts: the device folder's name has been the link once.
     bool seen = false;
     for (long i = 0; i < 100000000L && !seen; ++i) {
@@ -128,33 +119,12 @@ protected:
   // Runs Work as the victim, with her settings where the program finds them; what Work
   // returns (empty when all went as it should) comes back.
   std::string AsVictim(const std::function<std::string()>& Work) {
-    int answer[2];
-    if (pipe(answer) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(answer[0]);
-      BecomeUser(kVictim);
+    return AsUser(kVictim, [&] {
       setenv("HOME", Home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
       umask(022);
-      std::string said;
-      try {
-        said = Work();
-      } catch (const std::exception& e) {
-        said = std::string("raised: ") + e.what();
-      }
-      (void)!write(answer[1], said.data(), said.size());
-      _exit(0);
-    }
-    close(answer[1]);
-    std::string said;
-    char buf[4096];
-    for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(answer[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (ended with " + std::to_string(status) + ")";
-    return said;
+      return Work();
+    });
   }
 
   void ExpectSettingsUntouched() {
