@@ -1198,22 +1198,20 @@ void TAttribItem::FSetAtrName(std::string_view name) {
 }
 
 namespace {
-// "a".."z" of s upper-cased in place, eight bytes at a time; false (s partly done) when
-// s holds a byte from 0x80 up, which needs HXUpperCase.
-bool UpperAsciiInPlace(std::string& s) {
+// The n bytes of src with "a".."z" upper-cased, written to dst, eight bytes at a time;
+// false (dst partly written) when src holds a byte from 0x80 up, which needs HXUpperCase.
+bool UpperAsciiCopy(const char* src, char* dst, size_t n) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  char* p = s.data();
-  const size_t n = s.size();
   // Below 0x80 no byte carries into the next: the top bit says "from 'a' on" and "from
-  // '{' on", and the small letters lose 0x20. Upper-casing twice changes nothing, so the
-  // last eight bytes may overlap the eight before them.
+  // '{' on", and the small letters lose 0x20. The last eight bytes may overlap the eight
+  // before them: both writes are made from src, so they agree.
   const auto upper8 = [&](size_t at) {
     uint64_t v;
-    std::memcpy(&v, p + at, 8);
+    std::memcpy(&v, src + at, 8);
     if (v & kHigh) return false;
     const uint64_t small = (v + kOnes * (0x80 - 'a')) & ~(v + kOnes * (0x80 - 'z' - 1)) & kHigh;
     v -= small >> 2;
-    std::memcpy(p + at, &v, 8);
+    std::memcpy(dst + at, &v, 8);
     return true;
   };
   if (n >= 8) {
@@ -1222,9 +1220,9 @@ bool UpperAsciiInPlace(std::string& s) {
     return upper8(n - 8);
   }
   for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(p[i]);
+    const unsigned char c = static_cast<unsigned char>(src[i]);
     if (c >= 0x80) return false;
-    if (static_cast<unsigned>(c - 'a') < 26u) p[i] = static_cast<char>(c - 32);
+    dst[i] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - 32 : c);
   }
   return true;
 }
@@ -1238,11 +1236,10 @@ void TAttribItem::FSetValue(std::string_view value) {
 void TAttribItem::SetListId() {
   std::string& id = FOwnerList->FIDAttrbValue;
   const std::string_view value = FValue.View();
-  // Cleared and appended: cheaper than an assignment, which allows for the two to overlap.
-  id.clear();
-  id.append(value.data(), value.size());
-  // Upper-cased as HXUpperCase does, in place: every element of a list has an id.
-  if (!UpperAsciiInPlace(id)) id = HXUpperCase(value);
+  // Made at its final size and upper-cased as HXUpperCase does while copied: every
+  // element of a list has an id. The value lives in the item, never in id.
+  id.resize(value.size());
+  if (!UpperAsciiCopy(value.data(), id.data(), value.size())) id = HXUpperCase(value);
   FOwnerList->FIDAttrbExist = true;
 }
 
