@@ -944,8 +944,13 @@ private:
     return last;
   }
 
-  void Flush(TLhXMLNode* node) {
-    if (node != FPendingFor) return;
+  // Asked at every element's start (for its parent) and end: most of them have nothing
+  // waiting, and are told so here without a call.
+  [[gnu::always_inline]] void Flush(TLhXMLNode* node) {
+    if (node == FPendingFor) FlushPending(node);
+  }
+
+  [[gnu::noinline]] void FlushPending(TLhXMLNode* node) {
     FPendingFor = nullptr;
     FSameSoFar = true;
     if (FPending.size() == 0) return;
