@@ -288,20 +288,13 @@ TXmlTokenFlags TTextStream::ReadValueTocken(std::string_view& token, bool& isTex
   return flags;
 }
 
-TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
+// ReadAnyTocken after "/>" (the end of an element written "<NAME .../>", read there as
+// the loop below reads it) has been tried.
+TXmlTokenFlags TTextStream::ReadOtherTocken(std::string_view& token) {
   TXmlTokenFlags flags;
   const char* d = Begin();
   const size_t n = End();
   size_t p = FPos;
-  // The end of an element written "<NAME .../>", as the loop below reads it.
-  if (p + 1 < n && d[p] == '/' && d[p + 1] == '>') {
-    flags.Set(flSLASH);
-    flags.Set(flCLOSE);
-    FPos = p + 2;
-    if (FPos >= n) flags.Set(flEND);
-    token = std::string_view();
-    return flags;
-  }
   // An element's start on a line of its own ("\r\n    <NAME "), as the loop below reads
   // it: every element of a list.
   {

@@ -132,7 +132,9 @@ public:
     return c == '/' || c == '<' || c == '\n' || (c == '\r' && FPos + 1 < n && d[FPos + 1] == '\n');
   }
   // ReadTocken without its first try at "name=" (when ReadAttribute has just failed).
-  TXmlTokenFlags ReadAnyTocken(std::string_view& token);
+  // Inline (below) for the end of an element written "<NAME .../>": every element of a
+  // list ends so.
+  [[gnu::always_inline]] TXmlTokenFlags ReadAnyTocken(std::string_view& token);
   // The next line: bytes up to the first CR or LF or the limit (negative or beyond
   // the rest: the rest); CR, CR LF or LF after it is consumed.
   std::string ReadLn(int64_t limit = -1);
@@ -157,6 +159,7 @@ public:
   }
 
 private:
+  TXmlTokenFlags ReadOtherTocken(std::string_view& token);  // ReadAnyTocken's general case
   const char* Begin() const { return FRead ? FRead.get() : FData.data(); }
   size_t End() const { return FRead ? FReadSize : FData.size(); }
   void TakeRead() const;
@@ -245,6 +248,22 @@ std::string BackUpFileName(const std::string& fileName);
 // Moves an existing file to its backup name, replacing an older backup. A missing
 // file or a failed move is not an error.
 void CreateBackUpFile(const std::string& fileName);
+
+inline TXmlTokenFlags TTextStream::ReadAnyTocken(std::string_view& token) {
+  const char* d = Begin();
+  const size_t n = End();
+  const size_t p = FPos;
+  if (p + 1 < n && d[p] == '/' && d[p + 1] == '>') {
+    TXmlTokenFlags flags;
+    flags.Set(flSLASH);
+    flags.Set(flCLOSE);
+    FPos = p + 2;
+    if (FPos >= n) flags.Set(flEND);
+    token = std::string_view();
+    return flags;
+  }
+  return ReadOtherTocken(token);
+}
 
 inline bool TTextStream::ReadAttribute(std::string_view& name, std::string_view& value, bool& isText) {
   using namespace xmlscan;
