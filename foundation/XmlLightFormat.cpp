@@ -327,6 +327,15 @@ TXmlTokenFlags TTextStream::ReadOtherTocken(std::string_view& token) {
       }
     }
   }
+  return ReadGeneralTocken(token);
+}
+
+// The general token reader, apart so that the cases tried before it run in a small frame.
+TXmlTokenFlags TTextStream::ReadGeneralTocken(std::string_view& token) {
+  TXmlTokenFlags flags;
+  const char* d = Begin();
+  const size_t n = End();
+  size_t p = FPos;
   size_t first = 0, last = 0;
   bool begun = false;
   while (p < n) {

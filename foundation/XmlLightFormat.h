@@ -159,7 +159,8 @@ public:
   }
 
 private:
-  TXmlTokenFlags ReadOtherTocken(std::string_view& token);  // ReadAnyTocken's general case
+  TXmlTokenFlags ReadOtherTocken(std::string_view& token);  // ReadAnyTocken's other cases
+  [[gnu::noinline]] TXmlTokenFlags ReadGeneralTocken(std::string_view& token);
   const char* Begin() const { return FRead ? FRead.get() : FData.data(); }
   size_t End() const { return FRead ? FReadSize : FData.size(); }
   void TakeRead() const;
