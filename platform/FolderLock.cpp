@@ -94,6 +94,13 @@ bool LockOf(int Fd) {
 // alone, which the next holder clears (ClearStaleTakeOver).
 std::string TakeOverName(const std::string& Name) { return "." + Name + ".new"; }
 
+// Whether Name in the folder Dir still names the open file Fd (and no other file since).
+bool NamesFile(int Dir, const std::string& Name, int Fd) {
+  struct stat open, named;
+  return fstat(Fd, &open) == 0 && fstatat(Dir, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 // Removes the file Temporary of the folder Dir that a takeover left when its program
 // ended before the rename: a file nobody holds. One a running takeover holds stays, as
 // does anything that is no such file. True when the name is free afterwards.
@@ -104,10 +111,9 @@ bool ClearStaleTakeOver(int Dir, const std::string& Temporary) {
   struct flock fl = {};
   fl.l_type = F_RDLCK;
   fl.l_whence = SEEK_SET;
-  struct stat st, named;
+  struct stat st;
   return fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd.Get(), F_OFD_SETLK, &fl) == 0 &&
-         fstatat(Dir, Temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
-         named.st_ino == st.st_ino && unlinkat(Dir, Temporary.c_str(), 0) == 0;
+         NamesFile(Dir, Temporary, fd.Get()) && unlinkat(Dir, Temporary.c_str(), 0) == 0;
 }
 
 // The lock file Fd, held, is another user's: it would name him as the holder to everyone
@@ -130,10 +136,7 @@ int TakeOver(const std::string& File, int Fd) {
   if (mine.Get() < 0) return -1;
   if (LockOf(mine.Get()) && renameat(dir, temporary.c_str(), dir, place.Name.c_str()) == 0) return mine.Release();
   // Removed while it is still this one; the lock it may hold goes with the descriptor.
-  struct stat own, named;
-  if (fstat(mine.Get(), &own) == 0 && fstatat(dir, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      named.st_dev == own.st_dev && named.st_ino == own.st_ino)
-    unlinkat(dir, temporary.c_str(), 0);
+  if (NamesFile(dir, temporary, mine.Get())) unlinkat(dir, temporary.c_str(), 0);
   return -1;
 }
 

@@ -311,17 +311,21 @@ int RemoveName(const std::string& Path) {
   }
 }
 
+int RenameAtKeeping(int FromDir, const std::string& From, int ToDir, const std::string& To) {
+  if (renameat2(FromDir, From.c_str(), ToDir, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: looked at first, as well as it can be.
+  struct stat st;
+  if (fstatat(ToDir, To.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(FromDir, From.c_str(), ToDir, To.c_str()) == 0 ? 0 : errno;
+}
+
 int RenameName(const std::string& From, const std::string& To, bool Replace) {
   try {
     const TPlace from = WalkToName(From, false), to = WalkToName(To, false);
     const int a = from.Folder.Get(), b = to.Folder.Get();
     if (Replace) return renameat(a, from.Name.c_str(), b, to.Name.c_str()) == 0 ? 0 : errno;
-    if (renameat2(a, from.Name.c_str(), b, to.Name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: looked at first, as well as it can be.
-    struct stat st;
-    if (fstatat(b, to.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return renameat(a, from.Name.c_str(), b, to.Name.c_str()) == 0 ? 0 : errno;
+    return RenameAtKeeping(a, from.Name, b, to.Name);
   } catch (const EFileError& e) {
     return e.Code;
   }

@@ -115,5 +115,8 @@ int RemoveName(const std::string& Path);
 // Renames From's last name to To's, neither followed: 0 or the errno. Without Replace,
 // a name that stands at To (an empty folder too) is kept: EEXIST.
 int RenameName(const std::string& From, const std::string& To, bool Replace = true);
+// The same between names of two folders already opened: renames From in FromDir to To in
+// ToDir unless a name stands at To (EEXIST): 0 or the errno.
+int RenameAtKeeping(int FromDir, const std::string& From, int ToDir, const std::string& To);
 
 }  // namespace corvanta

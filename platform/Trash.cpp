@@ -325,10 +325,10 @@ bool CopyInto(const std::string& trash, const std::string& path, const std::stri
   if (name.empty()) return false;
   // The copy takes its name in the trash only once it is whole.
   const std::string part = ".corvanta-copy-" + std::to_string(getpid()) + "-" + name;
+  int renamed = 0;
   if (!CopyEntry(from.Folder.Get(), from.Name, files.Get(), part) ||
-      (renameat2(files.Get(), part.c_str(), files.Get(), name.c_str(), RENAME_NOREPLACE) != 0 &&
-       (errno != EINVAL || renameat(files.Get(), part.c_str(), files.Get(), name.c_str()) != 0))) {
-    const int code = errno;
+      (renamed = RenameAtKeeping(files.Get(), part, files.Get(), name)) != 0) {
+    const int code = renamed ? renamed : errno;
     RemoveEntry(files.Get(), part);
     unlink(infoFile.c_str());
     errno = code;
