@@ -6,11 +6,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <random>
 
 #include "AsciiText.h"
 #include "ComtradeCfg.h"
@@ -332,21 +329,15 @@ int UnnamedTempFile() {
     cannot(e.Code, e.what());
   }
   int fd = ::openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
   // A file system without O_TMPFILE: a new name, made and removed in the same folder.
-  static std::atomic<uint32_t> counter{0};
-  static const uint32_t base = std::random_device{}();
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, "corvanta-zip-%08x%08x", base ^ static_cast<uint32_t>(::getpid()),
-                  counter++);
-    fd = ::openat(folder.Get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) ::unlinkat(folder.Get(), name, 0);
-    else if (errno != EEXIST) break;
+  std::string name;
+  try {
+    fd = CreateTemporary(folder.Get(), "corvanta-zip", name);
+  } catch (const EFileError& e) {
+    cannot(e.Code, ErrnoText(e.Code));
   }
-  if (fd < 0) {
-    const int code = errno;
-    cannot(code, ErrnoText(code));
-  }
+  ::unlinkat(folder.Get(), name.c_str(), 0);
   return fd;
 }
 

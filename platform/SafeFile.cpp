@@ -90,18 +90,6 @@ std::string TemporaryName(const std::string& path) {
   return path + suffix;
 }
 
-// A new file beside path in the folder Dir, the user's alone while it is written
-// (Finish gives it its mode).
-int CreateTemporary(int dir, const std::string& path, std::string& tmp) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = TemporaryName(path);
-    int fd = openat(dir, tmp.c_str() + NameStart(tmp), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) Fail("Cannot create file", tmp, errno);
-  }
-  Fail("Cannot create file", tmp, EEXIST);
-}
-
 thread_local int gUnflushedScopes = 0;
 std::atomic<uint64_t> gFlushes{0};
 
@@ -148,6 +136,18 @@ void MakeBackup(int dir, const std::string& path, const std::string& bak) {
 std::string NamePart(const std::string& path) { return path.substr(NameStart(path)); }
 
 }  // namespace
+
+// A new file beside path in the folder Dir, the user's alone while it is written
+// (Finish gives it its mode).
+int CreateTemporary(int dir, const std::string& path, std::string& tmp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = TemporaryName(path);
+    int fd = openat(dir, tmp.c_str() + NameStart(tmp), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) Fail("Cannot create file", tmp, errno);
+  }
+  Fail("Cannot create file", tmp, EEXIST);
+}
 
 // A few blocks that the caller fills in turn and one thread writes in order; the
 // caller waits only when every block is full. When the file is to be flushed, the

@@ -50,6 +50,10 @@ std::string BackupFileName(const std::string& path);
 // temporary file is removed and path is left as it was.
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup = false);
 
+// A new file beside path (path's last name + ".tmp" + 12 hex digits) in the folder dir,
+// opened for reading and writing, the user's alone (0600); its name in tmp. Throws EFileError.
+int CreateTemporary(int dir, const std::string& path, std::string& tmp);
+
 // The same replacement for bytes that come piece by piece (an export larger than
 // one would hold in memory): the pieces go to the temporary file as they come, and
 // Commit flushes it and puts it in place exactly as WriteFileSafely does. Without
