@@ -523,8 +523,9 @@ void TVkChart::DrawTimeGrid(QPainter& P, const TDrawContext& c, bool WithLabels,
     const int w = canvas.TextWidth(text);
     if (check && x + w / 2 > rightLimit) return;
     // A major label at the right edge ends there: cut by the edge, "2000us" would read as
-    // another value or unit.
-    const int left = check ? x - w / 2 : std::min(x - w / 2, LabelRect.Right - w);
+    // another value or unit. Any label at the left edge begins there rather than reaching
+    // across the border into the signals' text column.
+    const int left = std::max(check ? x - w / 2 : std::min(x - w / 2, LabelRect.Right - w), LabelRect.Left);
     auto row = std::find_if(rowEnd.begin(), rowEnd.end(), [&](const TRowEnd& r) { return !r.Used || r.Top == top; });
     if (row != rowEnd.end() && row->Used && left < row->End + space) return;
     if (row != rowEnd.end()) *row = {top, left + w, true};

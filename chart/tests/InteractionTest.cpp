@@ -793,6 +793,38 @@ TEST_F(ChartFixture, ATimeLabelAtTheRightEdgeIsWhole) {
   }
 }
 
+// And one whose tick stands just inside the left edge begins at the edge: drawn centred,
+// it would reach across the axis's border into the signals' text column.
+TEST_F(ChartFixture, ATimeLabelAtTheLeftEdgeStaysInsideTheAxis) {
+  const struct {
+    double Start;
+    const char* Label;
+  } cases[] = {{5.995, "1s"}, {6.997, "2s"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    ASSERT_TRUE(chart->ZoomToTimes(false, At(c.Start + 2.4), At(c.Start)));
+    chart->RequestRebuild();
+    chart->DoRedraw();
+    const QImage img = chart->grab().toImage();
+    if (const char* dir = std::getenv("CHART_TEST_SHOTS"))
+      img.save(QString(dir) + "/chart_left_label_" + c.Label + ".png");
+    const TRect ax = C().TimeAxis;
+    const QColor back = PixelAt(img, ax.Left + 3, ax.Top + 3);
+    const QFontMetrics m(chart->font());
+    const int rowBottom = ax.Bottom - MmToPx(C().DpiY, 2) - m.height(), rowTop = rowBottom - 3 * m.height() / 2;
+    int first = -1, last = -1;
+    for (int x = ax.Left; x < ax.Right; ++x) {
+      bool ink = false;
+      for (int y = rowTop; y < rowBottom && !ink; ++y) ink = PixelAt(img, x, y) != back;
+      if (ink && first < 0) first = x;
+      if (ink) last = x;
+      else if (first >= 0 && x - last > m.horizontalAdvance(' ')) break;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(last - first + 1, m.horizontalAdvance(c.Label) - 3) << "inked " << first << ".." << last;
+  }
+}
+
 TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
   chart->SetEditMode(gmMeasure);
   chart->SetTimeGridKind(tsAbsolute);
