@@ -77,6 +77,7 @@ constexpr TLangText kComtradeEditTexts[] = {
     // The editor's own texts beyond the original set.
     {"TXT_RESAMPLE_TOO_LARGE",
      "Rejestracja o częstotliwości próbkowania %s Hz nie zmieści się w pamięci; nic nie zmieniono."},
+    {"TXT_MATH_NO_MEMORY", "Za mało pamięci na wszystkie próbki sygnału \"%s\"; sygnał dodano niepełny."},
     {"TXT_SVG_FILTER", "Obraz SVG (zamiast Windows meta file)"},
     {"MNU_SHOW", "Pokaż"},
     {"MNU_SHOW_HINT", "Pokaż przebieg"},

@@ -321,6 +321,8 @@ bool TMathEngine::RunFunction(TComtrade& c, const TMathFunc& func, const TMathRu
   try {
     ch->FSetBufferSize(sampleCount);
     for (int32_t k = 0; k < sampleCount; ++k) ch->FSetValue(k, out.Samples[k]);
+  } catch (const std::bad_alloc&) {
+    if (OnMessage) OnMessage(FormatText(MathText("TXT_MATH_NO_MEMORY"), {name}));
   } catch (const std::exception& e) {
     // The message box's own text: a carriage return at its end, which the old boxes
     // showed as a blank line, would stand in it as a stray character.

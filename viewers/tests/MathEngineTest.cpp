@@ -301,8 +301,8 @@ TEST_F(MathRun, NamesAreMadeUniqueFromThreeOnWhateverTheCase) {
 
 // A new channel whose samples cannot all be stored (the memory runs out while its buffer
 // grows to the samples the time base declares, more than the recording holds) stays in
-// the recording, and the one message says why as the user is to read it: the
-// exception's text alone, without the carriage return the old message boxes ended it with.
+// the recording, and the one message says why as the user is to read it: in the user's
+// words, naming the channel, not the allocator's "std::bad_alloc".
 // The run is limited in address space, in this test program started afresh: the free
 // memory earlier tests left in its heap would serve the blocks past any limit.
 TEST_F(MathRun, AChannelWhoseSamplesCannotBeStoredSaysWhyInOneCleanMessage) {
@@ -366,7 +366,7 @@ TEST_F(MathRun, AChannelWhoseSamplesCannotBeStoredSaysWhyInOneCleanMessage) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(said, "1 kept: " + std::string(std::bad_alloc().what()));
+  EXPECT_EQ(said, "1 kept: Za mało pamięci na wszystkie próbki sygnału \"RAMP\"; sygnał dodano niepełny.");
 }
 
 TEST(UniqueChannelName, LongNamesKeepTheirCounter) {
