@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "FolderWalk.h"
 
@@ -292,6 +294,40 @@ int Unwritable(const std::string& dir) {
   return 0;
 }
 
+constexpr char kCopyPrefix[] = ".corvanta-copy-";
+
+// Clears what a copy into the trash left when its program died: the part copied, and
+// the info file that claimed its name for an entry that never came. A copy whose
+// program still runs is left alone (its number taken again by another program only
+// delays the clearing).
+void ClearDeadCopies(int files, const std::string& trash) {
+  TFd listed(openat(files, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* listing = listed.Get() < 0 ? nullptr : fdopendir(listed.Get());
+  if (!listing) return;
+  listed.Release();
+  std::vector<std::string> dead;
+  EachEntry(listing, [&](const std::string& part) {
+    if (part.rfind(kCopyPrefix, 0) != 0) return true;
+    char* end = nullptr;
+    const long pid = std::strtol(part.c_str() + sizeof kCopyPrefix - 1, &end, 10);
+    if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.push_back(part);
+    return true;
+  });
+  if (dead.empty()) return;
+  TFd info;
+  try {
+    info = OpenFolderWalked(trash + "/info");
+  } catch (const EFileError&) {
+  }
+  for (const std::string& part : dead) {
+    if (!RemoveEntry(files, part) || info.Get() < 0) continue;
+    const std::string name = part.substr(part.find('-', sizeof kCopyPrefix - 1) + 1);
+    struct stat st;
+    if (fstatat(files, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+      unlinkat(info.Get(), (name + ".trashinfo").c_str(), 0);
+  }
+}
+
 // The last way into the home trash from another file system: a whole copy first, and
 // only then the original goes; a copy that fails leaves the original as it was. False
 // with settled set: nothing more is to be tried (the trash has the only whole copy, or
@@ -320,11 +356,12 @@ bool CopyInto(const std::string& trash, const std::string& path, const std::stri
     errno = e.Code;
     return false;
   }
+  ClearDeadCopies(files.Get(), trash);
   std::string infoFile;
   std::string name = ClaimInfo(trash, baseName, EncodePath(original), infoFile);
   if (name.empty()) return false;
   // The copy takes its name in the trash only once it is whole.
-  const std::string part = ".corvanta-copy-" + std::to_string(getpid()) + "-" + name;
+  const std::string part = kCopyPrefix + std::to_string(getpid()) + "-" + name;
   int renamed = 0;
   if (!CopyEntry(from.Folder.Get(), from.Name, files.Get(), part) ||
       (renamed = RenameAtKeeping(files.Get(), part, files.Get(), name)) != 0) {

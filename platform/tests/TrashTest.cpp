@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -161,6 +162,43 @@ TEST_F(TrashTest, FromAnotherFileSystemCopiedWholeWhenItHasNoTrash) {
   EXPECT_TRUE(fs::is_symlink(Data / "share/Trash/files/dev 1/link"));
   const std::string info = ReadWholeFile(Data / "share/Trash/info/dev 1.trashinfo");
   EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + other.Path + "/dev%201\nDeletionDate=", 0), 0u) << info;
+}
+
+// What a copy from another disk left when its program died (its part, and the info
+// file that claimed the name it never took) is cleared by the next such copy; a part
+// whose program still runs, and an info file whose entry did arrive, stay.
+TEST_F(TrashTest, ACopyLeftByADeadProgramIsClearedByTheNextCopy) {
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  std::ofstream(top.Path) << "not a folder";
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const fs::path trash = Data / "share/Trash";
+  const std::string dead = ".corvanta-copy-" + std::to_string(gone) + "-";
+  const std::string live = ".corvanta-copy-" + std::to_string(getpid()) + "-";
+  fs::create_directories(trash / "files" / (dead + "half") / "sub");
+  std::ofstream(trash / "files" / (dead + "half") / "sub/a.cfg") << "x";
+  std::ofstream(trash / "files" / (dead + "whole")) << "x";
+  std::ofstream(trash / "files" / "whole") << "x";
+  std::ofstream(trash / "files" / (live + "running")) << "x";
+  fs::create_directories(trash / "info");
+  for (const char* name : {"half", "whole", "running"})
+    std::ofstream(trash / "info" / (std::string(name) + ".trashinfo")) << "[Trash Info]\n";
+  const std::string dir = other.Path + "/dev 2";
+  fs::create_directories(dir);
+  ASSERT_TRUE(MoveToTrash(dir));
+  EXPECT_TRUE(fs::exists(trash / "files/dev 2"));
+  EXPECT_FALSE(fs::exists(trash / "files" / (dead + "half")));
+  EXPECT_FALSE(fs::exists(trash / "info/half.trashinfo"));
+  EXPECT_FALSE(fs::exists(trash / "files" / (dead + "whole")));
+  EXPECT_TRUE(fs::exists(trash / "files/whole"));
+  EXPECT_TRUE(fs::exists(trash / "info/whole.trashinfo"));
+  EXPECT_TRUE(fs::exists(trash / "files" / (live + "running")));
+  EXPECT_TRUE(fs::exists(trash / "info/running.trashinfo"));
 }
 
 TEST_F(TrashTest, FromAnotherFileSystemToItsTrashWhenTheHomeTrashCannotBeMade) {
