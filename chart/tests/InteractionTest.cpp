@@ -759,69 +759,43 @@ TEST_F(ChartFixture, TheZeroLabelStaysClearOfTheTriggerMarker) {
   }
 }
 
-// A time label whose tick stands near the right edge of the axis is drawn whole, ending
-// at the edge: cut there, "1s" would read as "1" or another unit. The last inked run of
-// the label row is as wide as the label's text.
-TEST_F(ChartFixture, ATimeLabelAtTheRightEdgeIsWhole) {
+// A time label whose tick stands near an edge of the axis is drawn whole and inside the
+// axis: at the right edge it ends at the edge (cut there, "1s" would read as "1" or
+// another unit), at the left it begins there (centred, it would reach across the border
+// into the signals' text column). The inked run of the label row nearest the edge begins
+// at or inside it and is as wide as the label's text.
+TEST_F(ChartFixture, ATimeLabelAtAnEdgeIsWholeInsideTheAxis) {
   const struct {
-    double End;
+    bool Right;
+    double From, To;
     const char* Label;
-  } cases[] = {{6.005, "1s"}, {7.003, "2s"}};
+  } cases[] = {{true, 3.605, 6.005, "1s"}, {true, 4.603, 7.003, "2s"},
+               {false, 5.995, 8.395, "1s"}, {false, 6.997, 9.397, "2s"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Label);
-    ASSERT_TRUE(chart->ZoomToTimes(false, At(c.End), At(c.End - 2.4)));
+    SCOPED_TRACE(std::string(c.Right ? "right " : "left ") + c.Label);
+    ASSERT_TRUE(chart->ZoomToTimes(false, At(c.To), At(c.From)));
     chart->RequestRebuild();
     chart->DoRedraw();
     const QImage img = chart->grab().toImage();
     if (const char* dir = std::getenv("CHART_TEST_SHOTS"))
-      img.save(QString(dir) + "/chart_edge_label_" + c.Label + ".png");
+      img.save(QString(dir) + "/chart_edge_label_" + (c.Right ? "right_" : "left_") + c.Label + ".png");
     const TRect ax = C().TimeAxis;
-    const QColor back = PixelAt(img, ax.Right - 3, ax.Top + 3);
+    const QColor back = PixelAt(img, c.Right ? ax.Right - 3 : ax.Left + 3, ax.Top + 3);
     // The upper label row: the labels of the whole steps.
     const QFontMetrics m(chart->font());
     const int rowBottom = ax.Bottom - MmToPx(C().DpiY, 2) - m.height(), rowTop = rowBottom - 3 * m.height() / 2;
+    // From the edge inward: the first inked column, and the last before a gap wider than a blank.
+    const int step = c.Right ? -1 : 1;
     int first = -1, last = -1;
-    for (int x = ax.Right - 2; x > ax.Left; --x) {
-      bool ink = false;
-      for (int y = rowTop; y < rowBottom && !ink; ++y) ink = PixelAt(img, x, y) != back;
-      if (ink && last < 0) last = x;
-      if (ink) first = x;
-      else if (last >= 0 && first - x > m.horizontalAdvance(' ')) break;
-    }
-    ASSERT_GE(last, 0);
-    EXPECT_GE(last - first + 1, m.horizontalAdvance(c.Label) - 3) << "inked " << first << ".." << last;
-  }
-}
-
-// And one whose tick stands just inside the left edge begins at the edge: drawn centred,
-// it would reach across the axis's border into the signals' text column.
-TEST_F(ChartFixture, ATimeLabelAtTheLeftEdgeStaysInsideTheAxis) {
-  const struct {
-    double Start;
-    const char* Label;
-  } cases[] = {{5.995, "1s"}, {6.997, "2s"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Label);
-    ASSERT_TRUE(chart->ZoomToTimes(false, At(c.Start + 2.4), At(c.Start)));
-    chart->RequestRebuild();
-    chart->DoRedraw();
-    const QImage img = chart->grab().toImage();
-    if (const char* dir = std::getenv("CHART_TEST_SHOTS"))
-      img.save(QString(dir) + "/chart_left_label_" + c.Label + ".png");
-    const TRect ax = C().TimeAxis;
-    const QColor back = PixelAt(img, ax.Left + 3, ax.Top + 3);
-    const QFontMetrics m(chart->font());
-    const int rowBottom = ax.Bottom - MmToPx(C().DpiY, 2) - m.height(), rowTop = rowBottom - 3 * m.height() / 2;
-    int first = -1, last = -1;
-    for (int x = ax.Left; x < ax.Right; ++x) {
+    for (int x = c.Right ? ax.Right - 2 : ax.Left; x > ax.Left - 1 && x < ax.Right; x += step) {
       bool ink = false;
       for (int y = rowTop; y < rowBottom && !ink; ++y) ink = PixelAt(img, x, y) != back;
       if (ink && first < 0) first = x;
       if (ink) last = x;
-      else if (first >= 0 && x - last > m.horizontalAdvance(' ')) break;
+      else if (first >= 0 && (x - last) * step > m.horizontalAdvance(' ')) break;
     }
     ASSERT_GE(first, 0);
-    EXPECT_GE(last - first + 1, m.horizontalAdvance(c.Label) - 3) << "inked " << first << ".." << last;
+    EXPECT_GE(std::abs(last - first) + 1, m.horizontalAdvance(c.Label) - 3) << "inked " << first << ".." << last;
   }
 }
 
