@@ -204,7 +204,12 @@ TEST_F(TrvkScanTest, ARecordingDamagedInTheDeviceIsGivenUpForGood) {
   ASSERT_NE(devsim.Port, 0);
   TVCLDevice* device = MakeDevice("Tv9", "Trvk", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
   const auto damagedSaid = [&] { return Pane.CountContaining("Nagranie uszkodzone w urządzeniu"); };
-  for (int scan = 0; scan < TVCLDevice::kGiveUpTries; ++scan) EXPECT_TRUE(ScanReadsARecording(*device)) << scan;
+  // Its refusal comes at once, quicker than a look at the queue may catch: that each scan
+  // tried it shows in its being given up after the tries, not in the queue.
+  for (int scan = 0; scan < TVCLDevice::kGiveUpTries; ++scan) {
+    EXPECT_EQ(device->FailedNames.count("H:9"), 0u) << scan;
+    ScanReadsARecording(*device);
+  }
   EXPECT_EQ(Recordings(device->GetPath() + "FAULT").size(), 2u) << Pane.Text();
   EXPECT_EQ(damagedSaid(), 1) << Pane.Text();
   EXPECT_EQ(device->FailedNames.count("H:9"), 1u);
@@ -225,7 +230,8 @@ TEST_F(TrvkScanTest, ARecordingDamagedInTheDeviceIsGivenUpForGood) {
     return count == 0;
   }));
   EXPECT_EQ(device->FailedNames.count("H:9"), 0u);
-  EXPECT_TRUE(ScanReadsARecording(*device)) << Pane.Text();
+  for (int scan = 0; scan < TVCLDevice::kGiveUpTries; ++scan) ScanReadsARecording(*device);
+  EXPECT_EQ(device->FailedNames.count("H:9"), 1u) << Pane.Text();
   Tree.Delete(device->GetTreeNode());
 }
 
