@@ -466,19 +466,23 @@ private:
       Elem elem = open.back();
       std::string_view tok;
       if (!FS.AtMarkup()) {  // else no attribute can be read here
-        std::string_view value;
+        // Locals of their own, whose address no call out of line takes: they stay in
+        // registers. Through memory (as tok, which the general reader writes), each
+        // attribute queued would load as one 16-byte word the two 8-byte words just
+        // stored, and wait for them to be written first.
+        std::string_view name, value;
         bool isText = false;
         if constexpr (requires { FSink.Expected(elem); }) {
           // The usual case: the name the sink expects, compared at once rather than scanned.
-          if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, tok, value, isText)) {
+          if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, name, value, isText)) {
             // And the element's next ones as long as they follow the expected names.
-            do e = FSink.ExpectedAttribute(elem, tok, value, isText);
-            while (e && FS.ReadExpectedAttribute(*e, tok, value, isText));
+            do e = FSink.ExpectedAttribute(elem, name, value, isText);
+            while (e && FS.ReadExpectedAttribute(*e, name, value, isText));
             continue;
           }
         }
-        if (FS.ReadAttribute(tok, value, isText)) {  // the usual case, in one call
-          FSink.Attribute(elem, tok, value, isText);
+        if (FS.ReadAttribute(name, value, isText)) {  // the usual case, in one call
+          FSink.Attribute(elem, name, value, isText);
           continue;
         }
       }
@@ -1007,23 +1011,28 @@ private:
     TPending& back() { return FItems[FCount - 1]; }
     TPending* begin() { return FItems.data(); }
     TPending* end() { return FItems.data() + FCount; }
-    // Every attribute read passes here.
+    // Every attribute read passes here. No address of an argument goes out of line
+    // (as a growth by emplace_back would take it): they stay in registers then, where
+    // through memory each would be stored and loaded again as one 16-byte word, which
+    // waits until both halves are written.
     [[gnu::always_inline]] void Push(std::string_view name, std::string_view value, bool isText, bool same) {
-      if (FCount == FRoom) [[unlikely]] {
-        FItems.emplace_back(name, value, isText, same);
-        FRoom = FItems.size();
-      } else {
-        TPending& p = FItems[FCount];
-        p.Name = name;
-        p.Value = value;
-        p.IsText = isText;
-        p.Same = same;
-      }
+      if (FCount == FRoom) [[unlikely]]
+        Grow();
+      TPending& p = FItems[FCount];
+      p.Name = name;
+      p.Value = value;
+      p.IsText = isText;
+      p.Same = same;
       ++FCount;
     }
     void clear() { FCount = 0; }
 
   private:
+    [[gnu::noinline]] void Grow() {
+      FItems.resize(FItems.size() * 2 + 8, TPending({}, {}, false, false));
+      FRoom = FItems.size();
+    }
+
     std::vector<TPending> FItems;
     size_t FRoom = 0;  // FItems.size(), kept at hand
     size_t FCount = 0;
