@@ -1375,12 +1375,48 @@ void TAttribList::Clear() {
 
 std::string TAttribList::GetAttribPath() const { return FOwnerNode ? FOwnerNode->GetIdPath() : std::string(); }
 
+// ---- TXmlMsgOut ------------------------------------------------------------------
+
+TXmlMsgOut::TXmlMsgOut(TMsgOutEvent m) {
+  if (m) FBits = reinterpret_cast<uintptr_t>(new TShared{{1}, std::move(m)});
+}
+
+TXmlMsgOut& TXmlMsgOut::operator=(TXmlMsgOut&& Other) noexcept {
+  if (this != &Other) {
+    if (FBits && !(FBits & kBorrowed)) Release();
+    FBits = Other.FBits;
+    Other.FBits = 0;
+  }
+  return *this;
+}
+
+TXmlMsgOut TXmlMsgOut::Share() const {
+  TXmlMsgOut s;
+  if (FBits) {
+    Shared()->Refs.fetch_add(1, std::memory_order_relaxed);
+    s.FBits = FBits & ~kBorrowed;
+  }
+  return s;
+}
+
+void TXmlMsgOut::Own() {
+  if (!(FBits & kBorrowed)) return;
+  FBits &= ~kBorrowed;
+  Shared()->Refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TXmlMsgOut::Release() {
+  if (Shared()->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete Shared();
+}
+
 // ---- TLhXMLNode: construction and tree ----------------------------------------
+
+static_assert(sizeof(TLhXMLNode) == 128, "a node's flags share its attribute list's last word");
 
 TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut)
     : FAttributes(this), FOwner(AOwner), FNodeName(ANodeName) {
-  if (AMsgOut) FMsgOut = std::make_shared<const TMsgOutEvent>(std::move(AMsgOut));
-  FAddAttribMode = AOwner ? AOwner->FAddAttribMode : addUnique;
+  if (AMsgOut) FMsgOut = TXmlMsgOut(std::move(AMsgOut));
+  FAddAttribMode = AOwner ? AOwner->FAddAttribMode : uint8_t(addUnique);
 }
 
 TLhXMLNode::~TLhXMLNode() {
@@ -1389,7 +1425,10 @@ TLhXMLNode::~TLhXMLNode() {
 }
 
 void TLhXMLNode::ExtractSelf() {
-  if (FOwner && FAttached) FOwner->RemoveChild(this);
+  if (FOwner && FAttached) {
+    FMsgOut.Own();  // while the owner still holds what this node borrowed
+    FOwner->RemoveChild(this);
+  }
   FOwner = nullptr;
   FAttached = false;
 }
@@ -1418,8 +1457,8 @@ const TMsgOutEvent& TLhXMLNode::NoMsgOut() {
 TLhXMLNode* TLhXMLNode::MakeChild(const TXmlClass* Cls, std::string_view LookupName) {
   TLhXMLNode* child =
       Cls ? Cls->Make(this, LookupName, NoMsgOut()) : NewNode<TLhXMLNode>(this, LookupName).release();
-  child->FMsgOut = FMsgOut;
   ChildAddObjForce(child);
+  child->ReplaceMsgOut(TXmlMsgOut::Borrow(FMsgOut));
   return child;
 }
 
@@ -1428,9 +1467,9 @@ TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag)
 
 TLhXMLNode* TLhXMLNode::MakePlainChild(const TXmlName& Name) {
   std::unique_ptr<TLhXMLNode> child(new TLhXMLNode(this, Name, TPlainTag{}));
-  child->FMsgOut = FMsgOut;
   FChilds.push_back(child.get());
   child->FAttached = true;
+  child->FMsgOut = TXmlMsgOut::Borrow(FMsgOut);  // a new node: nothing below it to count
   child->FAddAttribMode = FAddAttribMode;
   child->FNodeSpace = static_cast<uint16_t>(std::min<int>(FNodeSpace + 2, 0xFFFF));
   child->FChildGen = 1;  // as its clearing would have left it
@@ -1599,8 +1638,13 @@ std::string TLhXMLNode::GetIdPath() const {
 }
 
 void TLhXMLNode::DoMsgOut(const std::string& Msg) {
-  if (!FMsgOut) FMsgOut = GetMainNode()->FMsgOut;
-  if (FMsgOut && *FMsgOut) (*FMsgOut)(Msg);
+  if (!FMsgOut) ReplaceMsgOut(GetMainNode()->FMsgOut.Share());
+  if (FMsgOut && FMsgOut.Get()) FMsgOut.Get()(Msg);
+}
+
+void TLhXMLNode::ReplaceMsgOut(TXmlMsgOut m) {
+  for (TLhXMLNode* c : FChilds) c->FMsgOut.Own();
+  FMsgOut = std::move(m);
 }
 
 // ---- hooks -------------------------------------------------------------------------
