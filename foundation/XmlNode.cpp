@@ -466,19 +466,23 @@ private:
       Elem elem = open.back();
       std::string_view tok;
       if (!FS.AtMarkup()) {  // else no attribute can be read here
-        std::string_view value;
+        // Locals of their own, whose address no call out of line takes: they stay in
+        // registers. Through memory (as tok, which the general reader writes), each
+        // attribute queued would load as one 16-byte word the two 8-byte words just
+        // stored, and wait for them to be written first.
+        std::string_view name, value;
         bool isText = false;
         if constexpr (requires { FSink.Expected(elem); }) {
           // The usual case: the name the sink expects, compared at once rather than scanned.
-          if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, tok, value, isText)) {
+          if (const TTextStream::TExpected* e = FSink.Expected(elem); e && FS.ReadExpectedAttribute(*e, name, value, isText)) {
             // And the element's next ones as long as they follow the expected names.
-            do e = FSink.ExpectedAttribute(elem, tok, value, isText);
-            while (e && FS.ReadExpectedAttribute(*e, tok, value, isText));
+            do e = FSink.ExpectedAttribute(elem, name, value, isText);
+            while (e && FS.ReadExpectedAttribute(*e, name, value, isText));
             continue;
           }
         }
-        if (FS.ReadAttribute(tok, value, isText)) {  // the usual case, in one call
-          FSink.Attribute(elem, tok, value, isText);
+        if (FS.ReadAttribute(name, value, isText)) {  // the usual case, in one call
+          FSink.Attribute(elem, name, value, isText);
           continue;
         }
       }
@@ -1007,23 +1011,28 @@ private:
     TPending& back() { return FItems[FCount - 1]; }
     TPending* begin() { return FItems.data(); }
     TPending* end() { return FItems.data() + FCount; }
-    // Every attribute read passes here.
+    // Every attribute read passes here. No address of an argument goes out of line
+    // (as a growth by emplace_back would take it): they stay in registers then, where
+    // through memory each would be stored and loaded again as one 16-byte word, which
+    // waits until both halves are written.
     [[gnu::always_inline]] void Push(std::string_view name, std::string_view value, bool isText, bool same) {
-      if (FCount == FRoom) [[unlikely]] {
-        FItems.emplace_back(name, value, isText, same);
-        FRoom = FItems.size();
-      } else {
-        TPending& p = FItems[FCount];
-        p.Name = name;
-        p.Value = value;
-        p.IsText = isText;
-        p.Same = same;
-      }
+      if (FCount == FRoom) [[unlikely]]
+        Grow();
+      TPending& p = FItems[FCount];
+      p.Name = name;
+      p.Value = value;
+      p.IsText = isText;
+      p.Same = same;
       ++FCount;
     }
     void clear() { FCount = 0; }
 
   private:
+    [[gnu::noinline]] void Grow() {
+      FItems.resize(FItems.size() * 2 + 8, TPending({}, {}, false, false));
+      FRoom = FItems.size();
+    }
+
     std::vector<TPending> FItems;
     size_t FRoom = 0;  // FItems.size(), kept at hand
     size_t FCount = 0;
@@ -1366,12 +1375,48 @@ void TAttribList::Clear() {
 
 std::string TAttribList::GetAttribPath() const { return FOwnerNode ? FOwnerNode->GetIdPath() : std::string(); }
 
+// ---- TXmlMsgOut ------------------------------------------------------------------
+
+TXmlMsgOut::TXmlMsgOut(TMsgOutEvent m) {
+  if (m) FBits = reinterpret_cast<uintptr_t>(new TShared{{1}, std::move(m)});
+}
+
+TXmlMsgOut& TXmlMsgOut::operator=(TXmlMsgOut&& Other) noexcept {
+  if (this != &Other) {
+    if (FBits && !(FBits & kBorrowed)) Release();
+    FBits = Other.FBits;
+    Other.FBits = 0;
+  }
+  return *this;
+}
+
+TXmlMsgOut TXmlMsgOut::Share() const {
+  TXmlMsgOut s;
+  if (FBits) {
+    Shared()->Refs.fetch_add(1, std::memory_order_relaxed);
+    s.FBits = FBits & ~kBorrowed;
+  }
+  return s;
+}
+
+void TXmlMsgOut::Own() {
+  if (!(FBits & kBorrowed)) return;
+  FBits &= ~kBorrowed;
+  Shared()->Refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TXmlMsgOut::Release() {
+  if (Shared()->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete Shared();
+}
+
 // ---- TLhXMLNode: construction and tree ----------------------------------------
+
+static_assert(sizeof(TLhXMLNode) == 128, "a node's flags share its attribute list's last word");
 
 TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, std::string_view ANodeName, TMsgOutEvent AMsgOut)
     : FAttributes(this), FOwner(AOwner), FNodeName(ANodeName) {
-  if (AMsgOut) FMsgOut = std::make_shared<const TMsgOutEvent>(std::move(AMsgOut));
-  FAddAttribMode = AOwner ? AOwner->FAddAttribMode : addUnique;
+  if (AMsgOut) FMsgOut = TXmlMsgOut(std::move(AMsgOut));
+  FAddAttribMode = AOwner ? AOwner->FAddAttribMode : uint8_t(addUnique);
 }
 
 TLhXMLNode::~TLhXMLNode() {
@@ -1380,7 +1425,10 @@ TLhXMLNode::~TLhXMLNode() {
 }
 
 void TLhXMLNode::ExtractSelf() {
-  if (FOwner && FAttached) FOwner->RemoveChild(this);
+  if (FOwner && FAttached) {
+    FMsgOut.Own();  // while the owner still holds what this node borrowed
+    FOwner->RemoveChild(this);
+  }
   FOwner = nullptr;
   FAttached = false;
 }
@@ -1409,8 +1457,8 @@ const TMsgOutEvent& TLhXMLNode::NoMsgOut() {
 TLhXMLNode* TLhXMLNode::MakeChild(const TXmlClass* Cls, std::string_view LookupName) {
   TLhXMLNode* child =
       Cls ? Cls->Make(this, LookupName, NoMsgOut()) : NewNode<TLhXMLNode>(this, LookupName).release();
-  child->FMsgOut = FMsgOut;
   ChildAddObjForce(child);
+  child->ReplaceMsgOut(TXmlMsgOut::Borrow(FMsgOut));
   return child;
 }
 
@@ -1419,9 +1467,9 @@ TLhXMLNode::TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag)
 
 TLhXMLNode* TLhXMLNode::MakePlainChild(const TXmlName& Name) {
   std::unique_ptr<TLhXMLNode> child(new TLhXMLNode(this, Name, TPlainTag{}));
-  child->FMsgOut = FMsgOut;
   FChilds.push_back(child.get());
   child->FAttached = true;
+  child->FMsgOut = TXmlMsgOut::Borrow(FMsgOut);  // a new node: nothing below it to count
   child->FAddAttribMode = FAddAttribMode;
   child->FNodeSpace = static_cast<uint16_t>(std::min<int>(FNodeSpace + 2, 0xFFFF));
   child->FChildGen = 1;  // as its clearing would have left it
@@ -1590,8 +1638,13 @@ std::string TLhXMLNode::GetIdPath() const {
 }
 
 void TLhXMLNode::DoMsgOut(const std::string& Msg) {
-  if (!FMsgOut) FMsgOut = GetMainNode()->FMsgOut;
-  if (FMsgOut && *FMsgOut) (*FMsgOut)(Msg);
+  if (!FMsgOut) ReplaceMsgOut(GetMainNode()->FMsgOut.Share());
+  if (FMsgOut && FMsgOut.Get()) FMsgOut.Get()(Msg);
+}
+
+void TLhXMLNode::ReplaceMsgOut(TXmlMsgOut m) {
+  for (TLhXMLNode* c : FChilds) c->FMsgOut.Own();
+  FMsgOut = std::move(m);
 }
 
 // ---- hooks -------------------------------------------------------------------------

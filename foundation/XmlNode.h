@@ -8,6 +8,7 @@
 // plus TName (their element name and registry ident). Create typed nodes with
 // NewNode<T>() or ChildAdd<T>(): construction is followed by InitSelfVar.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,45 @@ using TMsgOutEvent = std::function<void(const std::string&)>;
 class TLhXMLNode;
 class TAttribList;
 class TXmlParsedDoc;
+
+// A node's message output, one for a whole tree. A node made below another borrows
+// its owner's without counting it (a read makes a node for every element): the owner
+// holds it as long as the node is attached there. A node counts the one it borrowed
+// before it leaves its owner, and before its owner's output changes.
+class TXmlMsgOut {
+public:
+  TXmlMsgOut() = default;
+  explicit TXmlMsgOut(TMsgOutEvent m);  // none when m is empty
+  TXmlMsgOut(TXmlMsgOut&& Other) noexcept : FBits(Other.FBits) { Other.FBits = 0; }
+  TXmlMsgOut& operator=(TXmlMsgOut&& Other) noexcept;
+  TXmlMsgOut(const TXmlMsgOut&) = delete;
+  TXmlMsgOut& operator=(const TXmlMsgOut&) = delete;
+  ~TXmlMsgOut() {
+    if (FBits && !(FBits & kBorrowed)) Release();
+  }
+
+  explicit operator bool() const { return FBits != 0; }
+  const TMsgOutEvent& Get() const { return Shared()->Out; }  // only when there is one
+  // This one's, counted.
+  TXmlMsgOut Share() const;
+  // Other's, not counted: Other's holder outlives this one or counts it first (Own).
+  static TXmlMsgOut Borrow(const TXmlMsgOut& Other) {
+    TXmlMsgOut b;
+    b.FBits = Other.FBits ? Other.FBits | kBorrowed : 0;
+    return b;
+  }
+  void Own();  // a borrowed one counted from now on
+
+private:
+  struct TShared {
+    std::atomic<uint64_t> Refs;
+    TMsgOutEvent Out;
+  };
+  static constexpr uintptr_t kBorrowed = 1;
+  TShared* Shared() const { return reinterpret_cast<TShared*>(FBits & ~kBorrowed); }
+  void Release();
+  uintptr_t FBits = 0;  // the shared output's address, kBorrowed set when not counted
+};
 
 // Memory of nodes and attribute lists. While a text is read, what its nodes need is
 // taken from blocks that belong to that read (the larger ones backed by huge pages
@@ -268,7 +308,6 @@ public:
 
   TLhXMLNode* FOwnerNode;
   std::string FIDAttrbValue;  // upper-cased value of "NAME"
-  bool FIDAttrbExist = false;
 
 private:
   template <class... A>
@@ -297,6 +336,10 @@ private:
 
   TAttribItem* FItems = nullptr;  // a piece of XmlAllocate
   uint32_t FCount = 0, FRoom = 0;  // a list's memory is less than 4 G attributes
+
+public:
+  // Last: a node keeps flags of its own in the bytes after it.
+  bool FIDAttrbExist = false;
 };
 
 enum TAddAttribMode { addUnique = 0, addRaw = 1 };
@@ -392,12 +435,10 @@ public:
   std::string GetNodePath() const;
   std::string GetIdPath() const;
   std::string NodeSpace() const { return std::string(FNodeSpace, ' '); }
-  TAddAttribMode AddAttribMode() const { return FAddAttribMode; }
-  void SetAddAttribMode(TAddAttribMode m) { FAddAttribMode = m; }
-  const TMsgOutEvent& MsgOut() const { return FMsgOut ? *FMsgOut : NoMsgOut(); }
-  void SetMsgOut(TMsgOutEvent m) {
-    FMsgOut = m ? std::make_shared<const TMsgOutEvent>(std::move(m)) : nullptr;
-  }
+  TAddAttribMode AddAttribMode() const { return static_cast<TAddAttribMode>(FAddAttribMode); }
+  void SetAddAttribMode(TAddAttribMode m) { FAddAttribMode = static_cast<uint8_t>(m); }
+  const TMsgOutEvent& MsgOut() const { return FMsgOut ? FMsgOut.Get() : NoMsgOut(); }
+  void SetMsgOut(TMsgOutEvent m) { ReplaceMsgOut(TXmlMsgOut(std::move(m))); }
   void DoMsgOut(const std::string& Msg);
 
   // ---- hook callers
@@ -442,7 +483,13 @@ private:
   void LoadFromParsed(const TXmlParsedDoc& Doc, const std::string* Key, TForceBaseClass ForceBase);
   void RemoveChild(TLhXMLNode* Node);
 
-  TAttribList FAttributes;
+  // The flags below lie in the list's last bytes, which it leaves free: a document
+  // holds a node for every element, and a node of 128 bytes is two cache lines.
+  [[no_unique_address]] TAttribList FAttributes;
+  bool FAttached = false;  // in FOwner's child list (the constructor only records the owner)
+  bool FDoNotCallExecAttrib = false;
+  uint8_t FAddAttribMode = addUnique;  // a TAddAttribMode
+  uint16_t FNodeSpace = 0;  // indentation, in blanks
   std::vector<TLhXMLNode*> FChilds;  // owned
   uint32_t FChildGen = 0;
 
@@ -461,14 +508,13 @@ private:
   struct TPlainTag {};
   TLhXMLNode(TLhXMLNode* AOwner, const TXmlName& ANodeName, TPlainTag);
 
+  // The children that borrow this node's message output count it, then it is replaced.
+  void ReplaceMsgOut(TXmlMsgOut m);
+
   TLhXMLNode* FOwner;
   TXmlName FNodeName;
-  uint16_t FNodeSpace = 0;  // indentation, in blanks
-  bool FAttached = false;  // in FOwner's child list (the constructor only records the owner)
-  bool FDoNotCallExecAttrib = false;
-  TAddAttribMode FAddAttribMode = addUnique;
   // Shared with the nodes made below this one: one message output for a whole tree.
-  std::shared_ptr<const TMsgOutEvent> FMsgOut;
+  TXmlMsgOut FMsgOut;
 };
 
 // Construction of a node of class T followed by InitSelfVar, as every node is made.

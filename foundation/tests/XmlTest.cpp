@@ -995,6 +995,42 @@ TEST(XmlNode, NodesOfALargeReadLiveAndDieOneByOne) {
   kept->ChildsClear();
 }
 
+// The nodes of a read share the document's message output: nodes read before the main
+// node's output changes keep the one they were read with, and a node keeps it when it
+// leaves the tree (moved elsewhere, or taken out and freed on another thread) after the
+// document is gone.
+TEST(XmlNode, NodesOfAReadKeepTheirMessageOutput) {
+  const char* const text =
+      "<L>\r\n  <I NAME=\"a\">\r\n    <J/>\r\n  </I>\r\n  <I NAME=\"b\"/>\r\n  <I NAME=\"c\"/>\r\n</L>\r\n";
+  std::vector<std::string> first, second;
+  auto doc = std::make_unique<TLhXmlDocument>([&](const std::string& m) { first.push_back(m); });
+  doc->LoadFromStr(text, frForceBase);
+  doc->MainNode->SetMsgOut([&](const std::string& m) { second.push_back(m); });
+  doc->MainNode->FGetChilds(0)->FGetChilds(0)->DoMsgOut("below");
+  doc->MainNode->FGetChilds(2)->DoMsgOut("read");
+  doc->MainNode->DoMsgOut("main");
+  EXPECT_EQ(first, (std::vector<std::string>{"below", "read"}));
+  EXPECT_EQ(second, std::vector<std::string>{"main"});
+
+  first.clear();
+  doc = std::make_unique<TLhXmlDocument>([&](const std::string& m) { first.push_back(m); });
+  doc->LoadFromStr(text, frForceBase);
+  TLhXMLNode* main = doc->MainNode.get();
+  auto kept = NewNode<TLhXMLNode>(nullptr, "KEPT");
+  kept->ChildAddObj(main->FGetChilds(0));  // moved, with a child of its own
+  std::unique_ptr<TLhXMLNode> alone(main->FGetChilds(0));
+  alone->ExtractSelf();
+  doc.reset();
+  kept->FGetChilds(0)->DoMsgOut("moved");
+  kept->FGetChilds(0)->FGetChilds(0)->DoMsgOut("below the moved");
+  std::thread([&] {
+    alone->DoMsgOut("alone");
+    alone.reset();
+  }).join();
+  kept->DoMsgOut("kept");  // has none, nor has its tree's main node
+  EXPECT_EQ(first, (std::vector<std::string>{"moved", "below the moved", "alone"}));
+}
+
 // Values read from a text are held inline or beside their list's attributes: they stay
 // whole when the list grows or shrinks, when a value is set from a part of itself, when
 // an attribute is copied, and when the node outlives its document or moves elsewhere.
