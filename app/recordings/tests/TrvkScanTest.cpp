@@ -204,12 +204,19 @@ TEST_F(TrvkScanTest, ARecordingDamagedInTheDeviceIsGivenUpForGood) {
   ASSERT_NE(devsim.Port, 0);
   TVCLDevice* device = MakeDevice("Tv9", "Trvk", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
   const auto damagedSaid = [&] { return Pane.CountContaining("Nagranie uszkodzone w urządzeniu"); };
-  // Its refusal comes at once, quicker than a look at the queue may catch: that each scan
-  // tried it shows in its being given up after the tries, not in the queue.
-  for (int scan = 0; scan < TVCLDevice::kGiveUpTries; ++scan) {
-    EXPECT_EQ(device->FailedNames.count("H:9"), 0u) << scan;
-    ScanReadsARecording(*device);
-  }
+  // Scans until it is given up. Its refusal comes at once, quicker than a look at the
+  // queue may catch, so its tries show in its being given up, not in the queue. One scan
+  // may try it twice (the memory and the card both list it, and the card's list may come
+  // after the first refusal), so the tries take two scans or three.
+  const auto scanUntilGivenUp = [&] {
+    int scans = 0;
+    while (device->FailedNames.count("H:9") == 0 && scans < TVCLDevice::kGiveUpTries) {
+      ScanReadsARecording(*device);
+      ++scans;
+    }
+    return scans;
+  };
+  EXPECT_GE(scanUntilGivenUp(), 2);
   EXPECT_EQ(Recordings(device->GetPath() + "FAULT").size(), 2u) << Pane.Text();
   EXPECT_EQ(damagedSaid(), 1) << Pane.Text();
   EXPECT_EQ(device->FailedNames.count("H:9"), 1u);
@@ -230,7 +237,7 @@ TEST_F(TrvkScanTest, ARecordingDamagedInTheDeviceIsGivenUpForGood) {
     return count == 0;
   }));
   EXPECT_EQ(device->FailedNames.count("H:9"), 0u);
-  for (int scan = 0; scan < TVCLDevice::kGiveUpTries; ++scan) ScanReadsARecording(*device);
+  scanUntilGivenUp();
   EXPECT_EQ(device->FailedNames.count("H:9"), 1u) << Pane.Text();
   Tree.Delete(device->GetTreeNode());
 }
