@@ -54,7 +54,8 @@ for tool in Xvfb xdotool cc dd bc; do
   command -v "$tool" >/dev/null || { echo "measure-export: $tool is missing" >&2; exit 2; }
 done
 [ -x "$bin/CorvantaV3" ] || { echo "measure-export: no $bin/CorvantaV3" >&2; exit 2; }
-[ -n "$work" ] || work=$(mktemp -d /tmp/measure-export-XXXXXX)
+made_work=
+[ -n "$work" ] || { work=$(mktemp -d /tmp/measure-export-XXXXXX); made_work=1; }
 mkdir -p "$work/rec" "$work/out" "$work/home/.config" "$work/run"
 chmod 700 "$work/run"
 pin=()
@@ -63,9 +64,12 @@ pin=()
 xvfb_pid=
 program_pid=
 finish() {
+  local status=$?
   [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -f "$work"/out/*
+  # The recording alone is 84 MB; a failed run keeps what shows why.
+  [ -z "$made_work" ] || [ "$status" -ne 0 ] || rm -rf "$work"
 }
 trap finish EXIT
 
@@ -164,13 +168,26 @@ export_once() {  # $1: the file; prints the milliseconds from Return to the file
   xdotool key ctrl+s
   timeout 30 xdotool search --sync --name "^(Saving file|Zapis pliku)" >/dev/null
   sleep 0.3
+  # The type first, while the name is empty: once a name is typed, the name's completer
+  # may show its list (the folders of /tmp, the earlier exports), and that list takes
+  # the Tab and the Down meant for the type box, which then stays at COMTRADE.
+  [ -n "$ascii" ] || { xdotool key Tab Down shift+Tab; sleep 0.3; }  # "Text file for Excel (*.csv)"
   xdotool type --delay 2 "$file"
-  [ -n "$ascii" ] || xdotool key Tab Down  # the type box: "Text file for Excel (*.csv)"
   sleep 0.3
   start=$(now_ms)
   xdotool key Return
+  # A save that never comes (a key lost on its way, a message box) ends the measurement
+  # with what the screen showed, not a wait without end.
   for f in $(files_of "$file"); do
-    while [ ! -e "$f" ]; do sleep 0.005; done
+    while [ ! -e "$f" ]; do
+      if (($(now_ms) - start > 120000)); then
+        import -window root "$work/stuck.png" 2>/dev/null || true  # when ImageMagick is there
+        ls -la "$work/out" >"$work/stuck-out.txt"  # the folder is emptied on the way out
+        echo "measure-export: no $f 120 s after Return (the screen then: $work/stuck.png)" >&2
+        return 1
+      fi
+      sleep 0.005
+    done
   done
   echo $(($(now_ms) - start))
 }
@@ -196,7 +213,7 @@ previous=
 ext=csv
 [ -z "$ascii" ] || ext=cfg
 for run in $(seq "$runs"); do
-  file=$work/out/export-$run.$ext
+  file=$work/out/$run-export.$ext  # no earlier export's name begins as this one
   ms=$(export_once "$file")
   sleep 1  # the program settles
   size=0
