@@ -271,24 +271,30 @@ int OpenFolderListing(const std::string& Folder) {
   }
 }
 
-std::vector<TFolderEntry> ListFolder(const std::string& Folder) {
-  const int fd = openat(OpenFolderWalked(Folder).Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) WalkFail("Cannot read folder", Folder, errno);
-  DIR* dir = fdopendir(fd);
+bool ListFolderAt(int Dir, std::vector<TFolderEntry>& Entries) {
+  const int fd = openat(Dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
   if (!dir) {
     const int code = errno;
-    close(fd);
-    WalkFail("Cannot read folder", Folder, code);
+    if (fd >= 0) close(fd);
+    errno = code;
+    return false;
   }
-  std::vector<TFolderEntry> entries;
+  Entries.clear();
   errno = 0;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (name != "." && name != "..") entries.push_back({std::string(name), e->d_type});
+    if (name != "." && name != "..") Entries.push_back({std::string(name), e->d_type});
   }
   const int code = errno;
   closedir(dir);
-  if (code != 0) WalkFail("Cannot read folder", Folder, code);
+  errno = code;
+  return code == 0;
+}
+
+std::vector<TFolderEntry> ListFolder(const std::string& Folder) {
+  std::vector<TFolderEntry> entries;
+  if (!ListFolderAt(OpenFolderWalked(Folder).Get(), entries)) WalkFail("Cannot read folder", Folder, errno);
   return entries;
 }
 

@@ -101,6 +101,9 @@ struct TFolderEntry {
   unsigned char Type;
 };
 std::vector<TFolderEntry> ListFolder(const std::string& Folder);
+// The same for the folder open as Dir (any descriptor of it): false with errno set when
+// it cannot be read.
+bool ListFolderAt(int Dir, std::vector<TFolderEntry>& Entries);
 
 // Folder opened for listing (O_RDONLY | O_DIRECTORY) by the walk: -1 with errno set.
 int OpenFolderListing(const std::string& Folder);

@@ -1,6 +1,5 @@
 #include "Trash.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "FolderWalk.h"
@@ -199,29 +197,6 @@ int ReadEntry(int entry, const struct stat& st, int flags) {
   return fd;
 }
 
-// Calls Each for every name of the folder Listing (without "." and ".."), which it closes;
-// false with errno set when a call or the listing fails.
-bool EachEntry(DIR* listing, const std::function<bool(const std::string&)>& Each) {
-  bool ok = true;
-  for (;;) {
-    errno = 0;
-    const dirent* e = readdir(listing);
-    if (!e) {
-      ok = errno == 0;
-      break;
-    }
-    const std::string part = e->d_name;
-    if (part != "." && part != ".." && !Each(part)) {
-      ok = false;
-      break;
-    }
-  }
-  const int code = errno;
-  closedir(listing);
-  errno = code;
-  return ok;
-}
-
 // Copies the entry Name of the folder From (a file, a link as a link, or a folder with
 // all it holds) to the new name To in the folder Into. Each entry is opened once, never
 // through a link, and what was judged is what is copied; each copy is made new (O_EXCL)
@@ -257,16 +232,14 @@ bool CopyEntry(int from, const std::string& name, int into, const std::string& t
     errno = EINVAL;  // a device or a pipe is no file to keep
     return false;
   }
-  TFd in(ReadEntry(entry.Get(), st, O_DIRECTORY));
-  if (in.Get() < 0 || mkdirat(into, to.c_str(), 0700) != 0) return false;
+  const TFd in(ReadEntry(entry.Get(), st, O_DIRECTORY));
+  std::vector<TFolderEntry> parts;
+  if (in.Get() < 0 || !ListFolderAt(in.Get(), parts) || mkdirat(into, to.c_str(), 0700) != 0) return false;
   const TFd copy(openat(into, to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (copy.Get() < 0) return false;
-  DIR* listing = fdopendir(in.Get());
-  if (!listing) return false;
-  in.Release();
-  const bool ok =
-      EachEntry(listing, [&](const std::string& part) { return CopyEntry(dirfd(listing), part, copy.Get(), part); });
-  return ok && fchmod(copy.Get(), st.st_mode & 0777) == 0;
+  for (const TFolderEntry& part : parts)
+    if (!CopyEntry(in.Get(), part.Name, copy.Get(), part.Name)) return false;
+  return fchmod(copy.Get(), st.st_mode & 0777) == 0;
 }
 
 // Removes the entry Name of the folder Dir, a folder with all it holds, never through a
@@ -276,12 +249,11 @@ bool RemoveEntry(int dir, const std::string& name) {
   const TFd entry(OpenEntry(dir, name, st));
   if (entry.Get() < 0) return false;
   if (S_ISDIR(st.st_mode)) {
-    TFd in(ReadEntry(entry.Get(), st, O_DIRECTORY));
-    if (in.Get() < 0) return false;
-    DIR* listing = fdopendir(in.Get());
-    if (!listing) return false;
-    in.Release();
-    if (!EachEntry(listing, [&](const std::string& part) { return RemoveEntry(dirfd(listing), part); })) return false;
+    const TFd in(ReadEntry(entry.Get(), st, O_DIRECTORY));
+    std::vector<TFolderEntry> parts;
+    if (in.Get() < 0 || !ListFolderAt(in.Get(), parts)) return false;
+    for (const TFolderEntry& part : parts)
+      if (!RemoveEntry(in.Get(), part.Name)) return false;
   }
   return unlinkat(dir, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
@@ -301,18 +273,15 @@ constexpr char kCopyPrefix[] = ".corvanta-copy-";
 // program still runs is left alone (its number taken again by another program only
 // delays the clearing).
 void ClearDeadCopies(int files, const std::string& trash) {
-  TFd listed(openat(files, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* listing = listed.Get() < 0 ? nullptr : fdopendir(listed.Get());
-  if (!listing) return;
-  listed.Release();
+  std::vector<TFolderEntry> entries;
+  if (!ListFolderAt(files, entries)) return;
   std::vector<std::string> dead;
-  EachEntry(listing, [&](const std::string& part) {
-    if (part.rfind(kCopyPrefix, 0) != 0) return true;
+  for (const TFolderEntry& e : entries) {
+    if (e.Name.rfind(kCopyPrefix, 0) != 0) continue;
     char* end = nullptr;
-    const long pid = std::strtol(part.c_str() + sizeof kCopyPrefix - 1, &end, 10);
-    if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.push_back(part);
-    return true;
-  });
+    const long pid = std::strtol(e.Name.c_str() + sizeof kCopyPrefix - 1, &end, 10);
+    if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.push_back(e.Name);
+  }
   if (dead.empty()) return;
   TFd info;
   try {
