@@ -116,37 +116,22 @@ bool ClearStaleTakeOver(int Dir, const std::string& Temporary) {
          NamesFile(Dir, Temporary, fd.Get()) && unlinkat(Dir, Temporary.c_str(), 0) == 0;
 }
 
-// The lock file Fd, held, is another user's: it would name him as the holder to everyone
-// who looks. A file of this user's own, locked before it takes the name, replaces it; the
-// old one's lock keeps others out meanwhile. -1 where the folder does not let the name be
-// replaced (a sticky folder): the old file is held then.
-int TakeOver(const std::string& File, int Fd) {
+// The lock file Fd, held under Name in the folder Dir, is another user's: it would name
+// him as the holder to everyone who looks. A file of this user's own, locked before it
+// takes the name, replaces it; the old one's lock keeps others out meanwhile. -1 where
+// the folder does not let the name be replaced (a sticky folder): the old file is held
+// then.
+int TakeOver(int Dir, const std::string& Name, int Fd) {
   struct stat st;
   if (fstat(Fd, &st) != 0 || st.st_uid == geteuid()) return -1;
-  TPlace place;
-  try {
-    place = WalkToName(File, false);
-  } catch (const EFileError&) {
-    return -1;
-  }
-  const std::string temporary = TakeOverName(place.Name);
-  const int dir = place.Folder.Get();
-  if (!ClearStaleTakeOver(dir, temporary)) return -1;
-  TFd mine(openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const std::string temporary = TakeOverName(Name);
+  if (!ClearStaleTakeOver(Dir, temporary)) return -1;
+  TFd mine(openat(Dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (mine.Get() < 0) return -1;
-  if (LockOf(mine.Get()) && renameat(dir, temporary.c_str(), dir, place.Name.c_str()) == 0) return mine.Release();
+  if (LockOf(mine.Get()) && renameat(Dir, temporary.c_str(), Dir, Name.c_str()) == 0) return mine.Release();
   // Removed while it is still this one; the lock it may hold goes with the descriptor.
-  if (NamesFile(dir, temporary, mine.Get())) unlinkat(dir, temporary.c_str(), 0);
+  if (NamesFile(Dir, temporary, mine.Get())) unlinkat(Dir, temporary.c_str(), 0);
   return -1;
-}
-
-// What a takeover of File left when its program ended is cleared by the next holder.
-void ClearStaleTakeOverOf(const std::string& File) {
-  try {
-    const TPlace place = WalkToName(File, false);
-    ClearStaleTakeOver(place.Folder.Get(), TakeOverName(place.Name));
-  } catch (const EFileError&) {
-  }
 }
 
 // Where the system keeps no locks of files (some network folders), the file's own word
@@ -176,9 +161,18 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
   // The name may change hands while it is looked at (a holder taking the file over):
   // looked at again a few times, then taken as held.
   for (int attempt = 0; attempt < 5; ++attempt) {
+    // Walked to once per look; every step after works in the folder it reached.
+    TPlace place;
+    try {
+      place = WalkToName(File, false);
+    } catch (const EFileError& e) {
+      FError = e.Code;
+      return false;
+    }
+    const int dir = place.Folder.Get();
     // Another user sharing the folder may have put a link (or a second name of one of
     // this user's files) here: the holder's name would be written into that file.
-    int fd = OpenFileInPlace(File);
+    int fd = OpenFileInPlaceAt(dir, place.Name);
     if (fd < 0) {
       FError = errno;
       if (FError == ELOOP)
@@ -187,6 +181,8 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
     }
     const bool locked = LockOf(fd);
     const int code = errno;
+    // The path, walked again, must still lead to the file locked: a folder on the way
+    // may have been replaced meanwhile, and others find the lock by the path.
     if (!StillNamed(File, fd)) {
       close(fd);
       continue;
@@ -199,7 +195,7 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
         return false;
       }
     }
-    if (const int mine = TakeOver(File, fd); mine >= 0) {
+    if (const int mine = TakeOver(dir, place.Name, fd); mine >= 0) {
       close(fd);
       fd = mine;
     }
@@ -212,7 +208,8 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
       // A lock file that cannot take its holder's name still holds; others see "?".
     }
     FFd = fd;
-    ClearStaleTakeOverOf(File);
+    // What a takeover of the lock file left when its program ended.
+    ClearStaleTakeOver(dir, TakeOverName(place.Name));
     return true;
   }
   FOwner = "?";

@@ -578,8 +578,11 @@ int OpenFileInPlace(const std::string& Path) {
     errno = e.Code;
     return -1;
   }
-  const int fd = openat(place.Folder.Get(), place.Name.c_str(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  return OpenFileInPlaceAt(place.Folder.Get(), place.Name);
+}
+
+int OpenFileInPlaceAt(int Dir, const std::string& Name) {
+  const int fd = openat(Dir, Name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return -1;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;

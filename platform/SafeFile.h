@@ -189,6 +189,8 @@ void CloseNewFile(int Fd, const std::string& Path);
 // to one of this user's files would hand it over). -1 with errno set otherwise (ELOOP
 // for a link or a file of several names).
 int OpenFileInPlace(const std::string& Path);
+// The same for the name Name in the open folder Dir.
+int OpenFileInPlaceAt(int Dir, const std::string& Name);
 
 // The mode a new file gets: 0666 less the process's umask (read without changing it).
 unsigned NewFileMode();
