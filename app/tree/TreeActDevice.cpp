@@ -486,7 +486,6 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
     FSupervisor.Asked(RemoteName);
-    FDamaged.erase(RemoteName);
     return FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   }
   TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
@@ -876,7 +875,7 @@ bool TVCLDevice::GivenUpAsDamaged(const TDoObject& Job) {
   // it damaged, and a damaged one stays so, whenever it is listed again.
   const std::string& remote = Job.RemoteName;
   if (!FSupervisor.Retry().GivenUp.count(remote) || !FThread->IsRecordingCorrupted(Job.ResultCode)) return false;
-  if (FDamaged.insert(remote).second)
+  if (FSupervisor.GiveUpForGood(remote))
     WritePipe(PaneErrorLine(FDescription.Name, TreeActText("TXT_RecordingDamaged") + ": " + remote + " (" +
                                                    PaneTrimMarkers(Job.GetErrStr()) + ")"));
   return true;
@@ -973,7 +972,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     if (!item->PcFileName.empty() && !FSupervisor.Retry().FailedBefore(item->RmtName) &&
         HasStoredVariant(contener, item->PcFileName, rank))
       continue;
-    if (FDamaged.count(item->RmtName) || !FSupervisor.Retry().MayFetch(item->RmtName)) continue;
+    if (!FSupervisor.Retry().MayFetch(item->RmtName)) continue;
     fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);

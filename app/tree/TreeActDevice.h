@@ -610,10 +610,6 @@ private:
   bool FStatusShown = false;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
-  // Remote names of recordings damaged in the device: given up after failed downloads
-  // whose code the driver calls a damaged recording. The scan fetches them no more; the
-  // user may still ask for one, and then it is tried afresh.
-  std::set<std::string> FDamaged;
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;
