@@ -489,7 +489,9 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
     return FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   }
   TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
-  if (job) FReading.Expect(Contener, RemoteName);
+  if (!job) return nullptr;
+  FReading.Expect(Contener, RemoteName);
+  ++FOwnReadsQueued;
   return job;
 }
 
@@ -892,6 +894,7 @@ void TVCLDevice::ResumeDownloads() {
         FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
     if (!again) return {};
     FReading.Expect(D.Contener, D.Remote);
+    ++FOwnReadsQueued;
     return again->GetCommand();
   });
   const size_t gone = resumed.GivenUp.size();

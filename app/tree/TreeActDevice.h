@@ -356,6 +356,10 @@ public:
   static constexpr int kGiveUpTries = TLinkRetry::kGiveUpTries;
   // The rules of reconnecting, giving up and trying again (tests look at them).
   const TLinkRetry& Retry() const { return FSupervisor.Retry(); }
+  // Downloads this object queued for itself (the scans', and broken-off ones queued
+  // again) since it was made: a test counts a scan's downloads by it, also one that
+  // fails before anything may see it in the queue.
+  uint64_t OwnReadsQueued() const { return FOwnReadsQueued; }
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -613,6 +617,7 @@ private:
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;
+  uint64_t FOwnReadsQueued = 0;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
   // The disk of the device's folder: the line last said about it, and whether a
