@@ -491,7 +491,7 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
   TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   if (!job) return nullptr;
   FReading.Expect(Contener, RemoteName);
-  ++FOwnReadsQueued;
+  ++FOwnReads.Queued;
   return job;
 }
 
@@ -645,7 +645,9 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (job) StatusReply(*job);
       break;
     case WM_DEVJOB_RECREAD:
-      if (job) RecReadReply(*job);
+      if (!job) break;
+      if (job->Target.Window == GetWnd()) ++FOwnReads.Answered;
+      RecReadReply(*job);
       break;
     case WM_DEVJOB_RECLIST:
       if (ok) RecListReply(*job);
@@ -894,7 +896,7 @@ void TVCLDevice::ResumeDownloads() {
         FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
     if (!again) return {};
     FReading.Expect(D.Contener, D.Remote);
-    ++FOwnReadsQueued;
+    ++FOwnReads.Queued;
     return again->GetCommand();
   });
   const size_t gone = resumed.GivenUp.size();

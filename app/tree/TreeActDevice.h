@@ -357,9 +357,11 @@ public:
   // The rules of reconnecting, giving up and trying again (tests look at them).
   const TLinkRetry& Retry() const { return FSupervisor.Retry(); }
   // Downloads this object queued for itself (the scans', and broken-off ones queued
-  // again) since it was made: a test counts a scan's downloads by it, also one that
-  // fails before anything may see it in the queue.
-  uint64_t OwnReadsQueued() const { return FOwnReadsQueued; }
+  // again) since it was made, and the answers to them it has taken: a test counts a
+  // scan's downloads by them, also one that fails before anything may see it in the
+  // queue, and waits for the last answer.
+  uint64_t OwnReadsQueued() const { return FOwnReads.Queued; }
+  uint64_t OwnReadsAnswered() const { return FOwnReads.Answered; }
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -617,7 +619,9 @@ private:
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;
-  uint64_t FOwnReadsQueued = 0;
+  struct {
+    uint64_t Queued = 0, Answered = 0;
+  } FOwnReads;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
   // The disk of the device's folder: the line last said about it, and whether a
