@@ -519,7 +519,7 @@ public:
   bool ConfirmOnline = true;
   // Remote names given up after kGiveUpTries failed tries of the scan's download (or the
   // resumptions of the user's); the scan skips them until the user asks for the recording
-  // again, or they are due again (TLinkRetry).
+  // again, or they are due again (TLinkRetry; never, one the device holds damaged).
   std::set<std::string>& FailedNames = FSupervisor.GivenUp();
 
 private:
