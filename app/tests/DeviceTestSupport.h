@@ -268,25 +268,25 @@ protected:
     return count;
   }
 
-  // One scan of the device, waited for to its end; whether it read a recording. A job
-  // leaves the queue as its reply is posted: the queue is empty on two looks with the
-  // replies delivered in between.
+  // One scan of the device, waited for to its end; whether it queued a download. The
+  // device counts its downloads as it queues them: one that fails at once counts too,
+  // however soon it left the queue. The scan is over when the queue is empty and every
+  // download has its answer taken, on two looks with the replies delivered in between (a
+  // job leaves the queue just before its reply is posted).
   bool ScanReadsARecording(TVCLDevice& Device) {
+    const uint64_t queued = Device.OwnReadsQueued();
     Device.Scan();
-    bool read = false, emptyBefore = false;
+    bool idleBefore = false;
     EXPECT_TRUE(WaitUntil(
         [&] {
-          int count = 0;
-          std::string head;
-          Device.GetQueueHead(count, head);
-          read = read || head == "REC_READ";
-          const bool done = count == 0 && emptyBefore;
-          emptyBefore = count == 0;
+          const bool idle = QueueCount(Device) == 0 && Device.OwnReadsAnswered() == Device.OwnReadsQueued();
+          const bool done = idle && idleBefore;
+          idleBefore = idle;
           return done;
         },
         20000))
         << Pane.Text();
-    return read;
+    return Device.OwnReadsQueued() != queued;
   }
 
   TempFolder FData;

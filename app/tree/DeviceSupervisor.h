@@ -100,8 +100,11 @@ public:
   // True once for a connection that held for the longest pause: the device works, and
   // the poll and the scan wait no longer.
   bool HeldLong();
-  // The user asks for Remote: a recording given up is tried afresh.
+  // The user asks for Remote: a recording given up (also for good) is tried afresh.
   void Asked(const std::string& Remote) { FRetry.Forget(Remote); }
+  // Remote, given up, is held damaged by the device: the scans fetch it no more. True
+  // the first time.
+  bool GiveUpForGood(const std::string& Remote) { return FRetry.GiveUpForGood(Remote); }
   // A download of Remote completed: true when it had been given up.
   bool DownloadCompleted(const std::string& Remote) { return FRetry.DownloadCompleted(Remote); }
 

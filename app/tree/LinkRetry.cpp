@@ -91,6 +91,7 @@ TLinkRetry::TFailure TLinkRetry::DownloadFailed(const std::string& Remote, bool 
 bool TLinkRetry::DownloadCompleted(const std::string& Remote) {
   const bool given = GivenUp.erase(Remote) > 0;
   FGivenUpAt.erase(Remote);
+  FForGood.erase(Remote);
   FTries.erase(Remote);
   Worked();
   return given;
@@ -102,9 +103,15 @@ void TLinkRetry::GiveUp(const std::string& Remote) {
   FGivenUpAt[Remote] = Now();
 }
 
+bool TLinkRetry::GiveUpForGood(const std::string& Remote) {
+  GivenUp.insert(Remote);
+  return FForGood.insert(Remote).second;
+}
+
 void TLinkRetry::Forget(const std::string& Remote) {
   GivenUp.erase(Remote);
   FGivenUpAt.erase(Remote);
+  FForGood.erase(Remote);
   FTries.erase(Remote);
   FLinkBlamed.erase(Remote);
 }

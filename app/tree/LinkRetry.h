@@ -21,6 +21,8 @@
 //   others.
 // - A recording given up is tried again, kGiveUpTries times more, once the longest pause
 //   has passed since, whatever made it fail: the time its line promised.
+// - A recording given up for good (the device holds it damaged) is not fetched again
+//   however long it waits, until the user asks for it or a download of it completes.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,10 +83,14 @@ public:
   void Worked();
   // Gives Remote up (also for a resumption that kept breaking off).
   void GiveUp(const std::string& Remote);
-  // The user asks for Remote: it is tried afresh.
+  // Gives Remote up for good: the scans fetch it no more. True the first time, so that
+  // it is said once.
+  bool GiveUpForGood(const std::string& Remote);
+  // The user asks for Remote: it is tried afresh, also one given up for good.
   void Forget(const std::string& Remote);
-  // Whether a scan may fetch Remote now: not given up, or given up and due again.
-  bool MayFetch(const std::string& Remote) const { return DueInMs(Remote) == 0; }
+  // Whether a scan may fetch Remote now: not given up, or given up (not for good) and due
+  // again.
+  bool MayFetch(const std::string& Remote) const { return !FForGood.count(Remote) && DueInMs(Remote) == 0; }
   // Whether a download of Remote failed before (it is not taken as on disk by its name).
   bool FailedBefore(const std::string& Remote) const {
     return FTries.count(Remote) > 0 || GivenUp.count(Remote) > 0;
@@ -116,6 +122,7 @@ private:
   std::set<std::string> FLinkBlamed;  // recordings whose failure since was the link's
   std::map<std::string, int> FTries;  // failed tries by remote name
   std::map<std::string, uint32_t> FGivenUpAt;  // the tick each was given up at
+  std::set<std::string> FForGood;              // given up for good, also in GivenUp
 };
 
 }  // namespace corvanta

@@ -486,11 +486,12 @@ TDoObject* TVCLDevice::ReadRecording(TDoTarget Target, const std::string& Conten
   // The user asks for it: a recording given up is tried afresh, also by the scans.
   if (Target.Window != GetWnd()) {
     FSupervisor.Asked(RemoteName);
-    FDamaged.erase(RemoteName);
     return FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
   }
   TDoObject* job = FThread->ReadRecording(Target, Contener, RemoteName, Destination, Settings().ComtradeMode);
-  if (job) FReading.Expect(Contener, RemoteName);
+  if (!job) return nullptr;
+  FReading.Expect(Contener, RemoteName);
+  ++FOwnReads.Queued;
   return job;
 }
 
@@ -644,7 +645,9 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       if (job) StatusReply(*job);
       break;
     case WM_DEVJOB_RECREAD:
-      if (job) RecReadReply(*job);
+      if (!job) break;
+      if (job->Target.Window == GetWnd()) ++FOwnReads.Answered;
+      RecReadReply(*job);
       break;
     case WM_DEVJOB_RECLIST:
       if (ok) RecListReply(*job);
@@ -876,7 +879,7 @@ bool TVCLDevice::GivenUpAsDamaged(const TDoObject& Job) {
   // it damaged, and a damaged one stays so, whenever it is listed again.
   const std::string& remote = Job.RemoteName;
   if (!FSupervisor.Retry().GivenUp.count(remote) || !FThread->IsRecordingCorrupted(Job.ResultCode)) return false;
-  if (FDamaged.insert(remote).second)
+  if (FSupervisor.GiveUpForGood(remote))
     WritePipe(PaneErrorLine(FDescription.Name, TreeActText("TXT_RecordingDamaged") + ": " + remote + " (" +
                                                    PaneTrimMarkers(Job.GetErrStr()) + ")"));
   return true;
@@ -893,6 +896,7 @@ void TVCLDevice::ResumeDownloads() {
         FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
     if (!again) return {};
     FReading.Expect(D.Contener, D.Remote);
+    ++FOwnReads.Queued;
     return again->GetCommand();
   });
   const size_t gone = resumed.GivenUp.size();
@@ -973,7 +977,7 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     if (!item->PcFileName.empty() && !FSupervisor.Retry().FailedBefore(item->RmtName) &&
         HasStoredVariant(contener, item->PcFileName, rank))
       continue;
-    if (FDamaged.count(item->RmtName) || !FSupervisor.Retry().MayFetch(item->RmtName)) continue;
+    if (!FSupervisor.Retry().MayFetch(item->RmtName)) continue;
     fetching = true;
     if (ReadQueued(contener, item->RmtName)) continue;
     ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), contener, destination, item->RmtName);

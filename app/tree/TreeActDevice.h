@@ -356,6 +356,12 @@ public:
   static constexpr int kGiveUpTries = TLinkRetry::kGiveUpTries;
   // The rules of reconnecting, giving up and trying again (tests look at them).
   const TLinkRetry& Retry() const { return FSupervisor.Retry(); }
+  // Downloads this object queued for itself (the scans', and broken-off ones queued
+  // again) since it was made, and the answers to them it has taken: a test counts a
+  // scan's downloads by them, also one that fails before anything may see it in the
+  // queue, and waits for the last answer.
+  uint64_t OwnReadsQueued() const { return FOwnReads.Queued; }
+  uint64_t OwnReadsAnswered() const { return FOwnReads.Answered; }
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -513,7 +519,7 @@ public:
   bool ConfirmOnline = true;
   // Remote names given up after kGiveUpTries failed tries of the scan's download (or the
   // resumptions of the user's); the scan skips them until the user asks for the recording
-  // again, or they are due again (TLinkRetry).
+  // again, or they are due again (TLinkRetry; never, one the device holds damaged).
   std::set<std::string>& FailedNames = FSupervisor.GivenUp();
 
 private:
@@ -610,13 +616,12 @@ private:
   bool FStatusShown = false;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
-  // Remote names of recordings damaged in the device: given up after failed downloads
-  // whose code the driver calls a damaged recording. The scan fetches them no more; the
-  // user may still ask for one, and then it is tried afresh.
-  std::set<std::string> FDamaged;
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;
+  struct {
+    uint64_t Queued = 0, Answered = 0;
+  } FOwnReads;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
   // The disk of the device's folder: the line last said about it, and whether a

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QWidget>
 
 #include "AppTestSupport.h"
@@ -352,6 +355,30 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
   EXPECT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 0u);
   for (int i = 1; i < TVCLDevice::kGiveUpTries; ++i) fail("\\A\\R1.CFG", 111, own);
   EXPECT_EQ(device->FailedNames.count("\\A\\R1.CFG"), 0u);
+}
+
+// A download the device refuses at once is still a download the scan made, also while
+// the GUI thread is busy elsewhere (a window redrawing, a loaded machine): the list's
+// answer waits, and the download it brings runs and fails before anything may look at
+// the queue. Once the recording is given up, a scan makes none. The driver's log says
+// what each scan fetched.
+TEST_F(DeviceObjectTest, AScanThatFetchesARecordingRefusedAtOnceReadsARecording) {
+  QTimer busy;
+  QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+  busy.start(0);
+  ProgCfg().ScanFlag = true;
+  Driver.Script("REC_READLIST",
+                "<RZK_INFO_LIST REC_NAME=\"FAULT\"><RZK_INFO_ITEM ID=\"5\" RMT_NAME=\"\\A\\R5.CFG\" PC_FNAME=\"R5.cfg\"/>"
+                "</RZK_INFO_LIST>",
+                0, 0, "");
+  Driver.Script("REC_READ", "", 7, 0, "");
+  TVCLDevice* device = MakeDevice("D16", "FAKE", "FTCP;127.0.0.1;1", true);
+  for (int scan = 0; scan < TVCLDevice::kGiveUpTries + 2; ++scan) {
+    const int before = Driver.Count("REC_READ");
+    const bool read = ScanReadsARecording(*device);
+    EXPECT_EQ(Driver.Count("REC_READ") - before, scan < TVCLDevice::kGiveUpTries ? 1 : 0) << scan;
+    EXPECT_EQ(read, scan < TVCLDevice::kGiveUpTries) << scan;
+  }
 }
 
 // The link's policy on a clock of the test's, for the devices made while it lives.

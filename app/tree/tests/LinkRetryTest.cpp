@@ -181,4 +181,40 @@ TEST_F(LinkRetryTest, ARecordingGivenUpIsDueAtThePromisedTimeWhateverMadeItFail)
   EXPECT_FALSE(Retry.FailedBefore("R7"));
 }
 
+// A recording the device holds damaged is given up for good: said once, not due however
+// long it waits, fetched again only when the user asks for it or a download of it
+// completes (then a later giving up for good is said again).
+TEST_F(LinkRetryTest, ARecordingGivenUpForGoodWaitsForTheUserOrItsArrival) {
+  const struct {
+    const char* What;
+    void (*End)(TLinkRetry&, const std::string&);
+    bool Cleared;
+  } cases[] = {
+      {"waits", [](TLinkRetry&, const std::string&) {}, false},
+      {"another recording arrives", [](TLinkRetry& R, const std::string&) { R.DownloadCompleted("R1"); }, false},
+      {"the user asks for it", [](TLinkRetry& R, const std::string& Remote) { R.Forget(Remote); }, true},
+      {"a download of it completes", [](TLinkRetry& R, const std::string& Remote) { R.DownloadCompleted(Remote); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TLinkRetry r([this] { return Clock; });
+    const auto giveUp = [&] {
+      for (int i = 0; i < TLinkRetry::kGiveUpTries; ++i) r.DownloadFailed("H:9", false);
+      return r.GiveUpForGood("H:9");
+    };
+    ASSERT_TRUE(giveUp());
+    EXPECT_FALSE(r.GiveUpForGood("H:9"));  // said once
+    EXPECT_EQ(r.GivenUp.count("H:9"), 1u);
+    for (int pause = 0; pause < 3; ++pause) {
+      Clock += Longest + 1;
+      EXPECT_FALSE(r.MayFetch("H:9")) << pause;
+    }
+    c.End(r, "H:9");
+    EXPECT_EQ(r.MayFetch("H:9"), c.Cleared);
+    EXPECT_EQ(r.GivenUp.count("H:9"), c.Cleared ? 0u : 1u);
+    EXPECT_EQ(giveUp(), c.Cleared);  // said again only after it was cleared
+    EXPECT_FALSE(r.MayFetch("H:9"));
+  }
+}
+
 }  // namespace
