@@ -74,6 +74,30 @@ TEST(DeviceClockTest, ADeferredTimerWaitsThenKeepsItsRhythmAndEndDeferBringsItBa
   EXPECT_LE(timer.RemainingTime(), 30);
 }
 
+// The running timer that is due first, by its time left, read between two looks at the
+// clock's next tick: times left only shrink, so the earliest lies between the two looks
+// however long the reading took (a loaded machine), each within a millisecond of rounding.
+// Checks that it does, and that the clock holds exactly the running timers.
+size_t ExpectTheClockNamesTheEarliest(const std::vector<std::unique_ptr<TDeviceTimer>>& Timers) {
+  const int before = TDeviceClock::Instance().NextDueMs();
+  size_t running = 0, first = Timers.size();
+  int earliest = -1;
+  for (size_t i = 0; i < Timers.size(); ++i) {
+    if (!Timers[i]->Running()) continue;
+    ++running;
+    const int left = Timers[i]->RemainingTime();
+    if (earliest < 0 || left < earliest) {
+      earliest = left;
+      first = i;
+    }
+  }
+  const int after = TDeviceClock::Instance().NextDueMs();
+  EXPECT_EQ(TDeviceClock::Instance().Queued(), running);
+  EXPECT_GE(earliest, after - 1);
+  EXPECT_LE(earliest, before + 1);
+  return first;
+}
+
 // Timers queued, changed, put off and freed in any order: the clock's next tick is always
 // the earliest of those running, and it holds exactly those.
 TEST(DeviceClockTest, TheClockFollowsAFleetOfTimersChangedInAnyOrder) {
@@ -100,25 +124,15 @@ TEST(DeviceClockTest, TheClockFollowsAFleetOfTimersChangedInAnyOrder) {
         timers.push_back(std::make_unique<TDeviceTimer>());
         timers.back()->SetInterval(static_cast<int>(60000 + next(600000)));
     }
-    size_t running = 0;
-    int earliest = -1;
-    for (const auto& timer : timers) {
-      if (!timer->Running()) continue;
-      ++running;
-      const int left = timer->RemainingTime();
-      if (earliest < 0 || left < earliest) earliest = left;
-    }
-    ASSERT_EQ(TDeviceClock::Instance().Queued(), running) << step;
-    ASSERT_NEAR(TDeviceClock::Instance().NextDueMs(), earliest, 2) << step;
+    ExpectTheClockNamesTheEarliest(timers);
+    ASSERT_FALSE(HasFailure()) << step;
   }
   // Freed earliest first, the clock names each next one in turn.
   std::erase_if(timers, [](const auto& t) { return !t->Running(); });
   while (!timers.empty()) {
-    auto first = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) {
-      return a->RemainingTime() < b->RemainingTime();
-    });
-    ASSERT_NEAR(TDeviceClock::Instance().NextDueMs(), (*first)->RemainingTime(), 2) << timers.size();
-    timers.erase(first);
+    const size_t first = ExpectTheClockNamesTheEarliest(timers);
+    ASSERT_FALSE(HasFailure()) << timers.size();
+    timers.erase(timers.begin() + static_cast<long>(first));
   }
   EXPECT_EQ(TDeviceClock::Instance().Queued(), 0u);
 }
