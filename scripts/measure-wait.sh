@@ -81,7 +81,15 @@ if ! kill -0 "$xpid" 2>/dev/null || ! xdpyinfo >/dev/null 2>&1; then
   exit 1
 fi
 
-watch() { taskset -c "$xcpu" "$bench/settle_watch" --cpus "$cpus" "$@"; }
+# A picture that never settled gives the watch's time-out, not the program's time: said,
+# and the watch's failure stops the measurement.
+watch() {
+  local out status=0
+  out=$(taskset -c "$xcpu" "$bench/settle_watch" --cpus "$cpus" "$@") || status=$?
+  printf '%s\n' "$out"
+  grep -q ' unsettled$' <<<"$out" && echo "measure-wait: not settled: $* ($(head -1 <<<"$out"))" >&2
+  return $status
+}
 # The value of key=NUMBER in the first line of text that starts with Phase.
 field() { awk -v p="$2" -v k="$3" '$1 == p { for (i = 2; i <= NF; ++i) if (split($i, a, "=") == 2 && a[1] == k) { print a[2]; exit } }' <<<"$1"; }
 # Median, least and most of the numbers on standard input: "median min max".

@@ -21,9 +21,9 @@
  *                   did not answer
  *   --until NAME    the start is not settled before a top-level window whose name holds
  *                   NAME is shown and drawn into (a program that loads before it draws is
- *                   quiet meanwhile); what is drawn in the 100 ms after another window of
- *                   the start goes away (a splash) is the uncovered windows drawn again,
- *                   and is not counted
+ *                   quiet meanwhile); what is drawn where another window of the start
+ *                   was, in the 100 ms after it went away (a splash), is the uncovered
+ *                   windows drawn again, and is not counted
  *   --focus NAME    before each key, that window is given the input focus
  *   --click X,Y     before the first key, a click at X,Y inside the --focus window
  *   --cpus LIST     the program runs on these processors (as taskset -c takes them)
@@ -161,9 +161,12 @@ static double gUntilSeen = -1;
 static XRectangle gUntilArea; /* where that window stands on the screen */
 static int gUntilDrawn;       /* drawn into since it was shown */
 static Window gUntilWindow;
-/* When another window of the start went away (its splash): the windows it uncovered draw
- * again, which is no new picture. */
+/* When another window of the start went away (its splash), and where it was: the windows
+ * it uncovered draw there again, which is no new picture. Drawing elsewhere in that time
+ * is (a main window painted as its splash goes). */
 static double gUncoveredAt = -1;
+static XRectangle gUncoveredArea;
+static int gUncoveredKnown;
 enum { kUncoverMs = 100 };
 static Window gPinged;
 static unsigned long gPingSerial;
@@ -251,6 +254,11 @@ static void LookAtWindow(Window w) {
   if (gTrace) fprintf(stderr, "%.1f window 0x%lx shown at %.1f ms\n", gUntilSeen, (unsigned long)w, gUntilSeen - gTraceFrom);
 }
 
+/* Whether a lies wholly within b. */
+static int Inside(const XRectangle* a, const XRectangle* b) {
+  return a->x >= b->x && a->y >= b->y && a->x + a->width <= b->x + b->width && a->y + a->height <= b->y + b->height;
+}
+
 static int Overlaps(const XRectangle* a, const XRectangle* b) {
   return a->x < b->x + b->width && b->x < a->x + a->width && a->y < b->y + b->height && b->y < a->y + a->height;
 }
@@ -264,10 +272,20 @@ static void TakeEvent(XEvent* e) {
   } else if (e->type == PropertyNotify && (e->xproperty.atom == gNetName || e->xproperty.atom == XA_WM_NAME)) {
     LookAtWindow(e->xproperty.window);
   } else if (e->type == UnmapNotify && e->xunmap.event == gRoot && e->xunmap.window != gUntilWindow && gUntilName) {
+    XWindowAttributes a;
     gUncoveredAt = Now();
+    /* Gone already: all drawing of that time is taken for the uncovering, as before. */
+    gUncoveredKnown = XGetWindowAttributes(gDisplay, e->xunmap.window, &a);
+    if (gUncoveredKnown) {
+      gUncoveredArea.x = (short)a.x;
+      gUncoveredArea.y = (short)a.y;
+      gUncoveredArea.width = (unsigned short)a.width;
+      gUncoveredArea.height = (unsigned short)a.height;
+    }
   } else if (e->type == gDamageEvent + kDamageNotify) {
     const TDamageNotify* d = (const TDamageNotify*)e;
-    if (gUncoveredAt >= 0 && Now() - gUncoveredAt < kUncoverMs) return;
+    if (gUncoveredAt >= 0 && Now() - gUncoveredAt < kUncoverMs && (!gUncoveredKnown || Inside(&d->Area, &gUncoveredArea)))
+      return;
     if (gUntilSeen >= 0 && Overlaps(&d->Area, &gUntilArea)) gUntilDrawn = 1;
     ++gDraws;
     gLastDraw = Now();
