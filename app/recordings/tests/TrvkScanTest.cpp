@@ -204,14 +204,13 @@ TEST_F(TrvkScanTest, ARecordingDamagedInTheDeviceIsGivenUpForGood) {
   ASSERT_NE(devsim.Port, 0);
   TVCLDevice* device = MakeDevice("Tv9", "Trvk", "OTCP;127.0.0.1;" + std::to_string(devsim.Port), true);
   const auto damagedSaid = [&] { return Pane.CountContaining("Nagranie uszkodzone w urządzeniu"); };
-  // Scans until it is given up. Its refusal comes at once, quicker than a look at the
-  // queue may catch, so its tries show in its being given up, not in the queue. One scan
-  // may try it twice (the memory and the card both list it, and the card's list may come
-  // after the first refusal), so the tries take two scans or three.
+  // Scans until it is given up, each of them trying it. One scan may try it twice (the
+  // memory and the card both list it, and the card's list may come after the first
+  // refusal), so the tries take two scans or three.
   const auto scanUntilGivenUp = [&] {
     int scans = 0;
     while (device->FailedNames.count("H:9") == 0 && scans < TVCLDevice::kGiveUpTries) {
-      ScanReadsARecording(*device);
+      EXPECT_TRUE(ScanReadsARecording(*device)) << scans << Pane.Text();
       ++scans;
     }
     return scans;
