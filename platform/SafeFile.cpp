@@ -570,17 +570,6 @@ void CloseNewFile(int Fd, const std::string& Path) {
   if (code != 0) Fail("Cannot write file", Path, code);
 }
 
-int OpenFileInPlace(const std::string& Path) {
-  TPlace place;
-  try {
-    place = WalkToName(Path, false);
-  } catch (const EFileError& e) {
-    errno = e.Code;
-    return -1;
-  }
-  return OpenFileInPlaceAt(place.Folder.Get(), place.Name);
-}
-
 int OpenFileInPlaceAt(int Dir, const std::string& Name) {
   const int fd = openat(Dir, Name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) return -1;

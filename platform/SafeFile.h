@@ -183,13 +183,11 @@ int CreateNewFile(const std::string& Path);
 // Throws EFileError when the file cannot be closed whole.
 void CloseNewFile(int Fd, const std::string& Path);
 
-// Opens Path in place for reading and writing, made (0666 less the umask) when missing:
-// for a file that is kept and changed where it is, such as a lock. Never through a link,
-// and only a regular file that no other name stands for (a hard link another user made
-// to one of this user's files would hand it over). -1 with errno set otherwise (ELOOP
-// for a link or a file of several names).
-int OpenFileInPlace(const std::string& Path);
-// The same for the name Name in the open folder Dir.
+// Opens the file Name of the open folder Dir in place for reading and writing, made
+// (0666 less the umask) when missing: for a file that is kept and changed where it is,
+// such as a lock. Never through a link, and only a regular file that no other name
+// stands for (a hard link another user made to one of this user's files would hand it
+// over). -1 with errno set otherwise (ELOOP for a link or a file of several names).
 int OpenFileInPlaceAt(int Dir, const std::string& Name);
 
 // The mode a new file gets: 0666 less the process's umask (read without changing it).

@@ -84,11 +84,13 @@ TEST(SharedFolder, InPlaceFilesAreRegularFilesOfOneName) {
       {"a second name", [&] { link(mine.c_str(), lock.c_str()); }, false},
       {"a pipe", [&] { mkfifo(lock.c_str(), 0600); }, false},
   };
+  const int folder = open(dir.Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     unlink(lock.c_str());
     c.Plant();
-    const int fd = OpenFileInPlace(lock);
+    const int fd = OpenFileInPlaceAt(folder, "CorvantaV3.lock");
     EXPECT_EQ(fd >= 0, c.Opens);
     if (fd >= 0) {
       close(fd);
@@ -98,6 +100,7 @@ TEST(SharedFolder, InPlaceFilesAreRegularFilesOfOneName) {
     EXPECT_EQ(ReadWholeFile(mine), "private");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
   }
+  close(folder);
 }
 
 // The temporary file of a replacement is the user's alone while it is written, and the
