@@ -96,8 +96,10 @@ TDoObject* TDevThread::NewJobUnique(TDoTarget Target, std::string_view Command, 
   auto guard = FPending.Guard();
   for (size_t i = 0; i < FPending.Count(); ++i) {
     TDoObject* job = FPending.GetItem(i);
-    // A synchronous job has no receivers, so a caller that shares it would get no reply.
-    if (!job->Sync && job->GetCommand() == Command) return job;
+    // The reply goes to the window that queued the job: one of another window's (the
+    // device's scan, when a recordings window opens) would never reach this caller, and a
+    // synchronous job has no receivers at all.
+    if (!job->Sync && job->Target.Window == Target.Window && job->GetCommand() == Command) return job;
   }
   return NewJob(Target, Command, Caption);
 }

@@ -50,7 +50,8 @@ public:
   // The returned job stays owned by the thread; it is valid until its receivers have
   // released it (Released, and Delivered when it has a reply window).
   TDoObject* NewJob(TDoTarget Target, std::string_view Command, std::string_view Caption);
-  // An identical command that is still pending is returned instead of a new job.
+  // An identical command that is still pending for the same window is returned instead
+  // of a new job.
   TDoObject* NewJobUnique(TDoTarget Target, std::string_view Command, std::string_view Caption);
   TDoObject* Enqueue(std::unique_ptr<TDoObject> Job);
   void ClearPending();

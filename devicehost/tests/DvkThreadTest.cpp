@@ -93,9 +93,12 @@ TEST_F(DeviceThread, UniqueJobsAndTheOwnersOwnJobs) {
   TDoObject* wait = Dev->NewJob(To(Window), "WAIT", "");
   ASSERT_TRUE(Stub->WaitEntered(1));
   TDoObject* status = Dev->ReadStatus(To(Window));
-  EXPECT_EQ(Dev->ReadStatus(To(second)), status);
-  EXPECT_EQ(Dev->NewJobUnique(To(second), "WAIT", ""), wait);  // running jobs count too
+  EXPECT_EQ(Dev->ReadStatus(To(Window)), status);
+  EXPECT_EQ(Dev->NewJobUnique(To(Window), "WAIT", ""), wait);  // running jobs count too
   TDoObject* own = Dev->NewJob(MakeDoTarget(Owner.Handle, 0), "ECHO=own", "");
+  // Another window's same request is a job of its own: it gets its reply.
+  TDoObject* secondStatus = Dev->ReadStatus(To(second));
+  EXPECT_NE(secondStatus, status);
   Stub->Release();
 
   EXPECT_EQ(JobOf(Window.Next()), wait);
@@ -106,6 +109,7 @@ TEST_F(DeviceThread, UniqueJobsAndTheOwnersOwnJobs) {
   EXPECT_EQ(ownerReplies[2].Msg, WM_DEVJOB_DONE);  // no message chosen: the default
   EXPECT_TRUE(own->Delivered);
   EXPECT_EQ(own->GetOutStr(), "own");
+  EXPECT_EQ(JobOf(second.Next()), secondStatus);
   EXPECT_EQ(second.Queue.Count(), 0u);
   EXPECT_EQ(Window.Queue.Count(), 0u);
 }
