@@ -66,29 +66,33 @@ TEST(ZipTempRace, ALinkExchangedForTheTemporaryFolderLeadsNowhereElse) {
   }
   chmod(zipFile.c_str(), 0644);
 
-  const pid_t exchanger = ExchangeNamesAs(kTeamMate, tmp, decoy);
-  ASSERT_GE(exchanger, 0);
+  TNameExchanger exchanger(kTeamMate, tmp, decoy);
+  ASSERT_TRUE(exchanger.Started());
   const std::string said = AsUser(kUser, [&]() -> std::string {
     setenv("TMPDIR", tmp.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base / "home/.config").c_str(), 1);
-    int made = 0;
+    // Every tenth try meets the names in their places whatever the scheduler does, so that
+    // the temporary file is certain to be made; the others meet the exchanging.
     for (int i = 0; i < 300; ++i) {
+      const bool still = i % 10 == 9;
+      if (still && !exchanger.Pause()) return std::string("the team mate did not stand still");
       TStringArray names;
       TStreamArray streams;
+      std::string wrong;
       try {
         ExtractZipToStreams(zipFile, names, streams);
+        for (const std::string& f : OpenFiles())
+          if (f.rfind(settings, 0) == 0) wrong = "made in the settings: " + f;
       } catch (const EFileError& e) {
-        if (e.Code != ELOOP) return e.what();  // the team mate's link, refused
-        continue;
+        // The team mate's link is refused; nothing else is, and nothing while he stands still.
+        if (e.Code != ELOOP || still) wrong = e.what();
       }
-      ++made;
-      for (const std::string& f : OpenFiles())
-        if (f.rfind(settings, 0) == 0) return "made in the settings: " + f;
+      if (still) exchanger.Resume();
+      if (!wrong.empty()) return wrong;
     }
-    return made > 0 ? std::string() : "never made";
+    return std::string();
   });
-  kill(exchanger, SIGKILL);
-  waitpid(exchanger, nullptr, 0);
+  exchanger.Stop();
   EXPECT_EQ(said, "");
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ protected:
   }
 
   void TearDown() override {
-    if (FExchanger > 0) StopExchanging();
+    if (FExchanger) StopExchanging();
   }
 
   // The team mate's link beside the device folder, to the victim's settings folder, and
@@ -94,8 +95,8 @@ protected:
     const std::string decoy = Station + "/.Rej1";
     ASSERT_EQ(symlink(Settings.c_str(), decoy.c_str()), 0);
     ASSERT_EQ(lchown(decoy.c_str(), kTeamMate, kTeamMate), 0);
-    FExchanger = ExchangeNamesAs(kTeamMate, Device, decoy);
-    ASSERT_GE(FExchanger, 0);
+    FExchanger = std::make_unique<TNameExchanger>(kTeamMate, Device, decoy);
+    ASSERT_TRUE(FExchanger->Started());
     // Under way before the victim starts: the device folder's name has been the link once.
     bool seen = false;
     for (long i = 0; i < 100000000L && !seen; ++i) {
@@ -106,15 +107,16 @@ protected:
   }
 
   void StopExchanging() {
-    kill(FExchanger, SIGKILL);
-    waitpid(FExchanger, nullptr, 0);
-    FExchanger = -1;
+    FExchanger.reset();
     const std::string decoy = Station + "/.Rej1";
     struct stat st;
     if (lstat(Device.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
       renameat2(AT_FDCWD, Device.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
     unlink(decoy.c_str());
   }
+
+  // The team mate's exchanging, to hold it still for a try.
+  TNameExchanger& TeamMate() { return *FExchanger; }
 
   // Runs Work as the victim, with her settings where the program finds them; what Work
   // returns (empty when all went as it should) comes back.
@@ -144,7 +146,7 @@ protected:
   std::vector<std::string> SettingsBefore;
 
 private:
-  pid_t FExchanger = -1;
+  std::unique_ptr<TNameExchanger> FExchanger;
 };
 
 // One operation of the program on the device folder: "" when it did what it should, or
@@ -369,18 +371,29 @@ TEST_F(UserRace, TheTrashsCopyFromAnotherDiskTakesNothingFromTheSettings) {
   const std::string data = shared + "/share";
   const std::string file = Device + "/CorvantaV3.ini";
   StartExchanging();
+  // Every tenth try meets the names in their places, whatever the scheduler gives the team
+  // mate, so that the copy is certain to run; the others meet the exchanging.
   const std::string said = AsVictim([&]() -> std::string {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
-    int moved = 0;
-    for (int i = 0; i < 200; ++i) {
+    auto move = [&] {
       try {
         WriteFileSafely(file, kFolderIni);
       } catch (const ELinkRefused&) {
+        return false;
+      }
+      return MoveToTrash(file);
+    };
+    for (int i = 0; i < 200; ++i) {
+      if (i % 10 != 9) {
+        move();
         continue;
       }
-      moved += MoveToTrash(file) ? 1 : 0;
+      if (!TeamMate().Pause()) return "the team mate did not stand still";
+      const bool moved = move();
+      TeamMate().Resume();
+      if (!moved) return "not moved while the names stood, try " + std::to_string(i);
     }
-    return moved > 0 ? std::string() : "nothing moved";
+    return std::string();
   });
   StopExchanging();
   EXPECT_EQ(said, "");
