@@ -206,30 +206,62 @@ void ModbusSimulator::SetShortStatus(std::string eightChars, uint32_t value) {
   FStatusValue = value;
 }
 
+namespace {
+
+// Whether Bytes begin with a whole, valid request: what a frame broken off by a silence
+// and the bytes after it make when the silence was only a pause inside the frame.
+bool BeginsWithWholeRequest(const Bytes& b, bool Ascii) {
+  if (Ascii) {
+    auto lf = std::find(b.begin(), b.end(), '\n');
+    Bytes pdu;
+    return !b.empty() && b[0] == ':' && lf != b.end() &&
+           AsciiDecode(b.data(), size_t(lf - b.begin()) + 1, pdu, kMaxAsciiAnswer);
+  }
+  const long len = RequestLength(b);
+  if (len < 0) return b.size() >= 4 && RtuValid(b.data(), b.size());
+  return len > 0 && b.size() >= size_t(len) + 2 && RtuValid(b.data(), size_t(len) + 2);
+}
+
+}  // namespace
+
 void ModbusSimulator::Loop() {
   Bytes buf;
   bool variable = false;  // buf holds a checked request of no fixed length
+  // buf holds what a silence broke off. On a pseudo-terminal a pause inside a frame is the
+  // scheduler's, not the line's, and a loaded machine stretches it past any gap a line
+  // would allow: the broken-off bytes are noise only when the next ones do not complete them.
+  bool broken = false;
   for (;;) {
     pollfd p[2] = {{FMaster, POLLIN, 0}, {FWake[0], POLLIN, 0}};
-    int timeout = buf.empty() ? -1 : variable ? kVariableGapMs : kFrameTimeoutMs;
+    int timeout = buf.empty() || broken ? -1 : variable ? kVariableGapMs : kFrameTimeoutMs;
     int r = ::poll(p, 2, timeout);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || p[1].revents) return;
     const bool ascii = Options().Ascii;
     if (r == 0) {
-      // The line went quiet: what is there is a whole request or noise.
-      if (!ascii && variable) Serve(Bytes(buf.begin(), buf.end() - 2));
-      else {
-        std::lock_guard lock(FMutex);
-        ++FBadFrames;
+      // The line went quiet: what is there is a whole request, or judged with what follows.
+      if (!ascii && variable) {
+        Serve(Bytes(buf.begin(), buf.end() - 2));
+        buf.clear();
+        variable = false;
+      } else {
+        broken = true;
       }
-      buf.clear();
-      variable = false;
       continue;
     }
     uint8_t chunk[4096];
     ssize_t n = ::read(FMaster, chunk, sizeof chunk);
     if (n <= 0) continue;
+    if (broken) {
+      broken = false;
+      Bytes joined = buf;
+      joined.insert(joined.end(), chunk, chunk + n);
+      if (!BeginsWithWholeRequest(joined, ascii)) {
+        std::lock_guard lock(FMutex);
+        ++FBadFrames;
+        buf.clear();
+      }
+    }
     buf.insert(buf.end(), chunk, chunk + n);
     variable = false;
     for (;;) {

@@ -266,3 +266,50 @@ TEST_F(KelvaneTest, AnAnswerThatDripsIsCutOffAndTheLinkLost) {
     EXPECT_EQ(Status("LINK"), "1");
   }
 }
+
+// The simulator takes a request by its bytes: a pause inside a frame (on a pseudo-terminal
+// the scheduler's, which a loaded machine stretches past any gap a line allows) breaks
+// nothing, while bytes that make no frame are counted and the request after them served.
+TEST(ModbusSimulatorFraming, APauseInsideAFrameIsNoNoiseAndNoiseIsCounted) {
+  auto frame = [](Bytes pdu) { return corvanta::mbus::RtuFrame(pdu.data(), pdu.size()); };
+  auto part = [](const Bytes& b, size_t from, size_t to) { return Bytes(b.begin() + from, b.begin() + to); };
+  const Bytes fixed = frame({1, 43, 7});                // a control byte read
+  const Bytes variable = frame({1, 65, 1, 0, 9, 8, 7});  // a file write: no length of its own
+  Bytes spoilt = fixed;
+  spoilt.back() ^= 0xFF;
+  const struct {
+    const char* What;
+    std::vector<Bytes> Pieces;  // written with a pause between them
+    size_t Served;
+    size_t Bad;
+  } cases[] = {
+      {"fixed length, in two pieces", {part(fixed, 0, 2), part(fixed, 2, fixed.size())}, 1, 0},
+      {"no fixed length, in two pieces", {part(variable, 0, 4), part(variable, 4, variable.size())}, 1, 0},
+      {"checksum spoilt", {spoilt}, 0, 1},
+      {"half a frame, then a whole one", {part(fixed, 0, 2), fixed}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    SimDevice dev;
+    ModbusSimulator sim(dev);
+    const int fd = corvanta::serial::Open(sim.SlavePath());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(corvanta::serial::Configure(fd, 115200, 8, corvanta::TParity::None));
+    for (size_t i = 0; i < c.Pieces.size(); ++i) {
+      // Longer than the silence after which the simulator looks at what it has.
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      const Bytes& p = c.Pieces[i];
+      ASSERT_EQ(corvanta::serial::WriteAll(fd, p.data(), p.size(), corvanta::serial::TClock::now() + std::chrono::seconds(5)),
+                p.size());
+    }
+    if (c.Served > 0) {
+      EXPECT_TRUE(sim.WaitForRequests(c.Served, std::chrono::seconds(10)));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sim.BadFrames() < c.Bad && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(sim.Requests().size(), c.Served);
+    EXPECT_EQ(sim.BadFrames(), c.Bad);
+    corvanta::serial::Close(fd);
+  }
+}
