@@ -236,6 +236,18 @@ int32_t TDeviceDef::ConversionFailure(const std::exception& E, const std::string
   return rc::LocalWriteError;
 }
 
+int32_t TDeviceDef::StoreConverted(TComtrade& Rec, std::string& LocalPath, bool Binary, int32_t Result) {
+  try {
+    if (ExtractFileName(LocalPath) == "*")
+      LocalPath = SaveComtradeStdName(Rec, ExtractFilePath(LocalPath), Binary, nullptr);
+    else
+      SaveComtradeWhole(Rec, LocalPath, Binary, nullptr);
+  } catch (const EUnreadableSet&) {
+    return trc::DataFormat;
+  }
+  return Result;
+}
+
 int32_t TDeviceDef::ReadAndConvert(const TReadImage& Read, const TConvertImage& Convert, const std::string& LocalPath,
                                    std::string& ErrStr) {
   std::string image;

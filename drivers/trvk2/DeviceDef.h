@@ -23,6 +23,7 @@
 
 namespace corvanta {
 
+class TComtrade;
 class TLhXMLNode;
 class TXLangGroup;
 class TTrvkFtp;
@@ -154,6 +155,12 @@ public:
   // (full, read-only) is the local write error naming the folder, so that the host says
   // it once and asks again when there is room; nothing of the set stays behind.
   static int32_t ConversionFailure(const std::exception& E, const std::string& LocalPath, std::string& ErrStr);
+  // Stores a converted recording at LocalPath, where "*" as the name asks for the standard
+  // name (recordings triggered in the same millisecond keep apart under its free
+  // variants), and gives the file stored back in it. Result, the conversion's own code,
+  // comes back, or trc::DataFormat for a recording too damaged for a set that reads back,
+  // which leaves no files.
+  static int32_t StoreConverted(TComtrade& Rec, std::string& LocalPath, bool Binary, int32_t Result);
   // A recording read with Read and converted with Convert, whose Confirm reads it once
   // more when it finds it damaged: the same bytes again are the device's own damage,
   // other bytes a read spoilt on the way. A second read that failed gives its code.

@@ -5,9 +5,11 @@
 // that do not fit together.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "BinRecord.h"
+#include "PublicDef.h"
 #include "TvkBlocks.h"
 
 namespace corvanta {
@@ -32,5 +34,22 @@ inline bool ChannelBlocksWhole(std::string_view Blocks, size_t BlockHead, uint32
   }
   return blocks > 0;
 }
+
+// A damaged recording is answered as such only when Confirm (if given) finds the device
+// gives the same bytes again; otherwise they were spoilt on the way (rc::BadCrc) and
+// nothing is saved. The device is asked once, whatever damage shows first.
+class TDamageVerdict {
+public:
+  explicit TDamageVerdict(const std::function<bool()>& Confirm) : FConfirm(Confirm) {}
+  // The code a conversion answers for damage of the kind Code.
+  int32_t operator()(int32_t Code) {
+    if (FConfirm && FAsked == 0) FAsked = FConfirm() ? 1 : 2;
+    return FAsked == 2 ? int32_t(rc::BadCrc) : Code;
+  }
+
+private:
+  const std::function<bool()>& FConfirm;
+  int FAsked = 0;  // 1: the same bytes again, 2: others
+};
 
 }  // namespace corvanta

@@ -88,14 +88,7 @@ int32_t ReadBlocks(TBinCursor& In, bool Big, size_t N, TComtrade& Rec) {
 
 int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPath, bool HasText, bool Binary,
                                     const std::function<bool()>& Confirm) {
-  // A damaged recording is answered as such only when Confirm (if given) finds the device
-  // gives the same bytes again; otherwise they were spoilt on the way and nothing is saved.
-  // The device is asked once.
-  int asked = 0;  // 1: the same bytes again, 2: others
-  auto damaged = [&](int32_t Code) {
-    if (Confirm && asked == 0) asked = Confirm() ? 1 : 2;
-    return asked == 2 ? int32_t(rc::BadCrc) : Code;
-  };
+  TDamageVerdict damaged(Confirm);
   TBinCursor in(Strm);
   std::string_view b;
   if (HasText && (!in.Read(kFormatTextSize, b) ||
@@ -141,18 +134,7 @@ int32_t TDeviceV2Func::ConvertImage(std::string_view Strm, std::string& LocalPat
   const int32_t result = ReadBlocks(in, big, size_t(n), rec);
   if (result != 0 && damaged(result) != result) return rc::BadCrc;
   tvk::MakeSampleArrays(rec, int32_t(n));
-  // "*" asks for the standard name; recordings triggered in the same millisecond keep
-  // apart under its free variants. A recording too damaged for a set that reads back
-  // leaves no files.
-  try {
-    if (ExtractFileName(LocalPath) == "*")
-      LocalPath = SaveComtradeStdName(rec, ExtractFilePath(LocalPath), Binary, nullptr);
-    else
-      SaveComtradeWhole(rec, LocalPath, Binary, nullptr);
-  } catch (const EUnreadableSet&) {
-    return trc::DataFormat;
-  }
-  return result;
+  return StoreConverted(rec, LocalPath, Binary, result);
 }
 
 int32_t TDeviceV2Func::ConvertRecord(std::string& Strm, std::string& FileName, bool Binary) {

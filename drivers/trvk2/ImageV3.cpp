@@ -170,14 +170,7 @@ std::string TDeviceV3Func::TriggerCauseText(uint16_t Code, uint32_t Param, const
 
 int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& FileName, bool HasTextHeader,
                                           bool Binary, const std::function<bool()>& Confirm) {
-  // A damaged recording is answered as such only when Confirm (if given) finds the device
-  // gives the same bytes again; otherwise they were spoilt on the way and nothing is saved.
-  // The device is asked once.
-  int asked = 0;  // 1: the same bytes again, 2: others
-  auto damaged = [&](int32_t Code) {
-    if (Confirm && asked == 0) asked = Confirm() ? 1 : 2;
-    return asked == 2 ? int32_t(rc::BadCrc) : Code;
-  };
+  TDamageVerdict damaged(Confirm);
   TBinCursor in(Strm);
   std::string_view b;
   if (HasTextHeader && (!in.Read(kTextHeader.size(), b) || b != kTextHeader)) return damaged(trc::DataFormat);
@@ -217,18 +210,7 @@ int32_t TDeviceV3Func::ConvertV3Recording(std::string_view Strm, std::string& Fi
   tvk::MakeSampleArrays(rec, int32_t(n));
   rec.RecAttribs.TrigSrcDescr = TriggerCauseText(h.U16(162), h.U32(164), &names);
   rec.RecAttribs.ID = int32_t(number);
-  // "*" asks for the standard name; recordings triggered in the same millisecond keep
-  // apart under its free variants. A recording too damaged for a set that reads back
-  // leaves no files.
-  try {
-    if (ExtractFileName(FileName) == "*")
-      FileName = SaveComtradeStdName(rec, ExtractFilePath(FileName), Binary, nullptr);
-    else
-      SaveComtradeWhole(rec, FileName, Binary, nullptr);
-  } catch (const EUnreadableSet&) {
-    return trc::DataFormat;
-  }
-  return result;
+  return StoreConverted(rec, FileName, Binary, result);
 }
 
 int32_t TDeviceV3Func::ReadRecTable(std::vector<TRecEntry>& Table) {
