@@ -2,7 +2,7 @@
 // Every message box, input box, file, folder, font and colour dialog, and every modal
 // show of the program's own dialogs goes through DialogService(); no widget calls
 // QMessageBox, QFileDialog or QDialog::exec itself. The program runs with
-// TQtDialogService; a test installs a TScriptedDialogService (ScriptedDialogService.h)
+// TQtDialogService; a test installs a TScriptedDialogService (testing/ScriptedDialogService.h)
 // with TScopedDialogService and scripts the answers.
 //
 //   if (DialogService().MessageDlg(text, caption, mtConfirmation, mbYesNo) == mrYes) ...
