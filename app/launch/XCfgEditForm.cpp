@@ -192,8 +192,8 @@ TXCfgEditForm::TXCfgEditForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   // A screen reader toggles the view's button (checking its action) without clicking it:
   // a view checked so is shown as a click shows it; the buttons then show the view.
   const std::pair<QAction*, TViewStyle> views[] = {{ViewAsFormAct, vsForm}, {ViewAsDataSheetAct, vsDataSheet}};
-  for (const auto& [action, style] : views)
-    connect(action, &QAction::toggled, this, [this, style](bool On) {
+  for (const auto& view : views)
+    connect(view.first, &QAction::toggled, this, [this, style = view.second](bool On) {
       if (On && FBox->ViewStyle() != style) FBox->SetViewStyle(style);
       UpdateActions();
     });
