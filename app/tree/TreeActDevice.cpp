@@ -868,7 +868,9 @@ TJobOutcome TVCLDevice::OutcomeOf(uint32_t Msg, const TDoObject& Job) {
   o.Connected = o.Code != 0 && o.Code != rc::CmmNotOpen && o.Kind != TJobKind::Open && IsConnected();
   o.OnLine = OnLine;
   o.Download = {Job.Contener, Job.RemoteName, Job.LocalName, Job.Binary};
-  if (o.Kind == TJobKind::Other && Job.GetCode() == cmMEASURE_GETDATA) o.Kind = TJobKind::Measure;
+  // A measurement window reads its definition, then its values, as often as it shows them.
+  if (o.Kind == TJobKind::Other && (Job.GetCode() == cmMEASURE_GETDATA || Job.GetCode() == cmMEASURE_GETDEF))
+    o.Kind = TJobKind::Measure;
   if (o.Code == 0) {
     const TDeviceSettings settings = Settings();
     o.Polls = OnLine && (settings.DeviceMonitor || FStatusShown);

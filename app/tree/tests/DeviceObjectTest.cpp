@@ -833,3 +833,24 @@ TEST_F(DeviceObjectTest, APlantedLockIsSaidWithWhoMadeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A measurement window reads its definition and its values as often as it shows them,
+// also while the recorder is down: their failure is said once for its code, whatever the
+// text, not at every read.
+TEST_F(DeviceObjectTest, AMeasurementWindowsFailingReadsAreSaidOncePerCode) {
+  TVCLDevice* device = MakeDevice("D22", "FAKE", "FTCP;127.0.0.1;1");
+  const TDoTarget window = MakeDoTarget(device->GetWnd() + 1000, 1333);
+  for (int i = 0; i < 20; ++i)
+    for (const int32_t code : {17, 10060}) {
+      auto job = std::make_unique<TDoObject>(window, TCmdBldr::CommandText(i % 2 ? cmMEASURE_GETDATA : cmMEASURE_GETDEF),
+                                             "Odczyt pomiarów");
+      job->ResultCode = code;
+      job->SetErrStr("no answer " + std::to_string(i));  // a text that differs at each read
+      Deliver(*device, 1333, *job);
+    }
+  EXPECT_EQ(Pane.CountContaining("D22: Odczyt pomiarów - "), 2) << Pane.Text();
+}
+
+}  // namespace
