@@ -23,6 +23,7 @@
 #include "IniFile.h"
 #include "LinkRefusal.h"
 #include "ModuleVersions.h"
+#include "PublicDef.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -409,6 +410,9 @@ std::string BildRzkFileName(TDateTime Tm) {
 
 int StorageErrorOf(const std::exception& E) {
   int code = 0;
+  // Another user's link where the set goes: a refusal of this computer's, not a fault of
+  // the recording.
+  if (dynamic_cast<const ELinkRefused*>(&E)) return ELOOP;
   if (const auto* f = dynamic_cast<const EFileError*>(&E)) code = f->Code;
   else if (const auto* s = dynamic_cast<const fs::filesystem_error*>(&E)) code = s->code().value();
   switch (code) {
@@ -417,9 +421,14 @@ int StorageErrorOf(const std::exception& E) {
     case EROFS:
     case EACCES:
     case EPERM:
+    case EISDIR:
     case EFBIG: return code;
     default: return 0;
   }
+}
+
+int32_t StorageCodeOf(int StorageError) {
+  return StorageError == ELOOP || StorageError == EISDIR ? rc::LocalRefused : rc::LocalWriteError;
 }
 
 namespace {
@@ -457,6 +466,10 @@ bool Konwer(const std::string& FileName, bool BinMode, bool DoStdName, const TMs
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;
     return true;
+  } catch (const ELinkRefused& e) {
+    ErrTxt = LinkRefusedText(e);
+    if (StorageError) *StorageError = StorageErrorOf(e);
+    return false;
   } catch (const std::exception& e) {
     ErrTxt = e.what();  // the download stays as it was
     if (StorageError) *StorageError = StorageErrorOf(e);

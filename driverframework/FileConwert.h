@@ -44,6 +44,9 @@ bool KonwerArrivingComtrade(const std::string& FileName, bool BinMode, bool DoSt
 // over quota, read-only, not writable), else 0: such a failure says nothing against
 // the recording being written.
 int StorageErrorOf(const std::exception& E);
+// The drivers' code of such a failure: rc::LocalRefused where another user's link or a
+// folder took the name (ELOOP, EISDIR), else rc::LocalWriteError.
+int32_t StorageCodeOf(int StorageError);
 
 // A set that the suite's own reader refuses once written: nothing of it is kept.
 class EUnreadableSet : public Exception {

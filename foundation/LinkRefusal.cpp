@@ -15,6 +15,7 @@ void InitLinkRefusal() {
       {"TXT_NothingWritten", "nic nie zostanie przez nie zapisane"},
       {"TXT_NothingRead", "nic nie zostanie przez nie odczytane"},
       {"TXT_NotTheLock", "jest dowiązaniem lub plikiem o kilku nazwach; nie służy jako blokada folderu"},
+      {"TXT_NameOwner", "właściciel: użytkownik"},
   });
 }
 
@@ -27,9 +28,12 @@ std::string LinkRefusedText(const ELinkRefused& E) {
   return text + "; " + LangText(kGroup, E.Reading ? "TXT_NothingRead" : "TXT_NothingWritten");
 }
 
-std::string LockRefusedText(const std::string& File) {
+std::string LockRefusedText(const std::string& File, unsigned Owner) {
   InitLinkRefusal();
-  return "\"" + File + "\" " + LangText(kGroup, "TXT_NotTheLock");
+  std::string text = "\"" + File + "\" " + LangText(kGroup, "TXT_NotTheLock");
+  // Another user's name in the folder is that user's doing, not the disk's.
+  if (!IsOwnLinkOwner(Owner)) text += " (" + LangText(kGroup, "TXT_NameOwner") + " " + std::to_string(Owner) + ")";
+  return text;
 }
 
 }  // namespace corvanta

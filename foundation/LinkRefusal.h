@@ -10,7 +10,8 @@ namespace corvanta {
 void InitLinkRefusal();
 // "<path>" is a link [made by user N]; nothing is written (or read) through it.
 std::string LinkRefusedText(const ELinkRefused& E);
-// "<file>" is a link or a file of several names; it is not used as the folder's lock.
-std::string LockRefusedText(const std::string& File);
+// "<file>" is a link or a file of several names; it is not used as the folder's lock
+// [(owner: user N)], Owner being the user who made that name.
+std::string LockRefusedText(const std::string& File, unsigned Owner);
 
 }  // namespace corvanta

@@ -158,6 +158,7 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
   FOwner.clear();
   FError = 0;
   FWhy.clear();
+  FWhyOwner = 0;
   // The name may change hands while it is looked at (a holder taking the file over):
   // looked at again a few times, then taken as held.
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -175,8 +176,13 @@ bool TFolderLock::TryLock(const std::string& File, bool Sign) {
     int fd = OpenFileInPlaceAt(dir, place.Name);
     if (fd < 0) {
       FError = errno;
-      if (FError == ELOOP)
-        FWhy = "\"" + File + "\" is a link or a file of several names; it is not used as the folder's lock";
+      if (FError == ELOOP) {
+        // Named with who made it: the name judged is the one in the folder reached.
+        struct stat st;
+        FWhyOwner = fstatat(dir, place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_uid : geteuid();
+        FWhy = "\"" + File + "\" is a link or a file of several names; it is not used as the folder's lock" +
+               (FWhyOwner == geteuid() ? std::string() : " (owner: user " + std::to_string(FWhyOwner) + ")");
+      }
       return false;
     }
     const bool locked = LockOf(fd);

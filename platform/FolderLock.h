@@ -35,6 +35,8 @@ public:
   // Why the lock file was refused (a link or a file of several names stands there),
   // naming it; empty otherwise. The folder must then not be written.
   const std::string& Why() const { return FWhy; }
+  // The user who made the name Why() refuses: another user's doing, not the disk's.
+  unsigned WhyOwner() const { return FWhyOwner; }
 
   // What the lock file of a holder of this process says.
   static std::string OwnText();
@@ -44,6 +46,7 @@ private:
   std::string FOwner;
   int FError = 0;
   std::string FWhy;
+  unsigned FWhyOwner = 0;
 };
 
 }  // namespace corvanta

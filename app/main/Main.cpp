@@ -1605,7 +1605,9 @@ void TMainForm::ActOnFoundDevice(int Row) {
     FDevTree->RefreshImages();
     RefreshDeviceStates();
   } else if (verdict.Kind == TFoundKind::Connect) {
-    verdict.Device->Connect();
+    // Connected as the tree's command connects: kept on line, so the status poll and the
+    // scan follow it.
+    verdict.Device->SetOnLine(true);
   }
   DiscoveryWindow().SetVerdict(Row, JudgeFoundDevice(found));
 }

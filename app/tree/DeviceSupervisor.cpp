@@ -28,14 +28,13 @@ TAckAnswer AckAnswer(int32_t Code) {
 
 void TDeviceSupervisor::Worked(TLinkActions& Actions) {
   FRetry.Worked();
-  FLostSteps.clear();
   FLinkLossSaid = false;
   FReopenSaid = false;
   Actions.PauseOver = true;
 }
 
 void TDeviceSupervisor::UserChose() {
-  FOpenFailure.clear();
+  FOpenFailures.clear();
   TLinkActions ignored;
   Worked(ignored);
 }
@@ -69,7 +68,7 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
   const bool resumedAgain = download && KeepForResume(Job);
   // A disk that refused a download has a line of its own, said once. A failure that
   // ended the connection: the device is opened again, after a pause while it keeps failing.
-  const bool diskRefused = download && Job.Code == rc::LocalWriteError;
+  const bool diskRefused = download && (Job.Code == rc::LocalWriteError || Job.Code == rc::LocalRefused);
   // The acknowledgement the device object asks for after its download: a device that
   // keeps none, or a recording that needs none, answered and failed nothing.
   const TAckAnswer ack =
@@ -88,19 +87,19 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
     if (lost) {
       FLinkLossSaid = true;
       FOpened = false;
-      FLostSteps.insert(Job.Command);
     }
     if (lost || opening) {
       FRetry.LinkFailed(opening);
       FPauseReason = Job.ErrText;
     }
-  } else if (FOpened && FLostSteps.count(Job.Command)) {
-    // A step that lost the link answers now: a device that spoils an answer now and
-    // then, not one whose link breaks at the same point every time.
+  } else if (CompletesWork(Job)) {
+    // A device that spoils an answer now and then gets through a connection's work
+    // between its glitches; a link that breaks on every connection, wherever, does not.
     Worked(a);
   }
   if (opening && Job.Code == 0 && !FCloseQueued) {
-    FOpenFailure.clear();
+    FOpenFailures.clear();
+    FRound = {};
     FOpened = true;
     FRetry.Opened();
     a.PauseOver = true;  // connected: the poll and the scan run again
@@ -116,6 +115,14 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
   }
   if (Job.Code == 0) FScanFailures.erase(Job.Kind);
   return a;
+}
+
+bool TDeviceSupervisor::CompletesWork(const TJobOutcome& Job) {
+  if (!FOpened || FRound.Done || Job.Kind == TJobKind::Open || Job.Kind == TJobKind::Close) return false;
+  FRound.Status = FRound.Status || Job.Kind == TJobKind::Status;
+  FRound.List = FRound.List || Job.Kind == TJobKind::RecList;
+  FRound.Done = (FRound.Status || !Job.Polls) && (FRound.List || !Job.Scans) && !Job.OwnWorkQueued;
+  return FRound.Done;
 }
 
 bool TDeviceSupervisor::AlreadySaid(const TJobOutcome& Job, bool Lost, bool SaidElsewhere) {
@@ -141,10 +148,12 @@ bool TDeviceSupervisor::KeepForResume(const TJobOutcome& Job) {
 bool TDeviceSupervisor::OwnDownloadFailed(const TJobOutcome& Job, bool Lost, TLinkActions& Actions) {
   // Not tried at all (no connection), stopped by the user, or a disk that took no file:
   // nothing against the recording.
-  if (Job.Code == rc::CmmNotOpen || Job.Code == rc::Aborted || Job.Code == rc::LocalWriteError || Job.Cancelled)
+  if (Job.Code == rc::CmmNotOpen || Job.Code == rc::Aborted || Job.Code == rc::LocalWriteError ||
+      Job.Code == rc::LocalRefused || Job.Cancelled)
     return false;
   const std::string& remote = Job.Download.Remote;
-  switch (FRetry.DownloadFailed(remote, Lost)) {
+  // How it failed: the code and the driver's words, which name the file and the place.
+  switch (FRetry.DownloadFailed(remote, Lost, std::to_string(Job.Code) + " " + Job.ErrText)) {
     case TLinkRetry::TFailure::First: return false;
     case TLinkRetry::TFailure::GivenUp:
       Actions.GivenUp = remote;
@@ -158,29 +167,27 @@ bool TDeviceSupervisor::SaidWhileUnreachable(const TJobOutcome& Job, bool Lost) 
   // The device's own jobs (the scan's list reads and downloads, the status poll) queued
   // behind an opening that failed or a lost connection, or losing it again before the
   // device worked once more: the first line said why.
-  const bool own = Job.Kind == TJobKind::RecList || Job.Kind == TJobKind::RecRead || Job.Kind == TJobKind::Status;
+  // A measurement window's reads go on as the poll does.
+  const bool own = Job.Kind == TJobKind::RecList || Job.Kind == TJobKind::RecRead || Job.Kind == TJobKind::Status ||
+                   Job.Kind == TJobKind::Measure;
   if (!own) return false;
-  if (Job.Code == rc::CmmNotOpen) return !FOpenFailure.empty() || FLinkLossSaid;
+  if (Job.Code == rc::CmmNotOpen) return !FOpenFailures.empty() || FLinkLossSaid;
   return Lost && FLinkLossSaid;
 }
 
 bool TDeviceSupervisor::NewScanFailure(const TJobOutcome& Job) {
   // The status and the recordings list are read every few seconds while the device is
-  // online: a failure that stays (a card port that cannot be reached) is said once.
-  if (Job.Kind != TJobKind::RecList && Job.Kind != TJobKind::Status) return true;
-  std::string failure = std::to_string(Job.Code) + " " + Job.ErrText;
-  std::string& last = FScanFailures[Job.Kind];
-  if (failure == last) return false;
-  last = std::move(failure);
-  return true;
+  // online, the measurements as often as a window shows them: a failure that stays (a
+  // card port that cannot be reached, a recorder that is down) is said once for each
+  // code, until the read answers again.
+  if (Job.Kind != TJobKind::RecList && Job.Kind != TJobKind::Status && Job.Kind != TJobKind::Measure) return true;
+  return FScanFailures[Job.Kind].insert(Job.Code).second;
 }
 
 bool TDeviceSupervisor::NewOpenFailure(const TJobOutcome& Job) {
-  // A device that cannot be reached is tried every second: its line says so once.
-  std::string failure = std::to_string(Job.Code) + " " + Job.ErrText;
-  if (failure == FOpenFailure) return false;
-  FOpenFailure = std::move(failure);
-  return true;
+  // A device that cannot be reached is tried every second: its line says so once for
+  // each code, whatever its text (a device's own text may come spoilt).
+  return FOpenFailures.insert(Job.Code).second;
 }
 
 TResumed TDeviceSupervisor::Resume(const std::function<std::string(const TDownload&)>& Queue) {

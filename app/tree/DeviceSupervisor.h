@@ -7,12 +7,20 @@
 // again, give up); the pause itself and the recordings' tries are its TLinkRetry's.
 // No windows and no device: a test runs it on a clock of its own.
 //
-// Said once: a failed opening that fails the same way as the last one; the failures of
-// the device's own reads and downloads while it cannot be reached, once the first line
-// said why; a status or list read that fails the same way as last time; the opening
-// after a failure, until the device works again (a download completes, a step that lost
-// the link answers on a later connection, a connection holds for the longest pause, or
-// the user switches it on or off line).
+// Said once: a failed opening with the code of one said before; the failures of the
+// device's own reads and downloads while it cannot be reached, once the first line said
+// why; a status, list or measurement read with a code said since it last answered (a
+// device's own text may come spoilt, so the code alone tells one cause from another);
+// the opening after a failure, until the device works again (a download completes, a
+// connection completes its work, a connection holds for the longest pause, or the user
+// switches it on or off line).
+//
+// A connection completes its work when, without losing the link, it answered what the
+// device object asks of every connection (a status read while the status is polled, a
+// list read while the device is scanned) and nothing of its own is left queued (the
+// list reads and the downloads they started). A link that breaks somewhere on every
+// connection, at the same step or not, never does: its pause grows and its losses after
+// the first are not said.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,8 +33,8 @@
 namespace corvanta {
 
 // Which job a reply is of, as far as the link is concerned. RecAck: a recording marked
-// as read in the device (REC_ACK).
-enum class TJobKind { Open, Close, Status, RecList, RecRead, RecAck, Other };
+// as read in the device (REC_ACK); Measure: a measurement window's periodic read.
+enum class TJobKind { Open, Close, Status, RecList, RecRead, RecAck, Measure, Other };
 
 // How a device answered a recording's acknowledgement: done, not a thing it has (the
 // relay knows no such command; a recorder's function or shell command that is not
@@ -53,6 +61,11 @@ struct TJobOutcome {
   bool Connected = false;        // the driver reports the device connected after a failure
   bool OnLine = false;           // the device is to be kept connected
   TDownload Download;            // of a download
+  // What every connection is asked (a status read, a list read), and whether the device
+  // object's own list reads or downloads are still queued after this job.
+  bool Polls = false;
+  bool Scans = false;
+  bool OwnWorkQueued = false;
 };
 
 // What the device object does about an outcome, in this order.
@@ -107,6 +120,9 @@ public:
   bool GiveUpForGood(const std::string& Remote) { return FRetry.GiveUpForGood(Remote); }
   // A download of Remote completed: true when it had been given up.
   bool DownloadCompleted(const std::string& Remote) { return FRetry.DownloadCompleted(Remote); }
+  // Whether Remote, given up, failed every try the same way (file, place and code): a
+  // recording the device holds so, where a link that spoils answers fails it otherwise.
+  bool FailedAlike(const std::string& Remote) const { return FRetry.FailedAlike(Remote); }
 
   // ---- a finished job
   TLinkActions Finished(const TJobOutcome& Job);
@@ -126,18 +142,23 @@ private:
   bool SaidWhileUnreachable(const TJobOutcome& Job, bool Lost) const;
   bool NewScanFailure(const TJobOutcome& Job);
   bool NewOpenFailure(const TJobOutcome& Job);
+  // A successful job on an open connection: whether the connection completed its work.
+  bool CompletesWork(const TJobOutcome& Job);
 
   // Before the rest: a completed download or a long hold resets it.
   TLinkRetry FRetry;
-  std::string FOpenFailure;    // code and text of the last failed opening; empty once open
+  std::set<int32_t> FOpenFailures;  // codes of the failed openings said; empty once open
   std::string FPauseReason;    // the text of the last lost link or failed opening
-  std::set<std::string> FLostSteps;  // commands that lost the link since the device last worked
+  // What the connection open now has answered, and whether it completed its work.
+  struct {
+    bool Status = false, List = false, Done = false;
+  } FRound;
   bool FOpened = false;        // an opening succeeded and no close or lost connection came since
   bool FCloseQueued = false;   // a close is on its way
   bool FNoAckSaid = false;     // the device was found to keep no acknowledgement
   bool FLinkLossSaid = false;  // a line said the connection was lost; until the device works again
   bool FReopenSaid = false;    // an opening after a failure was said; the next ones are not
-  std::map<TJobKind, std::string> FScanFailures;  // the last failure of each periodic read
+  std::map<TJobKind, std::set<int32_t>> FScanFailures;  // codes said of each periodic read since it answered
   // Downloads broken off by a lost connection: those waiting for the next opening (by
   // command text), those queued again and not yet answered, and how often they were.
   struct TKept {

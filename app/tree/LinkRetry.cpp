@@ -68,7 +68,8 @@ void TLinkRetry::Worked() {
   FLinkBlamed.clear();
 }
 
-TLinkRetry::TFailure TLinkRetry::DownloadFailed(const std::string& Remote, bool Lost) {
+TLinkRetry::TFailure TLinkRetry::DownloadFailed(const std::string& Remote, bool Lost, const std::string& Way) {
+  if (!(Lost && FBlaming && !GivenUp.count(Remote))) FWays[Remote].insert(Way);
   if (GivenUp.count(Remote)) {
     // A try after the pause: given up again after as many tries, without a word more.
     if (++FTries[Remote] >= kGiveUpTries) {
@@ -91,6 +92,8 @@ TLinkRetry::TFailure TLinkRetry::DownloadFailed(const std::string& Remote, bool 
 bool TLinkRetry::DownloadCompleted(const std::string& Remote) {
   const bool given = GivenUp.erase(Remote) > 0;
   FGivenUpAt.erase(Remote);
+  FWays.erase(Remote);
+  FAlike.erase(Remote);
   FForGood.erase(Remote);
   FTries.erase(Remote);
   Worked();
@@ -99,6 +102,10 @@ bool TLinkRetry::DownloadCompleted(const std::string& Remote) {
 
 void TLinkRetry::GiveUp(const std::string& Remote) {
   GivenUp.insert(Remote);
+  const auto ways = FWays.find(Remote);
+  if (ways != FWays.end() && ways->second.size() == 1) FAlike.insert(Remote);
+  else FAlike.erase(Remote);
+  FWays.erase(Remote);
   FTries.erase(Remote);
   FGivenUpAt[Remote] = Now();
 }
@@ -113,6 +120,8 @@ void TLinkRetry::Forget(const std::string& Remote) {
   FGivenUpAt.erase(Remote);
   FForGood.erase(Remote);
   FTries.erase(Remote);
+  FWays.erase(Remote);
+  FAlike.erase(Remote);
   FLinkBlamed.erase(Remote);
 }
 

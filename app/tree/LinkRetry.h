@@ -23,6 +23,8 @@
 //   has passed since, whatever made it fail: the time its line promised.
 // - A recording given up for good (the device holds it damaged) is not fetched again
 //   however long it waits, until the user asks for it or a download of it completes.
+//   Only one whose tries all failed the same way may be: tries that fail differently
+//   met a link that spoils answers, and the recording is tried again as any other.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,8 +77,11 @@ public:
     GivenUp,     // given up now: say it once, with the time of the next try
     LinkAtFault  // not held against the recording
   };
-  // A download of Remote failed; Lost: it lost the link.
-  TFailure DownloadFailed(const std::string& Remote, bool Lost);
+  // A download of Remote failed; Lost: it lost the link. Way: how it failed (code, file
+  // and place), compared between the tries.
+  TFailure DownloadFailed(const std::string& Remote, bool Lost, const std::string& Way = {});
+  // Whether Remote, given up, failed each of the tries that gave it up the same way.
+  bool FailedAlike(const std::string& Remote) const { return FAlike.count(Remote) > 0; }
   // A download of Remote completed: the device works. True when Remote had been given up.
   bool DownloadCompleted(const std::string& Remote);
   // The device works (a download completed, a connection held): the pause starts afresh.
@@ -121,6 +126,8 @@ private:
   bool FBlaming = false;     // a recording was given up since the device last worked
   std::set<std::string> FLinkBlamed;  // recordings whose failure since was the link's
   std::map<std::string, int> FTries;  // failed tries by remote name
+  std::map<std::string, std::set<std::string>> FWays;  // how those tries failed
+  std::set<std::string> FAlike;  // given up after tries that all failed the same way
   std::map<std::string, uint32_t> FGivenUpAt;  // the tick each was given up at
   std::set<std::string> FForGood;              // given up for good, also in GivenUp
 };

@@ -18,6 +18,7 @@
 #include "Language.h"
 #include "LinkRefusal.h"
 #include "PaneMarkup.h"
+#include "PipeWrite.h"
 #include "PublicDef.h"
 #include "ReplyDocument.h"
 #include "SafeFile.h"
@@ -338,6 +339,12 @@ namespace {
 bool HoldsRecordings(const TContener* C) { return C && C->Def.ContenerType == contCOMTRADE; }
 }  // namespace
 
+bool TVCLDevice::HoldsAnyRecordings() const {
+  for (size_t i = 0; i < FConteners.Count(); ++i)
+    if (HoldsRecordings(FConteners.GetItem(i))) return true;
+  return false;
+}
+
 void TVCLDevice::Scan() {
   if (!OnLine) return;
   Connect();
@@ -350,9 +357,8 @@ void TVCLDevice::Scan() {
 
 void TVCLDevice::WritePipe(const std::string& Text) const {
   if (FPipeHandle == -1) return;
-  const std::string bytes = Utf8ToCp1250(Text);
-  ssize_t n = write(static_cast<int>(FPipeHandle), bytes.data(), bytes.size());
-  (void)n;  // a pane that cannot take the line loses it, nothing more
+  // A pane that cannot take the line loses it, nothing more.
+  WriteToPipe(static_cast<int>(FPipeHandle), Utf8ToCp1250(Text));
 }
 
 void TVCLDevice::WritePipe(const TPaneMessage& Message) const { WritePipe(PaneLine(Message, TLineEnd::LineFeed)); }
@@ -698,6 +704,9 @@ bool TVCLDevice::MakeDownloadFolder(const std::string& Folder) {
   try {
     MakeFolders(Folder);
     return true;
+  } catch (const ELinkRefused& e) {
+    SayStorage(LinkRefusedText(e));
+    return false;
   } catch (const EFileError& e) {
     SayStorage(ErrnoText(e.Code));
     return false;
@@ -740,7 +749,7 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
   const bool free = FFolderLock.TryLock(GetPath() + kFolderLockName, Keep);
   // A link planted where the lock file goes: nothing is written to the folder then.
   if (!FFolderLock.Why().empty()) {
-    SayStorage(LockRefusedText(GetPath() + kFolderLockName));
+    SayStorage(LockRefusedText(GetPath() + kFolderLockName, FFolderLock.WhyOwner()));
     return false;
   }
   // A folder that takes no lock file takes no other file either: the disk checks say why.
@@ -792,6 +801,9 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const std::string& remote = Job.RemoteName;
   FReading.Answered(contener, remote);
   if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
+  // Another user's link or a folder took the name: said as this computer's refusal,
+  // in the driver's words that name it, and fetched again by the next scan.
+  if (Job.ResultCode == rc::LocalRefused) return SayStorage(PaneTrimMarkers(Job.GetErrStr()));
   // A failed download is counted in the common handling: a lost connection or a spoiled
   // answer is no broken recording, and a recording is skipped only once given up.
   if (Job.ResultCode != 0) return;
@@ -856,6 +868,15 @@ TJobOutcome TVCLDevice::OutcomeOf(uint32_t Msg, const TDoObject& Job) {
   o.Connected = o.Code != 0 && o.Code != rc::CmmNotOpen && o.Kind != TJobKind::Open && IsConnected();
   o.OnLine = OnLine;
   o.Download = {Job.Contener, Job.RemoteName, Job.LocalName, Job.Binary};
+  // A measurement window reads its definition, then its values, as often as it shows them.
+  if (o.Kind == TJobKind::Other && (Job.GetCode() == cmMEASURE_GETDATA || Job.GetCode() == cmMEASURE_GETDEF))
+    o.Kind = TJobKind::Measure;
+  if (o.Code == 0) {
+    const TDeviceSettings settings = Settings();
+    o.Polls = OnLine && (settings.DeviceMonitor || FStatusShown);
+    o.Scans = OnLine && settings.ScanFlag && HoldsAnyRecordings();
+    o.OwnWorkQueued = FOwnReads.Queued > FOwnReads.Answered || FThread->HasJob(cmREC_READLIST);
+  }
   return o;
 }
 
@@ -875,10 +896,14 @@ void TVCLDevice::CarryOut(const TLinkActions& Actions, const TDoObject& Job) {
 bool TVCLDevice::GivenUpAsDamaged(const TDoObject& Job) {
   if (Job.GetCode() != cmREC_READ || Job.ResultCode == 0 || Job.Target.Window != GetWnd()) return false;
   // A damaged recording is tried as often as any other failure before it is given up (a
-  // spoiled answer may read so once); given up, the driver says whether the device holds
-  // it damaged, and a damaged one stays so, whenever it is listed again.
+  // spoiled answer may read so once); given up after tries that all failed the same way,
+  // the driver says whether the device holds it damaged, and a damaged one stays so,
+  // whenever it is listed again. Tries that failed differently met a link that spoils
+  // answers: the recording waits and is tried again as any other given up.
   const std::string& remote = Job.RemoteName;
-  if (!FSupervisor.Retry().GivenUp.count(remote) || !FThread->IsRecordingCorrupted(Job.ResultCode)) return false;
+  if (!FSupervisor.Retry().GivenUp.count(remote) || !FSupervisor.FailedAlike(remote) ||
+      !FThread->IsRecordingCorrupted(Job.ResultCode))
+    return false;
   if (FSupervisor.GiveUpForGood(remote))
     WritePipe(PaneErrorLine(FDescription.Name, TreeActText("TXT_RecordingDamaged") + ": " + remote + " (" +
                                                    PaneTrimMarkers(Job.GetErrStr()) + ")"));

@@ -568,6 +568,8 @@ private:
   // Whether the recording of Rank among the list's items named Name is on disk.
   bool HasStoredVariant(const std::string& Contener, const std::string& Name, int Rank);
   bool ReadQueued(const std::string& Contener, const std::string& RemoteName) const;
+  // Whether the scan has a container of recordings to list.
+  bool HoldsAnyRecordings() const;
   // What a finished job tells the link's policy; Msg is the reply it came as.
   TJobOutcome OutcomeOf(uint32_t Msg, const TDoObject& Job);
   // Carries out what the policy answered about Job.

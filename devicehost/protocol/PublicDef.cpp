@@ -20,7 +20,7 @@ std::string_view PermissionToStr(TPermission P) {
   return P < PermissionCount ? TPermissionName[P] : TPermissionName[prmNOPERM];
 }
 
-const TPublicErrItem PublicErrTable[38] = {
+const TPublicErrItem PublicErrTable[39] = {
     {0, "TX001", "Ok."},
     {101, "TX002", "Funkcja nie zaimplementowana (w pliku *.cmm.)"},
     {106, "TX003", "Brak parametrów drivera komunikacyjnego"},
@@ -60,6 +60,9 @@ const TPublicErrItem PublicErrTable[38] = {
     {124, "TX_DVKDEV_FIRMWARE_ERROR",
      "błąd oprogramowania układowego (firmware), (warstwa DvkDev, mnem: stFirmwareError)"},
     {126, "TX_DVKDEV_LOCAL_WRITE_ERROR", "błąd zapisu na dysku komputera (warstwa: DvkDev, mnem: stLocalWriteError)"},
+    {127, "TX_DVKDEV_LOCAL_REFUSED",
+     "nazwa na dysku komputera odrzucona: stoi tam dowiązanie innego użytkownika lub folder (warstwa: DvkDev, mnem: "
+     "stLocalRefused)"},
     {204, "TX_APPLAY_EXCEPTION", "przechwycono wyjątek aplikacji (warstwa applay, mnem: stAppException)"},
 };
 

@@ -63,6 +63,9 @@ constexpr int32_t MeasureDefChanged = 122;
 constexpr int32_t LibraryNotFound = 123;
 constexpr int32_t FirmwareError = 124;
 constexpr int32_t LocalWriteError = 126;  // the computer's disk did not take a file (full, read-only)
+// The computer refused the name a file goes to: another user's link, or a folder, stands
+// there. Nothing is written through it; the recording is sound and is fetched again.
+constexpr int32_t LocalRefused = 127;
 constexpr int32_t NotImplemented = 201;
 constexpr int32_t BadDateTime = 202;
 constexpr int32_t BadCrc = 203;
@@ -92,7 +95,7 @@ struct TPublicErrItem {
 };
 // Every code with a text, in the order the keys are registered (and a saved language
 // file lists them).
-extern const TPublicErrItem PublicErrTable[38];
+extern const TPublicErrItem PublicErrTable[39];
 
 // For a code of the table: S := the dictionary text of its key and true. Otherwise
 // false and S unchanged. The text is not cut to Max.

@@ -609,6 +609,9 @@ int32_t TRecorderDevice::ReadRecordFile(TCmdParser& Cmd, const std::string& Info
   try {
     outcome = FetchRecording(d);
     if (outcome.Code == rc::Ok) outcome = ConvertRecording(d);
+  } catch (const ELinkRefused& e) {
+    outcome.StorageError = StorageErrorOf(e);
+    outcome.Text = LinkRefusedText(e);
   } catch (const std::exception& e) {
     outcome.StorageError = StorageErrorOf(e);
     if (!outcome.StorageError) {
@@ -625,17 +628,22 @@ TRecorderDevice::TDownloadOutcome TRecorderDevice::FetchRecording(TDownload& D) 
   if (o.Code != rc::Ok) return o;
   const std::string localInf = ChangeExt(D.Local, D.InfoExt), localDat = ChangeExt(D.Local, ".dat");
   try {
-    std::string ignored;
-    if (FetchRecordPart(ChangeExt(D.Remote, D.InfoExt), D.Hidden(localInf), ignored) != rc::Ok)
+    std::string infText;
+    if (const int32_t inf = FetchRecordPart(ChangeExt(D.Remote, D.InfoExt), D.Hidden(localInf), infText);
+        inf != rc::Ok) {
       RemoveName(D.Hidden(localInf));
+      // The information file is optional, but a read of it that lost the link is the
+      // download's failure: the reads after it would only find the link gone, and the
+      // recording would never be held to account for the place that breaks.
+      if (LinkEnded(*CmmDevice, inf)) return {inf, infText, 0};
+    }
   } catch (const std::exception& e) {
     if (StorageErrorOf(e)) throw;
-    // The information file is optional.
   }
   // A BINARY set is converted as its ".dat" arrives, into the data format asked for.
   // The ".dat" is taken whole when the set cannot be converted so, and also after a
-  // conversion that failed for the recording's sake, so that the device's files stay
-  // for a look.
+  // conversion that failed for the recording's sake: its records' check tells a file
+  // spoilt on the way from a recording the device holds so.
   const std::string remoteDat = ChangeExt(D.Remote, ".dat");
   o.Code = ConvertArrivingDat(remoteDat, D.Hidden(D.Local), D.BinMode, D.DoStdName, D.Conv, o.Text);
   const TConversion& conv = D.Conv;
@@ -677,36 +685,26 @@ TRecorderDevice::TDownloadOutcome TRecorderDevice::PublishRecording(TDownload& D
       O = {rc::ComtradeError, e.what(), StorageErrorOf(e)};
     }
   }
+  // Nothing of a download that failed stays, not even hidden, nor the device's files
+  // under their own names: a set in the container is a recording kept whole.
+  D.RemoveHidden();
   if (O.StorageError) {
-    // A disk that does not take the files (full, read-only) says nothing against the
-    // recording: nothing of it stays, not even hidden, and the host asks for it again.
-    D.RemoveHidden();
+    // A disk that does not take the files (full, read-only), or another user's link or a
+    // folder where they go, says nothing against the recording: the host asks for it
+    // again. A refused name is said with the refusal's own words, naming who made it.
     RemoveSetLeftovers(D.Folder());
-    return {rc::LocalWriteError, ErrnoText(O.StorageError) + ": \"" + D.Folder() + "\"", O.StorageError};
+    const int32_t code = StorageCodeOf(O.StorageError);
+    const bool named = code == rc::LocalRefused && O.StorageError == ELOOP && !O.Text.empty();
+    return {code, named ? O.Text : ErrnoText(O.StorageError) + ": \"" + D.Folder() + "\"", O.StorageError};
   }
-  if (O.Code != rc::ComtradeError) {
-    // A transfer that broke off names no file: the error text says what failed.
-    D.RemoveHidden();
-    return O;
-  }
-  // A recording that did not convert stays, as the device gave it, for a look at it.
-  for (const std::string& f : D.Targets()) {
-    try {
-      RefuseForeignLink(f);
-    } catch (const ELinkRefused& e) {
-      RemoveName(D.Hidden(f));
-      O.Text = LinkRefusedText(e);
-      continue;
-    }
-    if (RenameName(D.Hidden(f), f) != 0) RemoveName(f);
-  }
+  // A transfer that broke off names no file, and a recording that did not convert is
+  // not kept: the error text says what failed.
   return O;
 }
 
 int32_t TRecorderDevice::AnswerDownload(TCmdParser& Cmd, const TDownload& D, const TDownloadOutcome& O) {
   Cmd.ErrStr = O.Text;
-  // The local name tells the host which file to look at, also for a damaged recording.
-  if (O.Code == rc::Ok || O.Code == rc::ComtradeError) Cmd.SetOutStr(D.Stored);
+  if (O.Code == rc::Ok) Cmd.SetOutStr(D.Stored);
   return O.Code;
 }
 

@@ -5,6 +5,7 @@
 #include "ComtradeFiles.h"
 #include "FileNames.h"
 #include "Language.h"
+#include "LinkRefusal.h"
 #include "PublicDef.h"
 #include "SafeFile.h"
 #include "SettingsTools.h"
@@ -232,8 +233,10 @@ int32_t TDeviceDef::ConversionFailure(const std::exception& E, const std::string
   }
   const std::string folder = ExtractFilePath(LocalPath);
   RemoveSetLeftovers(folder);
-  ErrStr = ErrnoText(code) + ": \"" + folder + "\"";
-  return rc::LocalWriteError;
+  // Another user's link where the set goes is said as the refusal it is.
+  const auto* refused = dynamic_cast<const ELinkRefused*>(&E);
+  ErrStr = refused ? LinkRefusedText(*refused) : ErrnoText(code) + ": \"" + folder + "\"";
+  return StorageCodeOf(code);
 }
 
 int32_t TDeviceDef::StoreConverted(TComtrade& Rec, std::string& LocalPath, bool Binary, int32_t Result) {

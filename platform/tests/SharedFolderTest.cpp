@@ -240,18 +240,20 @@ TEST_F(SharedFolderUsers, PlantedLinksAreRefusedAndAlicesFilesStay) {
 }
 
 // The folder's lock: Bob's link, or a second name of Alice's file, is never opened; the
-// lock says why, naming it. Without a link Alice takes the lock as before.
+// lock says why, naming it and, for Bob's link, him as the one who made it. Without a
+// link Alice takes the lock as before.
 TEST_F(SharedFolderUsers, LockFileTakesNoLinkAndNoSecondName) {
   const std::string lock = Shared + "/CorvantaV3.lock";
   struct Case {
     const char* Name;
     std::function<void()> Plant;
     bool Taken;
+    uid_t Owner;  // who made the name refused
   } cases[] = {
-      {"link to her file", [&] { Plant("CorvantaV3.lock", Canary); }, false},
-      {"link to a missing file", [&] { Plant("CorvantaV3.lock", Home + "/made"); }, false},
-      {"second name of her file", [&] { EXPECT_EQ(link(Canary.c_str(), lock.c_str()), 0); }, false},
-      {"nothing", [] {}, true},
+      {"link to her file", [&] { Plant("CorvantaV3.lock", Canary); }, false, kLinkingUser},
+      {"link to a missing file", [&] { Plant("CorvantaV3.lock", Home + "/made"); }, false, kLinkingUser},
+      {"second name of her file", [&] { EXPECT_EQ(link(Canary.c_str(), lock.c_str()), 0); }, false, kWritingUser},
+      {"nothing", [] {}, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -264,7 +266,10 @@ TEST_F(SharedFolderUsers, LockFileTakesNoLinkAndNoSecondName) {
         _exit(3);
       TFolderLock folder;
       if (folder.TryLock(lock)) _exit(0);
-      _exit(folder.Error() == ELOOP && folder.Why().find("\"" + lock + "\"") != std::string::npos ? 1 : 2);
+      const std::string bob = "(owner: user " + std::to_string(kLinkingUser) + ")";
+      const bool named = folder.WhyOwner() == c.Owner &&
+                         (folder.Why().find(bob) != std::string::npos) == (c.Owner == kLinkingUser);
+      _exit(folder.Error() == ELOOP && folder.Why().find("\"" + lock + "\"") != std::string::npos && named ? 1 : 2);
     }
     int status = 0;
     waitpid(pid, &status, 0);

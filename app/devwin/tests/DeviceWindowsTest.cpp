@@ -3,6 +3,8 @@
 // what they ask of the device; each window is rendered for a person to look at.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -280,9 +282,13 @@ TEST_F(DeviceWindowsTest, StatusWindowReadsTheStatusAgainAfterALanguageSwitch) {
 
 std::string WorkList(const std::vector<std::tuple<int, bool, double, const char*, const char*>>& Jobs) {
   std::string xml = "<WORK_LIST>";
-  for (const auto& [id, running, progress, caption, command] : Jobs)
+  for (const auto& [id, running, progress, caption, command] : Jobs) {
+    // A number in a reply is written with "." whatever the locale, as the host writes it.
+    char number[32];
+    const std::string progressText(number, std::to_chars(number, number + sizeof number, progress).ptr);
     xml += "<WORK_ITEM NAME=\"" + std::to_string(id) + "\" WORK=\"" + (running ? "1" : "0") + "\" PROGRESS=\"" +
-           std::to_string(progress) + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
+           progressText + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
+  }
   return xml + "</WORK_LIST>";
 }
 

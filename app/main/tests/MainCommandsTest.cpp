@@ -1148,10 +1148,17 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
   EXPECT_EQ(found->GetTreeNode()->Parent(), nullptr);
   EXPECT_EQ(TExtIniFile(Data + "Found1/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "FTCP;127.0.0.1");
   EXPECT_EQ(state(Main->DiscoveryForm()->List->topLevelItem(0)), Tr("TXT_DoConnect") + ": Found1?");
-  // A known device not connected: "Połącz" connects it; the next search finds it present.
+  // A known device not connected: "Połącz" connects it as the tree's command does, kept
+  // on line, so its scan reads it; the next search finds it present.
   search("FAKE", "Same");
   QTest::mouseClick(Main->DiscoveryForm()->ConnectBtn, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return same->IsConnected(); }));
+  EXPECT_TRUE(same->GetOnLine());
+  ProgCfg().ScanFlag = true;
+  const int lists = Driver.Count("REC_READLIST");
+  same->ScanTimer().OnTimer();
+  EXPECT_TRUE(WaitUntil([&] { return Driver.Count("REC_READLIST") > lists; }));
+  ProgCfg().ScanFlag = false;
   EXPECT_EQ(state(search("FAKE", "Same")), Tr("TXT_AckReplay") + ": Same");
   // No identifier (a blank field; an empty one is no reply): added as "New_Device".
   EXPECT_EQ(state(search("FAKE", " ")), Tr("TXT_AddDev") + ": New_Device?");

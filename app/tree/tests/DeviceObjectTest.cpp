@@ -2,6 +2,8 @@
 // the reply handling, the automatic download, the busy filter and the device list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -290,10 +292,11 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
   Driver.SetCorrupted(111);
   TVCLDevice* device = MakeDevice("D6", "FAKE", "FTCP;127.0.0.1;1");
   const TDoTarget own = MakeDoTarget(device->GetWnd(), WM_DEVJOB_RECREAD);
-  auto fail = [&](const char* Remote, int32_t Code, TDoTarget Target) {
+  // Where: the place of the failure its text names ("" none).
+  auto fail = [&](const char* Remote, int32_t Code, TDoTarget Target, const std::string& Where = {}) {
     auto job = std::make_unique<TDoObject>(Target, TCmdBldr::CommandText(cmREC_READ, "FAULT", Remote, "x/*", "0"), "Job caption");
     job->ResultCode = Code;
-    job->SetErrStr(std::string("bad ") + std::to_string(Code));
+    job->SetErrStr(std::string("bad ") + std::to_string(Code) + Where);
     Deliver(*device, WM_DEVJOB_RECREAD, *job);
   };
   struct TCase {
@@ -301,28 +304,34 @@ TEST_F(DeviceObjectTest, AnOwnDownloadIsGivenUpByNameAfterAFewFailedTriesAndOnly
     int32_t Code;
     bool Counts;   // a try against the recording
     bool Damaged;  // the driver calls the code a damaged recording: given up for good
+    bool Differs = false;  // each try fails at another place of the recording
   } cases[] = {
       {"broken recording", 111, true, true},  // once is no proof: a spoiled answer reads so too
+      // The same code, but the recording reads otherwise each time: a link that spoils
+      // answers, not the device's copy. Given up as any other, and tried again.
+      {"broken otherwise at each try", 111, true, false, true},
       {"lost connection", 10054, true, false},
       {"any other failure", 7, true, false},
       {"not connected: not tried", rc::CmmNotOpen, false, false},
       {"stopped by the user", rc::Aborted, false, false},
+      {"a name refused by this computer", rc::LocalRefused, false, false},
   };
   int n = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     const std::string remote = "\\A\\R" + std::to_string(++n) + ".CFG";
     const size_t lines = Pane.Lines().size();
-    for (int i = 1; i < TVCLDevice::kGiveUpTries; ++i) fail(remote.c_str(), c.Code, own);
+    auto where = [&](int Try) { return c.Differs ? " in line " + std::to_string(Try) : std::string(); };
+    for (int i = 1; i < TVCLDevice::kGiveUpTries; ++i) fail(remote.c_str(), c.Code, own, where(i));
     EXPECT_EQ(device->FailedNames.count(remote), 0u);
-    fail(remote.c_str(), c.Code, own);
+    fail(remote.c_str(), c.Code, own, where(TVCLDevice::kGiveUpTries));
     EXPECT_EQ(device->FailedNames.count(remote), c.Counts ? 1u : 0u);
     // The first failure is said, the tries after it are not; the giving up names the
     // recording and why, once: with the time of the next try, or, for a recording damaged
     // in the device, as given up for good.
     const std::vector<std::string> said(Pane.Lines().begin() + static_cast<ptrdiff_t>(lines), Pane.Lines().end());
     int givenUp = 0, damaged = 0;
-    const std::string why = " (bad " + std::to_string(c.Code) + ")";
+    const std::string why = " (bad " + std::to_string(c.Code) + where(TVCLDevice::kGiveUpTries) + ")";
     for (const std::string& l : said) {
       givenUp += l.find("Zaniechano pobierania nagrania") != std::string::npos &&
                  l.find(PaneQuote("(3): " + remote + why)) != std::string::npos &&
@@ -799,5 +808,49 @@ TEST_F(DeviceObjectTest, ALanguageSwitchRetranslatesTheFileFiltersOfTheCommands)
   }
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Another user's link planted where the device folder's lock goes: nothing is written to
+// the folder, and its line says so as this computer's refusal, naming who made the link.
+TEST_F(DeviceObjectTest, APlantedLockIsSaidWithWhoMadeIt) {
+  constexpr uid_t other = 60033;
+  TVCLDevice* device = MakeDevice("D21", "FAKE", "FTCP;127.0.0.1;1");
+  const std::string lock = device->GetPath() + "CorvantaV3.lock";
+  std::filesystem::remove(lock);
+  ASSERT_EQ(symlink("/nonexistent", lock.c_str()), 0);
+  ASSERT_EQ(lchown(lock.c_str(), other, other), 0);
+  EXPECT_FALSE(device->MayWriteFolder(true));
+  EXPECT_EQ(device->ServedBy(), "");
+  EXPECT_EQ(Pane.CountContaining("\"" + lock + "\" jest dowiązaniem lub plikiem o kilku nazwach; nie służy jako " +
+                                 "blokada folderu (właściciel: użytkownik " + std::to_string(other) + ")"),
+            1)
+      << Pane.Text();
+  std::filesystem::remove(lock);
+  EXPECT_TRUE(device->MayWriteFolder(false));
+}
+
+}  // namespace
+
+namespace {
+
+// A measurement window reads its definition and its values as often as it shows them,
+// also while the recorder is down: their failure is said once for its code, whatever the
+// text, not at every read.
+TEST_F(DeviceObjectTest, AMeasurementWindowsFailingReadsAreSaidOncePerCode) {
+  TVCLDevice* device = MakeDevice("D22", "FAKE", "FTCP;127.0.0.1;1");
+  const TDoTarget window = MakeDoTarget(device->GetWnd() + 1000, 1333);
+  for (int i = 0; i < 20; ++i)
+    for (const int32_t code : {17, 10060}) {
+      auto job = std::make_unique<TDoObject>(window, TCmdBldr::CommandText(i % 2 ? cmMEASURE_GETDATA : cmMEASURE_GETDEF),
+                                             "Odczyt pomiarów");
+      job->ResultCode = code;
+      job->SetErrStr("no answer " + std::to_string(i));  // a text that differs at each read
+      Deliver(*device, 1333, *job);
+    }
+  EXPECT_EQ(Pane.CountContaining("D22: Odczyt pomiarów - "), 2) << Pane.Text();
+}
 
 }  // namespace

@@ -32,6 +32,7 @@ struct TStep {
   bool PauseOver = false;
   bool Resume = false;
   uint32_t WaitUnits = 0;  // the wait before the next opening after it, in units
+  bool Queued = false;     // the device object's own list reads or downloads still queued after it
 };
 
 struct DeviceSupervisorTest : ::testing::Test {
@@ -53,6 +54,10 @@ struct DeviceSupervisorTest : ::testing::Test {
                 : S.Kind == RecList ? "REC_READLIST=FAULT"
                                     : "REC_READ=FAULT," + Remote;
     o.Download = {"FAULT", Remote, "/data/FAULT/*", true};
+    // Polled and scanned: every connection is asked a status and a list.
+    o.Polls = true;
+    o.Scans = true;
+    o.OwnWorkQueued = S.Queued;
     return o;
   }
 
@@ -108,45 +113,85 @@ TEST_F(DeviceSupervisorTest, AnOpeningThatWaitedLongCountsItsWaitAsSilence) {
   }
 }
 
-// A device that spoils an answer now and then answers most requests: a step that lost the
-// link answers on a later connection, which shows the device works, so its next loss is
-// said and it is opened again at once, not waited out for minutes. A link that breaks at
-// the same point of every connection never gets past it: its pause grows, though its
-// status reads answer.
-TEST_F(DeviceSupervisorTest, ADeviceThatAnswersMostRequestsIsNotWaitedOutAndEachLossIsSaid) {
+// A device that spoils an answer now and then gets through the work of a connection
+// between its glitches (the status read, the list read and the downloads it starts): its
+// next loss is said and it is opened again at once, not waited out for minutes. A link
+// that breaks somewhere on every connection, at the same step or at another, never gets
+// through it: its pause grows and its losses after the first are not said, though the
+// steps that broke it before answer now.
+TEST_F(DeviceSupervisorTest, OnlyAConnectionThatCompletesItsWorkShowsTheDeviceWorks) {
   const auto opened = [](uint32_t AfterMs) {
     return TStep{"opened", Open, 0, "OK", true, false, AfterMs, false, true, true, 0};
   };
   const TStep status{"a status read answers", Status, 0, "OK"};
-  const TStep list{"the list read answers", RecList, 0, "OK"};
+  TStep listStarts{"the list read answers and starts downloads", RecList, 0, "OK"};
+  listStarts.Queued = true;
+  const TStep list{"the list read answers, but the status has not yet", RecList, 0, "OK"};
+  TStep listDone{"the list read answers, nothing to fetch: the connection's work is done", RecList, 0, "OK"};
+  listDone.PauseOver = true;
   const auto lostAt = [](TJobKind Kind, const char* What, bool Say, uint32_t WaitUnits) {
     return TStep{What, Kind, 10054, "reset", true, false, 0, Say, false, false, WaitUnits};
   };
-  TStep passed = list;
-  passed.What = "the list read that lost it answers: the device works";
-  passed.PauseOver = true;
-  TStep statusPassed = status;
-  statusPassed.What = "a status read, which lost it, answers";
-  statusPassed.PauseOver = true;
   Run({
-      opened(0), status, status,
-      lostAt(RecList, "the list read loses the link", true, 0),
-      opened(0), status, status,
-      lostAt(RecList, "and again, at the same point", false, 2),
-      opened(2000), status, status,
-      lostAt(RecList, "and again: the pause grows", false, 4),
-      opened(4000), status, passed, status,
-      lostAt(Status, "a loss elsewhere is news, tried at once", true, 0),
-      opened(0), statusPassed, status, list,
-      lostAt(RecList, "the next loss is news again", true, 0),
-      opened(0), status, passed,
-      // Lost at the list, then at a status read: either answering shows the device works.
-      lostAt(RecList, "lost at the list", true, 0),
+      opened(0), status, listStarts,
+      lostAt(RecRead, "a download loses the link", true, 0),
       opened(0),
-      lostAt(Status, "lost at a status read", false, 2),
-      opened(2000), statusPassed,
+      lostAt(Status, "lost at the status read this time", false, 2),
+      opened(2000), status,
+      lostAt(RecList, "the status read answered, lost at the list", false, 4),
+      opened(4000), status, listStarts,
+      lostAt(RecRead, "both answered, lost at a download", false, 8),
+      opened(8000), status, listDone, status,
+      lostAt(Status, "a loss after the work was done is news, tried at once", true, 0),
+      opened(0), list,
+      lostAt(RecList, "lost again before the status answered", false, 2),
+      opened(2000), status, listDone,
   });
   EXPECT_EQ(Policy.PauseReason(), "reset");
+}
+
+// A failure that stays is said once for its code, whatever its text: a device's own text
+// may come spoilt, differing at each read. A measurement window's reads, as often as it
+// shows them, are said so too, and not at all while the device cannot be reached.
+TEST_F(DeviceSupervisorTest, AFailureThatStaysIsSaidOnceForItsCodeWhateverItsText) {
+  const struct {
+    const char* What;
+    TJobKind Kind;
+    int32_t Code;
+    const char* Err;
+    bool Own;
+    bool Say;
+  } steps[] = {
+      {"an opening fails", Open, -100, "Bad session", true, true},
+      {"the same code, its text spoilt", Open, -100, "Ba\x9b session", true, false},
+      {"and spoilt otherwise", Open, -100, "Bad\xdfsession", true, false},
+      {"another code is news", Open, 10060, "time-out", true, true},
+      {"the first code again", Open, -100, "Bad sess1on", true, false},
+      {"a measurement while it cannot be reached", TJobKind::Measure, rc::CmmNotOpen, "not open", false, false},
+      {"and the next", TJobKind::Measure, rc::CmmNotOpen, "not open", false, false},
+      {"opened", Open, 0, "OK", true, false},
+      {"a status read fails", Status, -100, "Bad session", true, true},
+      {"again, spoilt", Status, -100, "Bad se\xa5sion", true, false},
+      {"a measurement fails", TJobKind::Measure, -100, "Bad session", false, true},
+      {"again, spoilt", TJobKind::Measure, -100, "Bad \x01ession", false, false},
+      {"another code", TJobKind::Measure, 17, "no answer", false, true},
+      {"the first code again", TJobKind::Measure, -100, "Bad session", false, false},
+      {"a measurement answers", TJobKind::Measure, 0, "OK", false, false},
+      {"the failure after it is news", TJobKind::Measure, -100, "Bad session", false, true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.What);
+    TJobOutcome o;
+    o.Kind = s.Kind;
+    o.Code = s.Code;
+    o.ErrText = s.Err;
+    o.Own = s.Own;
+    o.OnLine = true;
+    o.Connected = s.Kind != Open;  // the device stays connected after a failed read
+    o.Command = s.Kind == Status ? "DEVICESTATUS" : s.Kind == Open ? "OPEN" : "MEASURE_GETDATA";
+    EXPECT_EQ(Policy.Finished(o).SayError, s.Say);
+    Clock += Policy.WaitMs();
+  }
 }
 
 TEST_F(DeviceSupervisorTest, TheOpeningAfterAFailureIsSaidOnceUntilTheDeviceWorks) {

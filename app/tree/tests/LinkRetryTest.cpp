@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LinkRetry.h"
 
@@ -214,6 +215,39 @@ TEST_F(LinkRetryTest, ARecordingGivenUpForGoodWaitsForTheUserOrItsArrival) {
     EXPECT_EQ(r.GivenUp.count("H:9"), c.Cleared ? 0u : 1u);
     EXPECT_EQ(giveUp(), c.Cleared);  // said again only after it was cleared
     EXPECT_FALSE(r.MayFetch("H:9"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A recording is held damaged in the device only when every try that gave it up failed
+// the same way (the same code at the same place of the same file): a link that spoils
+// answers fails it at another place each time.
+TEST_F(LinkRetryTest, OnlyTriesThatFailAlikeShowARecordingDamagedInTheDevice) {
+  const std::string line3 = "111 Error in line 3 of R1.cfg", line13 = "111 Error in line 13 of R1.cfg";
+  const struct {
+    const char* What;
+    std::vector<std::string> Ways;  // how each try failed
+    bool Alike;
+  } cases[] = {
+      {"the same place each time", {line3, line3, line3}, true},
+      {"another place each time", {line13, line3, "111 Error in line 7 of R1.cfg"}, false},
+      {"the same place twice", {line3, line13, line3}, false},
+      {"another code at the same place", {line3, "203 Error in line 3 of R1.cfg", line3}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string remote = "R" + std::to_string(++n);
+    TFailure last = TFailure::First;
+    for (const std::string& way : c.Ways) last = Retry.DownloadFailed(remote, false, way);
+    EXPECT_EQ(last, TFailure::GivenUp);
+    EXPECT_EQ(Retry.FailedAlike(remote), c.Alike);
+    // Asked for by hand, it starts afresh.
+    Retry.Forget(remote);
+    EXPECT_FALSE(Retry.FailedAlike(remote));
   }
 }
 

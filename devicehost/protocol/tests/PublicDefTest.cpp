@@ -59,6 +59,8 @@ TEST_F(PublicDefTest, EveryCodeGivesItsText) {
       {123, "nie znaleziono pliku biblioteki (warstwa: DvkDev, mnem: stLibraryNotFound)"},
       {124, "błąd oprogramowania układowego (firmware), (warstwa DvkDev, mnem: stFirmwareError)"},
       {126, "błąd zapisu na dysku komputera (warstwa: DvkDev, mnem: stLocalWriteError)"},
+      {127, "nazwa na dysku komputera odrzucona: stoi tam dowiązanie innego użytkownika lub folder (warstwa: DvkDev, "
+            "mnem: stLocalRefused)"},
       {201, "Funkcja nie zaimplementowana"},
       {202, "Błąd w danych o dacie i czasie."},
       {203, "Uszkodzona suma CRC"},
@@ -89,7 +91,8 @@ TEST_F(PublicDefTest, KeysInRegistrationOrder) {
       "TX_CMM_NOT_OPEN", "TX_DVKDEV_BAD_ERR_CODE", "TX_DVKDEV_UNKNOWN_REPLAY", "TX_DVKDEV_BAD_RECORDER_NAME",
       "TX_DVKDEV_COMTRADE_ERROR", "TX_DVKDEV_UNKNOW_MEM", "TX_DVKDEV_CFG_NOT_ACCEPTED", "TX_DVKDEV_NO_GLOBAL_MEMORY",
       "TX_DVKDEV_BAD_CFG_NAME", "TX_DVKDEV_BAD_CFG_FILE", "TX_DVKDEV_BAD_EVENT_NAME", "TX_DVKDEV_CFG_NOT_WRITEN",
-      "TX_DVKDEV_LIBRARY_NOT_FOUND", "TX_DVKDEV_FIRMWARE_ERROR", "TX_DVKDEV_LOCAL_WRITE_ERROR", "TX_APPLAY_EXCEPTION"};
+      "TX_DVKDEV_LIBRARY_NOT_FOUND", "TX_DVKDEV_FIRMWARE_ERROR", "TX_DVKDEV_LOCAL_WRITE_ERROR", "TX_DVKDEV_LOCAL_REFUSED",
+      "TX_APPLAY_EXCEPTION"};
   InitPublicDef();  // a second start-up adds nothing
   ASSERT_EQ(GlobDictionary().ChildCount(), 1u);
   TXLangGroup* g = GlobDictionary().Find("PublicDef");

@@ -495,7 +495,8 @@ TEST_F(MrlnDriver, DownloadStoresTheSetUnderItsStandardName) {
   Dev.PutFile("A:\\R_FAULT\\R00001.cfg", "not a configuration\r\n");
   Reply broken = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\R00001.cfg", Local.Path + "/*", "1"));
   EXPECT_EQ(broken.Code, rc::ComtradeError);
-  EXPECT_EQ(broken.Out, Local / "R00001.cfg");
+  EXPECT_EQ(broken.Out, "");  // nothing of it is kept
+  EXPECT_FALSE(fs::exists(Local / "R00001.cfg"));
   EXPECT_FALSE(broken.Err.empty());
   std::string corrupted;
   EXPECT_EQ(Host->Exec(TCmdBldr::CommandText(scmISRECCORRUPTED, std::to_string(broken.Code)), corrupted), 0);
@@ -949,30 +950,28 @@ TEST_F(MrlnDriver, BinaryDownloadCutShortFailsAsAWholeOne) {
   }
 }
 
-// A set that cannot take its place (a folder holds the name of its data file) is no
-// recording to keep: the device's files stay, as the device gave them, for a look, also
-// when the data were converted as they arrived.
-TEST_F(MrlnDriver, BinaryDownloadThatCannotBeStoredKeepsTheDevicesFiles) {
+// A set that cannot take its place (a folder holds the name of its data file) is refused
+// by this computer, not damaged in the device: nothing of it stays, not even the device's
+// files, also when the data were converted as they arrived, and it is fetched again.
+TEST_F(MrlnDriver, BinaryDownloadThatCannotBeStoredIsRefusedHereAndLeavesNothing) {
   const MrlnSimDevice::Recording rec = BinaryRecording(3000);
   ASSERT_TRUE(Dev.AddRecording("FAULT", rec));
   Open();
   fs::create_directory(Local / "20240305_102030_456.dat");
   const std::string remote = MrlnSimDevice::ContainerPath("FAULT") + "R00001.cfg";
   Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, Local.Path + "/*", "1"));
-  EXPECT_EQ(r.Code, rc::ComtradeError);
-  EXPECT_FALSE(r.Err.empty());
-  EXPECT_EQ(r.Out, Local / "R00001.cfg");
-  EXPECT_EQ(FolderNames(Local.Path), (std::vector<std::string>{"20240305_102030_456.dat", "R00001.cfg", "R00001.dat"}));
-  EXPECT_EQ(ReadText(Local / "R00001.cfg"), rec.Cfg);
-  EXPECT_EQ(ReadText(Local / "R00001.dat"), rec.Dat);
+  EXPECT_EQ(r.Code, rc::LocalRefused);
+  EXPECT_EQ(r.Err, ErrnoText(EISDIR) + ": \"" + Local.Path + "/\"");
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(FolderNames(Local.Path), (std::vector<std::string>{"20240305_102030_456.dat"}));
   EXPECT_TRUE(Host->IsConnected());
 }
 
 // How a download ends, one line a case: the code, the error text said with it, the set
-// the answer names and what the destination folder holds afterwards. A failed transfer
-// leaves nothing; a recording that does not convert stays as the device gave it, except
-// at a name where another user's link stands, which is said instead; a disk that cannot
-// take the set keeps nothing of it.
+// the answer names and what the destination folder holds afterwards. Nothing of a
+// download that failed stays: a failed transfer, a recording that does not convert, a
+// folder that is another user's link (said as this computer's refusal, with who made
+// it, never as a damaged recording) and a disk that cannot take the set.
 TEST_F(MrlnDriver, DownloadOutcomeTable) {
   ASSERT_EQ(Seed(), 2);
   TSmallDisk full(Local / "full", "4k");
@@ -982,30 +981,32 @@ TEST_F(MrlnDriver, DownloadOutcomeTable) {
   constexpr uid_t other = 60022;
   const std::string stored = "20110112_055530_078";
   using Names = std::vector<std::string>;
-  const Names storedSet = {stored + ".cfg", stored + ".dat", stored + ".inf"}, deviceSet = {"R00002.cfg", "R00002.dat"};
-  const std::string linkText = "linked/R00002.dat\" jest dowiązaniem utworzonym przez użytkownika 60022";
+  const Names storedSet = {stored + ".cfg", stored + ".dat", stored + ".inf"};
+  const std::string linkText = "linked\" jest dowiązaniem utworzonym przez użytkownika 60022";
   const struct {
     const char* Case;
-    std::string Remote, Folder, LinkAt;  // Folder in Local; a link of another user at LinkAt beforehand
+    std::string Remote, Folder;  // Folder in Local
+    bool Linked;                 // the folder another user's link to a folder
     int32_t Code;
     std::string Err, Out;  // Err: a part of the error text; Out: the name in Folder the answer gives
     Names Kept;
   } cases[] = {
-      {"success", "R00001.cfg", "ok", "", rc::Ok, "", stored + ".cfg", storedSet},
-      {"fetch fails", "R00099.cfg", "missing", "", rc::FileNotFound, "pliku nie odnaleziono", "", {}},
-      {"convert fails", "R00002.cfg", "broken", "", rc::ComtradeError, "1 linii pliku .cfg", "R00002.cfg", deviceSet},
-      {"link refused", "R00002.cfg", "linked", "R00002.dat", rc::ComtradeError, linkText, "R00002.cfg", deviceSet},
-      {"storage full", "R00001.cfg", "full", "", rc::LocalWriteError, "No space left on device: \"", "", {}},
+      {"success", "R00001.cfg", "ok", false, rc::Ok, "", stored + ".cfg", storedSet},
+      {"fetch fails", "R00099.cfg", "missing", false, rc::FileNotFound, "pliku nie odnaleziono", "", {}},
+      {"convert fails", "R00002.cfg", "broken", false, rc::ComtradeError, "1 linii pliku .cfg", "", {}},
+      {"link refused", "R00001.cfg", "linked", true, rc::LocalRefused, linkText, "", {}},
+      {"storage full", "R00001.cfg", "full", false, rc::LocalWriteError, "No space left on device: \"", "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
     const std::string folder = Local / c.Folder;
-    fs::create_directories(folder);
-    if (!c.LinkAt.empty()) {
-      const std::string link = folder + "/" + c.LinkAt;
-      ASSERT_EQ(symlink("/nonexistent", link.c_str()), 0);
-      ASSERT_EQ(lchown(link.c_str(), other, other), 0);
+    if (c.Linked) {
+      const std::string target = Local / (c.Folder + ".target");
+      fs::create_directories(target);
+      ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+      ASSERT_EQ(lchown(folder.c_str(), other, other), 0);
     }
+    fs::create_directories(folder);
     const Reply r = Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "A:\\R_FAULT\\" + c.Remote, folder + "/*", "1"));
     EXPECT_EQ(r.Code, c.Code) << r.Err;
     EXPECT_EQ(r.Err.empty(), c.Err.empty()) << r.Err;

@@ -146,7 +146,9 @@ TEST_F(OpDriver, DamagedConfigurationIsReported) {
   const Reply r = Exec("REC_READ=FAULT,A:\\R_FAULT\\R00005.cfg," + Local.Path + "/*,1");
   EXPECT_EQ(r.Code, rc::ComtradeError);
   EXPECT_FALSE(r.Err.empty());
-  EXPECT_EQ(r.Out, Local / "R00005.cfg");
+  // Nothing of a recording that is refused stays in the container, not even its raw files.
+  EXPECT_EQ(r.Out, "");
+  EXPECT_TRUE(fs::is_empty(Local.Path));
   EXPECT_EQ(Exec("REC_READ=FAULT,A:\\R_FAULT\\R00005.cfg," + Local.Path + "/*").Code, rc::BadParams);
 }
 
