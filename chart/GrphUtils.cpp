@@ -207,20 +207,20 @@ int IndexIn(const std::vector<TPlot*>& list, const TPlot* plot) {
 
 TPlot* LastPlotWithVisible(const std::vector<TPlot*>& List, bool Flag) {
   for (size_t i = List.size(); i-- > 0;)
-    if (List[i]->Visible == Flag) return List[i];
+    if (List[i]->Visible() == Flag) return List[i];
   return nullptr;
 }
 
 TPlot* PrevPlotWithVisible(const std::vector<TPlot*>& List, const TPlot* Plot, bool Flag) {
   for (int i = IndexIn(List, Plot) - 1; i >= 0; --i)
-    if (List[i]->Visible == Flag) return List[i];
+    if (List[i]->Visible() == Flag) return List[i];
   return nullptr;
 }
 
 TPlot* NextPlotWithVisible(const std::vector<TPlot*>& List, const TPlot* Plot, bool Flag) {
   const int at = IndexIn(List, Plot);
   for (size_t i = at < 0 ? 0 : at + 1; i < List.size(); ++i)
-    if (List[i]->Visible == Flag) return List[i];
+    if (List[i]->Visible() == Flag) return List[i];
   return nullptr;
 }
 

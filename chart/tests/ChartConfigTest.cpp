@@ -116,7 +116,8 @@ TEST_F(ConfigLogic, NodeImagesFollowKindAndVisibility) {
       {{nullptr, nullptr, s1->GetPointSet(0)}, true, false, 0}, {{}, true, true, 1},
   };
   for (const auto& c : cases) {
-    a1->Visible = d1->Visible = c.Visible;
+    a1->SetVisible(c.Visible);
+    d1->SetVisible(c.Visible);
     EXPECT_EQ(NodeImage(c.Obj, c.Children), c.Image);
   }
 }
@@ -451,11 +452,11 @@ TEST_F(ConfigDialog, OkWritesTheCurrentSettingsFileOnlyWhenThereIsOne) {
 }
 
 TEST_F(ConfigDialog, CancelRestoresVisibilityAndKeepsRenames) {
-  a2->Visible = false;
+  a2->SetVisible(false);
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
     d.acHideAll->trigger();
-    EXPECT_FALSE(a1->Visible);
-    EXPECT_FALSE(d1->Visible);
+    EXPECT_FALSE(a1->Visible());
+    EXPECT_FALSE(d1->Visible());
     d.tvPlots->setCurrentItem(d.NodeOf({nullptr, s3}));
     auto* name = d.PanelControl<TMyEdit>("edSignalName");
     ASSERT_NE(name, nullptr);
@@ -463,9 +464,9 @@ TEST_F(ConfigDialog, CancelRestoresVisibilityAndKeepsRenames) {
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
-  EXPECT_TRUE(a1->Visible);
-  EXPECT_FALSE(a2->Visible);
-  EXPECT_TRUE(d1->Visible);
+  EXPECT_TRUE(a1->Visible());
+  EXPECT_FALSE(a2->Visible());
+  EXPECT_TRUE(d1->Visible());
   EXPECT_EQ(s3->SignalName->Value, "Uc");
 }
 
@@ -507,7 +508,7 @@ TEST_F(ConfigDialog, PlotPanelHeightResetVisibilityAndTitle) {
     Type(height, "45");
     EXPECT_DOUBLE_EQ(a1->RealHeight, 45);
     d.PanelControl<QCheckBox>("chbPlotVisible")->click();
-    EXPECT_FALSE(a1->Visible);
+    EXPECT_FALSE(a1->Visible());
     Type(d.PanelControl<TMyEdit>("edPlotTitle"), "Napiecia");
     EXPECT_EQ(a1->Title, "Napiecia");
     EXPECT_EQ(node->text(0), "Napiecia");
@@ -518,7 +519,7 @@ TEST_F(ConfigDialog, PlotPanelHeightResetVisibilityAndTitle) {
     d.btnOK->click();
   });
   EXPECT_TRUE(dialogs.Done());
-  EXPECT_FALSE(a1->Visible);  // OK keeps what page 2 did
+  EXPECT_FALSE(a1->Visible());  // OK keeps what page 2 did
 }
 
 TEST_F(ConfigDialog, CutAndPasteMoveASignalAndARecording) {
