@@ -2,6 +2,8 @@
 // the plot tree, drop rules, moves, panel edits), and the dialog itself driven through
 // its controls on a shown chart.
 #include <gtest/gtest.h>
+
+#include <clocale>
 #include <numbers>
 
 #include <QGuiApplication>
@@ -745,6 +747,31 @@ TEST_F(ConfigDialog, ExpandCollapseAndShowAllFollowTheSelection) {
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
+}
+
+// The process's own locale (the windows set the user's, a Polish "," here) changes
+// nothing: the texts take the program's separator, and read back.
+TEST_F(ConfigLogic, NumbersDoNotFollowTheProcessLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "pl_PL.UTF-8")) GTEST_SKIP() << "no Polish locale on this machine";
+  const TFormatSettings saved = LocaleFormatSettings();
+  TFormatSettings dot = saved;
+  dot.DecimalSeparator = '.';
+  SetLocaleFormatSettings(dot);
+  TChartConfigValues v;
+  v.Load(chart);
+  const std::string height = v.DefAnalogPlotH, pen = v.PenWidth;
+  bool applied = true;
+  try {
+    v.Apply(chart);
+  } catch (const std::exception&) {
+    applied = false;
+  }
+  SetLocaleFormatSettings(saved);
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(height, "30.00");
+  EXPECT_EQ(pen, "0.25");
+  EXPECT_TRUE(applied);
 }
 
 TEST_F(ConfigLogic, NumbersUseTheLocaleDecimalSeparator) {
