@@ -29,7 +29,7 @@ std::vector<TSignal*> VisibleSignals(TVkChart& Chart) {
   std::vector<TSignal*> shown;
   for (int i = 0; i < Chart.GetPlotCount(); ++i) {
     TPlot* plot = Chart.Plots().GetPlot(i);
-    if (!plot->Visible) continue;
+    if (!plot->Visible()) continue;
     for (int k = 0; k < plot->SignalCount(); ++k) shown.push_back(plot->GetSignal(k));
   }
   return shown;

@@ -336,7 +336,7 @@ void ActivateNeighbour(TVkChart& chart, int Step) {
   if (at >= n) at = Step > 0 ? -1 : n;
   for (int i = 1; i <= n; ++i) {
     const int k = ((at + Step * i) % n + n) % n;
-    if (!list[k]->Visible) continue;
+    if (!list[k]->Visible()) continue;
     chart.ActiveArea = area;
     chart.SetActivePlot(list[k], true);
     break;

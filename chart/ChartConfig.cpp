@@ -220,8 +220,8 @@ int NodeImage(const TChartObj& Obj, bool HasChildren) {
   TPlot* plot = Obj.Plot ? Obj.Plot : Obj.Signal ? Obj.Signal->Plot : nullptr;
   if (plot) {
     const TPointSetKind kind = Obj.Plot ? plot->GetKind() : Obj.Signal->GetKind();
-    if (kind == pskAnalog) return plot->Visible ? 2 : 3;
-    if (kind == pskBinary) return plot->Visible ? 4 : 5;
+    if (kind == pskAnalog) return plot->Visible() ? 2 : 3;
+    if (kind == pskBinary) return plot->Visible() ? 4 : 5;
   }
   return HasChildren ? 1 : 0;
 }
@@ -285,7 +285,7 @@ TMoveResult MoveObject(TChartCore& Chart, const TChartObj& Node, const TChartObj
 }
 
 void SetAllPlotsVisible(TChartCore& Chart, bool Visible) {
-  for (int i = 0; i < Chart.Plots().Count(); ++i) Chart.Plots().GetPlot(i)->Visible = Visible;
+  for (int i = 0; i < Chart.Plots().Count(); ++i) Chart.Plots().GetPlot(i)->SetVisible(Visible);
   Chart.RequestRebuild();
 }
 
@@ -306,7 +306,7 @@ void TChartObjEditor::Batch(F&& Change, bool RaiseChange) {
 
 void TChartObjEditor::SetPlotVisible(TPlot& Plot, bool Visible) {
   Batch([&] {
-    Plot.Visible = Visible;
+    Plot.SetVisible(Visible);
     FChart.RequestRebuild();
   });
 }

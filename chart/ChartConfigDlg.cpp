@@ -577,7 +577,7 @@ void TfrmChartConfig::FormShow() {
   FSavedPlots.clear();
   for (int i = 0; i < FChart.Plots().Count(); ++i) {
     TPlot* p = FChart.Plots().GetPlot(i);
-    FSavedPlots.push_back({p, p->Visible});
+    FSavedPlots.push_back({p, p->Visible()});
   }
   DisplayNodes();
   ActionList1Update();
@@ -619,7 +619,7 @@ void TfrmChartConfig::btnOKClick() {
 void TfrmChartConfig::reject() {
   FChart.BeginUpdate();
   for (const TSavePlot& s : FSavedPlots)
-    if (FChart.Plots().IndexOf(s.Plot) >= 0) s.Plot->Visible = s.Visible;
+    if (FChart.Plots().IndexOf(s.Plot) >= 0) s.Plot->SetVisible(s.Visible);
   FChart.RequestRebuild();
   FChart.EndUpdate();
   QDialog::reject();
@@ -915,7 +915,7 @@ void TfrmChartConfig::BuildPlotPanel(TPlot& Plot) {
   rows.Header(T("STR_CFG_PLOT"));
   auto* visible = new QCheckBox(T("STR_CFG_DEBUG_VIS"), propPanel);
   visible->setObjectName("chbPlotVisible");
-  visible->setChecked(Plot.Visible);
+  visible->setChecked(Plot.Visible());
   rows.Full(visible);
   connect(visible, &QCheckBox::clicked, this, [this, &Plot](bool on) {
     FEditor.SetPlotVisible(Plot, on);

@@ -193,7 +193,7 @@ std::string TChartCore::HiddenSignalsText() const {
   for (int i = 0; i < FPlots->Count(); ++i) {
     const TPlot& p = *FPlots->GetPlot(i);
     total += p.SignalCount();
-    if (!p.Visible) hidden += p.SignalCount();
+    if (!p.Visible()) hidden += p.SignalCount();
   }
   return corvanta::HiddenSignalsText(hidden, total);
 }
@@ -210,14 +210,14 @@ int CountSelected(TPlots& plots) {
 
 void TChartCore::SelectAllPlots() {
   for (int i = 0; i < FPlots->Count(); ++i)
-    if (FPlots->GetPlot(i)->Visible) FPlots->GetPlot(i)->Selected = true;
+    if (FPlots->GetPlot(i)->Visible()) FPlots->GetPlot(i)->Selected = true;
   FPlots->SelectedCount = CountSelected(*FPlots);
   RequestRebuild();
 }
 
 void TChartCore::DeselectAllPlots() {
   for (int i = 0; i < FPlots->Count(); ++i)
-    if (FPlots->GetPlot(i)->Visible) FPlots->GetPlot(i)->Selected = false;
+    if (FPlots->GetPlot(i)->Visible()) FPlots->GetPlot(i)->Selected = false;
   FActivePlot = -1;
   FPlots->SelectedCount = CountSelected(*FPlots);
   RequestRebuild();
@@ -243,7 +243,7 @@ void TChartCore::HideSelectedPlots() {
     TPlot* p = FPlots->GetPlot(i);
     if (!p->Selected) continue;
     p->Selected = false;
-    p->Visible = false;
+    p->SetVisible(false);
     changed = true;
   }
   FPlots->SelectedCount = 0;
@@ -278,7 +278,7 @@ void TChartCore::JoinSelectedPlots() {
         continue;
       }
       while (p->SignalCount() > 0) p->GetSignal(0)->MoveToPlot(first);
-      p->Visible = false;
+      p->SetVisible(false);
       p->Selected = false;
     }
     if (first) {
@@ -302,7 +302,7 @@ void TChartCore::SplitActivePlot() {
       TPlot* home = s->HomePlot;
       if (!home || home == active || FPlots->IndexOf(home) < 0) continue;
       s->MoveToPlot(home);
-      home->Visible = true;
+      home->SetVisible(true);
     }
   } catch (...) {
     EndUpdate();

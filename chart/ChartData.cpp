@@ -94,6 +94,7 @@ bool TPointSet::MoveToSignal(TSignal* NewSignal) {
   if (old->Plot) old->Plot->Invalidate();
   if (NewSignal->Plot) NewSignal->Plot->Invalidate();
   Signal = NewSignal;
+  if (NewSignal->Plot) NewSignal->Plot->SettleVisible();
   if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewSignal, oldIdx, NewSignal->PointSetCount() - 1);
   return true;
 }
@@ -418,6 +419,7 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   old->Invalidate();
   NewPlot->Invalidate();
   Plot = NewPlot;
+  NewPlot->SettleVisible();
   if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewPlot, oldIdx, NewPlot->SignalCount() - 1);
   return true;
 }
@@ -659,6 +661,25 @@ TColor TPlot::FirstPointSetColor() const {
   for (const auto& s : FSignals)
     if (s->PointSetCount() > 0) return s->GetPointSet(0)->Color;
   return 0;
+}
+
+bool TPlot::Visible() const {
+  bool keeps = false;
+  for (const auto& s : FSignals)
+    for (int k = 0; k < s->PointSetCount(); ++k) {
+      const TPointSet& ps = *s->GetPointSet(k);
+      if (!ps.ChannelKeepsVisible || !ps.Channel) continue;
+      if (ps.Channel->Visible()) return true;
+      keeps = true;
+    }
+  return keeps ? false : FVisible;
+}
+
+void TPlot::SetVisible(bool Value) {
+  FVisible = Value;
+  for (const auto& s : FSignals)
+    for (int k = 0; k < s->PointSetCount(); ++k)
+      if (TPointSet& ps = *s->GetPointSet(k); ps.ChannelKeepsVisible && ps.Channel) ps.Channel->SetVisible(Value);
 }
 
 // ---------------------------------------------------------------- TPlots

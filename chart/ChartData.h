@@ -169,8 +169,10 @@ public:
   // without a skew; nullptr otherwise.
   const TComtrade* SharedTimeBase() const;
   TColor Color = 0;
-  // Flags the viewers keep for their own use; the chart does not read them.
-  bool Visible = true;
+  // The channel keeps whether this point set's plot is shown (a viewer's binding, so
+  // the recording and the chart never tell two stories): the plot asks it (TPlot::Visible).
+  bool ChannelKeepsVisible = false;
+  // A flag the viewers keep for their own use; the chart does not read it.
   bool IsTrigSrc = false;
 
 private:
@@ -306,6 +308,14 @@ public:
   bool GetDataRange(double& Min, double& Max);
   // The pen colour of the plot's contents: point set 0 of the first signal that has one.
   TColor FirstPointSetColor() const;
+  // Shown or hidden. A plot with channels whose point sets let them keep it
+  // (ChannelKeepsVisible) asks them: shown while one of them is; showing or hiding it
+  // shows or hides them all. Other plots keep their own flag.
+  bool Visible() const;
+  void SetVisible(bool Value);
+  // After point sets joined the plot: its channels all take what it shows now, so none
+  // of them is said hidden while its trace is drawn.
+  void SettleVisible() { SetVisible(Visible()); }
   std::string GetTitle() const;
 
   TPointSetKind Kind = pskNone;  // cached; 0 until known
@@ -325,7 +335,6 @@ public:
   TChartCore* Chart;
   double MinSpan = 0.01;  // smallest visible value span, percent
   TColor Color = ColorWhite;
-  bool Visible = true;
   bool Selected = false;
   TRect Bounds;
   TValueAxis Axis;
@@ -340,6 +349,7 @@ private:
   // Some signal has named this plot its HomePlot: only then does deleting the plot look
   // for the signals to forget it, so that deleting plots one by one stays linear.
   bool FIsHome = false;
+  bool FVisible = true;  // for a plot without channels that keep it
 };
 
 class TPlots {

@@ -119,7 +119,7 @@ bool TMode::MouseWheel(TShiftState, int, QPoint) { return false; }
 void TRootMode::SelectByClick(const std::vector<TPlot*>& List, int First, TShiftState Shift, int Y) {
   for (size_t i = static_cast<size_t>(std::max(0, First)); i < List.size(); ++i) {
     TPlot& p = *List[i];
-    if (!p.Visible) continue;
+    if (!p.Visible()) continue;
     if (p.Bounds.Top > Y) break;
     if (!(Y > p.Bounds.Top && Y < p.Bounds.Bottom)) continue;
     const bool ctrl = Shift & ssCtrl;

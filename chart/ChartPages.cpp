@@ -57,7 +57,7 @@ void TChartCore::FreePages() { FPages.clear(); }
 void TChartCore::BuildPages(const TDrawContext& Printer, bool WindowOnly) {
   FreePages();
   auto anyVisible = [](const std::vector<TPlot*>& list) {
-    return std::any_of(list.begin(), list.end(), [](const TPlot* p) { return p->Visible; });
+    return std::any_of(list.begin(), list.end(), [](const TPlot* p) { return p->Visible(); });
   };
   if (!anyVisible(FAnalogPlots) && !anyVisible(FBinaryPlots)) return;
   const TChartTime dataStart = GetStartDateTime();
@@ -125,7 +125,7 @@ void TChartCore::AddColumnPages(const TDrawContext& Template, TChartTime PageSta
   FPages.push_back(std::make_unique<TvkPage>(*this, c, PageStart, PageEnd));
   for (const std::vector<TPlot*>* list : {&FAnalogPlots, &FBinaryPlots})
     for (TPlot* plot : *list) {
-      if (!plot->Visible) continue;
+      if (!plot->Visible()) continue;
       TvkPage& page = *FPages.back();
       // A plot taller than the sheet goes on a page of its own (cut at the bottom);
       // no page is left with its header alone.

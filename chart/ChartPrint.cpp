@@ -167,7 +167,7 @@ QImage TVkChart::SelectionPicture() {
   std::vector<TPlot*> chosen;
   for (const std::vector<TPlot*>* list : {&AnalogPlots(), &BinaryPlots()})
     for (TPlot* p : *list)
-      if (p->Visible && p->Selected) chosen.push_back(p);
+      if (p->Visible() && p->Selected) chosen.push_back(p);
   if (chosen.empty()) return {};
   const int sep = static_cast<int>(MmToPixels(s.DpiY, std::max(0.0, PlotSeparatorH())));
   const int header = MmToPx(s.DpiY, AxisBoxHeight());

@@ -164,12 +164,12 @@ void TChartCore::FitScreenAreas(TDrawContext& c) {
   int analogH = std::max(0, static_cast<int>(RoundHalfEven((plotsH - 5) * FAnalogBoxPercentSize / 100)));
   const int sep = static_cast<int>(MmToPixels(c.DpiY, FPlotSeparatorH));
   auto visible = [](const std::vector<TPlot*>& List) {
-    return static_cast<int>(std::count_if(List.begin(), List.end(), [](const TPlot* p) { return p->Visible; }));
+    return static_cast<int>(std::count_if(List.begin(), List.end(), [](const TPlot* p) { return p->Visible(); }));
   };
   // The binary area needs no more than its traces; the splitter only gives it less.
   int binaryNeed = 0;
   for (TPlot* p : FBinaryPlots)
-    if (p->Visible) binaryNeed += TotalHeightPixels(*p, c.DpiY) + sep;
+    if (p->Visible()) binaryNeed += TotalHeightPixels(*p, c.DpiY) + sep;
   // Binary plots all hidden: room to say so.
   if (binaryNeed == 0 && !FBinaryPlots.empty()) binaryNeed = MmToPx(c.DpiY, 8);
   // The area's frame takes a pixel at either edge.
@@ -202,7 +202,7 @@ TChartCore::TFreeShare TChartCore::ShareFreeHeight(double Free, double Sep, bool
   for (const std::vector<TPlot*>* list : {&FAnalogPlots, &FBinaryPlots}) {
     if (list == &FBinaryPlots && !WithBinary) break;
     for (TPlot* p : *list) {
-      if (!p->Visible) continue;
+      if (!p->Visible()) continue;
       share.Free -= Sep;
       if (list == &FAnalogPlots && p->RealHeight < 0)
         ++share.Shared;
@@ -406,7 +406,7 @@ void NormalizeScroll(const std::vector<TPlot*>& list, int& index, double& offset
     const double h = GetTotalHeight(*p);
     if (!(offset > 0) || offset < h) break;
     if (index == static_cast<int>(list.size()) - 1) break;
-    if (p->Visible) offset -= h;
+    if (p->Visible()) offset -= h;
     ++index;
   }
   const double lastCap = GetTotalHeight(*list.back()) - dyStep;
@@ -417,7 +417,7 @@ void NormalizeScroll(const std::vector<TPlot*>& list, int& index, double& offset
       break;
     }
     --index;
-    if (list[index]->Visible) offset += GetTotalHeight(*list[index]);
+    if (list[index]->Visible()) offset += GetTotalHeight(*list[index]);
   }
 }
 
@@ -432,7 +432,7 @@ void TChartCore::ResetView() {
   for (int i = 0; i < FPlots->Count(); ++i) {
     TPlot* p = FPlots->GetPlot(i);
     p->Selected = false;
-    p->Visible = true;
+    p->SetVisible(true);
     p->Offset = 0;
     p->Size = 100;
     p->LayoutValid = false;

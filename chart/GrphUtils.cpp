@@ -1,5 +1,6 @@
 #include "GrphUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -153,16 +154,19 @@ std::string WithLocaleSeparator(std::string s) {
 }
 }  // namespace
 
+// Written as printf writes "%.15Lg" and "%.*f" in the C locale: printf itself follows the
+// process's locale, which the windows set to the user's (a Polish "30,00" that the
+// reader below, which goes by the program's separator, then refused).
 std::string LocaleFloatToStr(long double Value) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15Lg", Value);
-  return WithLocaleSeparator(buf);
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
+  return WithLocaleSeparator(std::string(buf, r.ec == std::errc() ? r.ptr : buf));
 }
 
 std::string LocaleFixed(double Value, int Decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", Decimals, Value);
-  return WithLocaleSeparator(buf);
+  char buf[400];  // the largest double written whole, and its decimals
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals);
+  return WithLocaleSeparator(std::string(buf, r.ec == std::errc() ? r.ptr : buf));
 }
 
 double LocaleStrToFloat(const std::string& Text) {
@@ -207,20 +211,20 @@ int IndexIn(const std::vector<TPlot*>& list, const TPlot* plot) {
 
 TPlot* LastPlotWithVisible(const std::vector<TPlot*>& List, bool Flag) {
   for (size_t i = List.size(); i-- > 0;)
-    if (List[i]->Visible == Flag) return List[i];
+    if (List[i]->Visible() == Flag) return List[i];
   return nullptr;
 }
 
 TPlot* PrevPlotWithVisible(const std::vector<TPlot*>& List, const TPlot* Plot, bool Flag) {
   for (int i = IndexIn(List, Plot) - 1; i >= 0; --i)
-    if (List[i]->Visible == Flag) return List[i];
+    if (List[i]->Visible() == Flag) return List[i];
   return nullptr;
 }
 
 TPlot* NextPlotWithVisible(const std::vector<TPlot*>& List, const TPlot* Plot, bool Flag) {
   const int at = IndexIn(List, Plot);
   for (size_t i = at < 0 ? 0 : at + 1; i < List.size(); ++i)
-    if (List[i]->Visible == Flag) return List[i];
+    if (List[i]->Visible() == Flag) return List[i];
   return nullptr;
 }
 

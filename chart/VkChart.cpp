@@ -315,7 +315,7 @@ void TVkChart::UpdatePlotsScrollBar(bool Analog) {
   if (!list.empty() && total > 0 && bar->maximum() != 0) {
     double before = Analog ? AnalogScrollMm : BinaryScrollMm;
     for (int i = 0; i < first && i < static_cast<int>(list.size()); ++i)
-      if (list[i]->Visible) before += GetTotalHeight(*list[i]);
+      if (list[i]->Visible()) before += GetTotalHeight(*list[i]);
     pos = static_cast<int>(std::clamp(RoundHalfEven(before / total * bar->maximum()), 0.0, double(bar->maximum())));
   }
   const QSignalBlocker block(bar);
@@ -808,7 +808,7 @@ void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const 
   P.setClipRect(ToQRect(Area));
   for (size_t i = static_cast<size_t>(std::max(0, First)); i < List.size(); ++i) {
     TPlot& plot = *List[i];
-    if (!plot.Visible) continue;
+    if (!plot.Visible()) continue;
     const int h = TotalHeightPixels(plot, c.DpiY);
     plot.Bounds = {Area.Left, top, Area.Right, top + h};
     try {
@@ -822,7 +822,7 @@ void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const 
   }
   P.restore();
   // An area whose plots are all hidden says so where the traces would be.
-  if (std::none_of(List.begin(), List.end(), [](const TPlot* p) { return p->Visible; })) {
+  if (std::none_of(List.begin(), List.end(), [](const TPlot* p) { return p->Visible(); })) {
     const std::string hidden = HiddenSignalsText();
     P.setPen(QColor(0x80, 0, 0));
     P.setFont(FHeaderFont);

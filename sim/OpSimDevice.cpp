@@ -109,8 +109,9 @@ int16_t OpSimDevice::OpenFile(uint32_t session, std::string_view name, char mode
 }
 
 void OpSimDevice::RegisterOpWords() {
-  for (const char* word : {"REC_START", "REC_CLRPICKUP", "REC_DELFILE", "REC_ACK", "REC_DISABLE", "REC_TESTMODE",
-                           "LOGIN", "OFFSET_CALIBRATION", "RESET", "NEWPSKOD_X", "MONITOR", "BECK_RESET", "DEFAULT_CFG",
+  // "REC_ACK" is the Mrln's: the recording keeps its acknowledgement.
+  for (const char* word : {"REC_START", "REC_CLRPICKUP", "REC_DELFILE", "REC_DISABLE", "REC_TESTMODE", "LOGIN",
+                           "OFFSET_CALIBRATION", "RESET", "NEWPSKOD_X", "MONITOR", "BECK_RESET", "DEFAULT_CFG",
                            "ZERO_CFG", "DSPRESET", "SNTP_START"})
     OnShell(word, [](SimDevice&, std::string_view) { return ShellAnswer{stOk, "OK"}; });
   // The OP has no archive.

@@ -162,11 +162,8 @@ SimDevice::DevError TrvkSimDevice::ReadMemory(int channel, uint32_t address, uin
                                               std::vector<uint8_t>& out) {
   auto l = Lock();
   if (FClock && channel == 0 && address < ClockRdAdr + 12 && address + count > ClockRdAdr) {
-    const TDateTimeParts t = FClock->Now();
-    const uint8_t b[12] = {uint8_t(t.Year >> 8), uint8_t(t.Year), uint8_t(t.Month),  uint8_t(t.Day),
-                           uint8_t(t.Hour),      uint8_t(t.Minute), uint8_t(t.Second), 0,
-                           uint8_t(t.MilliSecond >> 8), uint8_t(t.MilliSecond), 0, 0};
-    SimDevice::WriteMemory(0, ClockRdAdr, b, sizeof b);
+    const std::array<uint8_t, 12> b = ClockBytes();
+    SimDevice::WriteMemory(0, ClockRdAdr, b.data(), b.size());
   }
   const DevError e = SimDevice::ReadMemory(channel, address, count, out);
   if (e == DevError::None && channel == 0 && address == BusyAdr && count >= 1) {
@@ -334,6 +331,20 @@ uint32_t TrvkSimDevice::Execute(uint8_t cmd) {
     default: break;
   }
   return 0;
+}
+
+std::array<uint8_t, 12> TrvkSimDevice::ClockBytes() const {
+  std::array<uint8_t, 12> b{};
+  if (!FClock) {
+    const std::vector<uint8_t> t = Memory(0, ClockRdAdr, 12);
+    std::copy_n(t.begin(), std::min(t.size(), b.size()), b.begin());
+    return b;
+  }
+  const TDateTimeParts t = FClock->Now();
+  b = {uint8_t(t.Year >> 8), uint8_t(t.Year),   uint8_t(t.Month),  uint8_t(t.Day),
+       uint8_t(t.Hour),      uint8_t(t.Minute), uint8_t(t.Second), 0,
+       uint8_t(t.MilliSecond >> 8), uint8_t(t.MilliSecond), 0, 0};
+  return b;
 }
 
 void TrvkSimDevice::SetClockFromWritten() {

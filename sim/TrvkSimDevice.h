@@ -110,6 +110,8 @@ protected:
   virtual uint16_t PasswordLevel(const std::string&) const { return 0; }
   // The clock command: the time written becomes the time read (and the running clock's).
   void SetClockFromWritten();
+  // The time the clock reads now, as the recorder writes a time (12 bytes, big-endian).
+  std::array<uint8_t, 12> ClockBytes() const;
   void PutBe32(uint32_t address, uint32_t v);
   uint32_t GetBe32(uint32_t address) const;
   std::array<uint32_t, 16> FResults{};

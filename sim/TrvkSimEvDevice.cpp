@@ -1,5 +1,6 @@
 #include "TrvkSimEvDevice.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <utility>
@@ -486,6 +487,7 @@ uint32_t TrvkEvSimDevice::Execute(uint8_t cmd) {
       SimDevice::WriteMemory(0, StatusAdr, s.data(), 1);
       return 0;
     }
+    case 3: return Acknowledge();
     case 5: Login(); return 0;
     case 8: return Calibrate();
     case 9:
@@ -493,7 +495,7 @@ uint32_t TrvkEvSimDevice::Execute(uint8_t cmd) {
       SetRecord(cmd == 9 ? DefaultRecord(100) : ZeroRecord());
       return 0;
     }
-    default: return 0;  // 3, 6, 7: nothing this model keeps
+    default: return 0;  // 6: nothing this model keeps
   }
 }
 
@@ -508,6 +510,25 @@ uint16_t TrvkEvSimDevice::PasswordLevel(const std::string& given) const {
   if (given == text(6)) return 2;
   if (given == text(0)) return 1;
   return 0;
+}
+
+// The entry of the number written at the acknowledgement's address gets its flag and
+// the clock's time, as the recorder keeps them for the next read of its table.
+uint32_t TrvkEvSimDevice::Acknowledge() {
+  const uint32_t number = GetBe32(AckAdr);
+  for (size_t i = 0; i < std::min<size_t>(FRecEntries, 64); ++i) {
+    const uint32_t at = RecTableAdr + uint32_t(48 * i);
+    std::vector<uint8_t> e = Memory(0, at, 48);
+    const uint32_t held = (uint32_t(e[4]) << 24) | (uint32_t(e[5]) << 16) | (uint32_t(e[6]) << 8) | e[7];
+    if (!e[1] || held != number) continue;
+    if (e[2]) return 0;
+    e[2] = 1;
+    const std::array<uint8_t, 12> now = ClockBytes();
+    std::copy(now.begin(), now.end(), e.begin() + 20);
+    SimDevice::WriteMemory(0, at, e.data(), e.size());
+    return 0;
+  }
+  return 0;  // a number the table does not hold: nothing to mark
 }
 
 uint32_t TrvkEvSimDevice::TakeRecord() {

@@ -147,6 +147,8 @@ protected:
 private:
   uint32_t TakeRecord();
   uint32_t Calibrate();
+  // Command 3: the recording whose number stands at entry 32 is acknowledged.
+  uint32_t Acknowledge();
   int FCalibFailRate = -1;
   int FIncompleteReads = 0;
   int FStatusBadReads = 0;

@@ -62,6 +62,13 @@ int TComtrToWykr::Fill() {
   return total - shown;
 }
 
+void TComtrToWykr::BandHidden(int Panel) {
+  const int analogs = FRecording.AnList().Count();
+  if (Panel < 0) return;
+  if (Panel < analogs) FRecording.AnList().GetItem(Panel)->SetVisible(false);
+  else if (Panel < analogs + FRecording.CyfList().Count()) FRecording.CyfList().GetItem(Panel - analogs)->SetVisible(false);
+}
+
 bool TComtrToWykr::GetVal(int NrKan, double& Val, uint32_t NrProb) const {
   const TComtradeEx& c = FRecording;
   if (!c.DataOk() || NrKan < 0) return false;

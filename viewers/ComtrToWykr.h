@@ -18,6 +18,9 @@ class TComtrToWykr {
   int Fill();
   // Sample NrProb of channel NrKan (analog numbers first); false when there is none.
   bool GetVal(int NrKan, double& Val, uint32_t NrProb) const;
+  // The user hid the band: its channel is hidden, for the recording keeps what is shown
+  // (the editor, the analyses and saving read it there).
+  void BandHidden(int Panel);
 
  private:
   TWykresModel& FPanel;

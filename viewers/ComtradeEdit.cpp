@@ -79,6 +79,7 @@ constexpr TLangText kComtradeEditTexts[] = {
      "Rejestracja o częstotliwości próbkowania %s Hz nie zmieści się w pamięci; nic nie zmieniono."},
     {"TXT_MATH_NO_MEMORY", "Za mało pamięci na wszystkie próbki sygnału \"%s\"; sygnał dodano niepełny."},
     {"TXT_SVG_FILTER", "Obraz SVG (zamiast Windows meta file)"},
+    {"TXT_HARM_NO_SIGNAL", "Brak widocznych sygnałów analogowych: nie ma czego analizować."},
     {"MNU_SHOW", "Pokaż"},
     {"MNU_SHOW_HINT", "Pokaż przebieg"},
     {"MNU_HIDE", "Ukryj"},

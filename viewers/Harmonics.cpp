@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "AsciiText.h"
+#include "ComtradeEdit.h"
 #include "ComtradeText.h"
 #include "DotNumber.h"
 #include "HxStrUtils.h"
@@ -73,6 +74,9 @@ std::string HarmFieldText(const THarmSettings& s, THarmField field, char sep) {
 }
 
 void ComputeHarmonics(TComtradeEx& c, THarmSettings& s, const std::string& refName) {
+  // The analysis takes the signals the user sees: with none, a table without a column
+  // would pass for a result.
+  if (c.GetAnList().GetVisibleCount() == 0) throw Exception(CeText("TXT_HARM_NO_SIGNAL"));
   c.CalcPeriodValues();
   c.CalcHarmonics(s.HarmCount);
   auto* ref = dynamic_cast<TAnalogDescrEx*>(c.AnList().FindByName(refName));

@@ -45,7 +45,8 @@ std::string HarmFieldText(const THarmSettings& s, THarmField field, char decimal
 // Statistics and harmonics of the visible analog channels over the whole line periods
 // of the view window (the statistics over the same samples as the harmonics); the
 // count may be lowered to what one line period allows. When the channel named
-// refName has harmonics, phases become relative to its fundamental.
+// refName has harmonics, phases become relative to its fundamental. Without a visible
+// analog channel it raises an Exception that says so, and computes nothing.
 void ComputeHarmonics(TComtradeEx& c, THarmSettings& s, const std::string& refName);
 
 // cells[row][column] of the harmonic table: titles, then one column per visible

@@ -174,14 +174,16 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   // The envelope the drawing folds pixel columns from is folded from the channel's
   // buffer when the plot is first drawn: an open folds only the channels it shows.
   TComtradeChartBinding::Bind(ps, Recording, Channel, Analog);
+  ps.ChannelKeepsVisible = true;
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
   ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
   plot.Color = static_cast<TColor>(Channel.BkColor);
   if (Analog) {
     SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
-    // One point set: the channel decides; more: a visible plot stays visible.
-    plot.Visible = signal->PointSetCount() == 1 ? Channel.Visible() : plot.Visible || Channel.Visible();
+    // The plot asks its channels: a visible plot stays visible, and the channels it
+    // shows are all visible then.
+    plot.SettleVisible();
     SetMaxZoom(plot, Settings.ZoomLimitOn ? Settings.MaxZoom : 0);
     try {
       FChart.ZoomToFit(plot);
@@ -189,7 +191,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
       // A plot without a usable range keeps its value window.
     }
   } else {
-    plot.Visible = Channel.Visible();
+    plot.SetVisible(Channel.Visible());
   }
 }
 
@@ -227,7 +229,7 @@ bool TQvViewComtradeData::AnyChannelVisible(const std::vector<TComtradeEx*>& Rec
 
 void TQvViewComtradeData::ShowAll() {
   FChart.BeginUpdate();
-  for (int p = 0; p < FChart.Plots().Count(); ++p) FChart.Plots().GetPlot(p)->Visible = true;
+  for (int p = 0; p < FChart.Plots().Count(); ++p) FChart.Plots().GetPlot(p)->SetVisible(true);
   for (int i = 0; i < FRecordings.Count(); ++i) {
     FRecordings.GetItem(i)->GetAnList().SetVisibleAll(true);
     FRecordings.GetItem(i)->GetCyList().SetVisibleAll(true);
@@ -241,7 +243,6 @@ void TQvViewComtradeData::StoreViewToChannels() {
     if (!channel || (ps.Kind != pskAnalog && ps.Kind != pskBinary)) return;
     channel->PenColor = static_cast<uint32_t>(ps.Signal->Color);
     channel->BkColor = static_cast<uint32_t>(ps.Signal->Plot->Color);
-    channel->SetVisible(ps.Signal->Plot->Visible);
   });
 }
 
@@ -272,7 +273,6 @@ void TQvViewComtradeData::StoreChartToChannels() {
     TSygDescr* channel = ps.Channel;
     if (!channel) return;
     TSignal& signal = *ps.Signal;
-    channel->SetVisible(signal.Plot->Visible);
     channel->PenColor = static_cast<uint32_t>(signal.Color);
     channel->BkColor = static_cast<uint32_t>(signal.Plot->Color);
     channel->SetName(signal.SignalName->GetAsString());
@@ -286,9 +286,7 @@ void TQvViewComtradeData::LoadChannelsToChart() {
     TSygDescr* channel = ps.Channel;
     if (!channel) return;
     TSignal& signal = *ps.Signal;
-    ps.Visible = channel->Visible();
     ps.IsTrigSrc = channel->IsTrigSrc;
-    signal.Plot->Visible = channel->Visible();
     signal.SignalName->SetAsString(channel->Name());
     signal.SignalDescr->SetAsString(channel->Opis());
     if (const TComtrade* r = ps.Recording)
@@ -297,6 +295,11 @@ void TQvViewComtradeData::LoadChannelsToChart() {
     signal.Plot->Color = static_cast<TColor>(channel->BkColor);
     if (ps.Kind == pskAnalog) signal.SetUnits(static_cast<TAnalogDescr*>(channel)->Units());
   });
+  SettleVisibility();
+}
+
+void TQvViewComtradeData::SettleVisibility() {
+  for (int p = 0; p < FChart.Plots().Count(); ++p) FChart.Plots().GetPlot(p)->SettleVisible();
 }
 
 void TQvViewComtradeData::RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel,
@@ -312,7 +315,7 @@ void TQvViewComtradeData::RebuildBinding(TPointSet& PointSet, TComtradeEx& Recor
   else PointSet.SetRangeMinMax(0, 1.2);
   PointSet.Kind = Analog ? pskAnalog : pskBinary;
   plot.Color = static_cast<TColor>(Channel.BkColor);
-  plot.Visible = Channel.Visible();
+  PointSet.ChannelKeepsVisible = true;
 }
 
 void TQvViewComtradeData::RebuildChart() {
@@ -359,6 +362,7 @@ void TQvViewComtradeData::RebuildChart() {
       if (signal->PointSetCount() == 0) plot->RemoveSignal(plot->IndexOfSignal(signal));
       if (plot->SignalCount() == 0) FChart.Plots().Delete(FChart.Plots().IndexOf(plot));
     }
+    SettleVisibility();
   } catch (...) {
     FChart.EndUpdate();
     throw;

@@ -92,14 +92,16 @@ public:
   static bool AnyChannelVisible(const std::vector<TComtradeEx*>& Recordings);
   void ShowAll();
 
-  // Colours and visibility of the chart into the channels.
+  // Colours of the chart into the channels. Visibility needs no copy: the channels keep
+  // it and their plots ask them (TPointSet::ChannelKeepsVisible).
   void StoreViewToChannels();
-  // The selected slice into each recording's view window, and the view, names,
+  // The selected slice into each recording's view window, and the colours, names,
   // descriptions and units of the chart into the channels.
   void StoreChartToChannels();
   // The slice alone (the view windows).
   void StoreSelectionToViewWindows();
-  // The channels' state after editing into the chart.
+  // The channels' state after editing into the chart; a plot whose channels the editor
+  // left shown and hidden shows them all.
   void LoadChannelsToChart();
   // Point sets of channels that are gone removed (emptied signals and plots too),
   // new channels bound, all others updated from their recordings; modified on.
@@ -124,6 +126,8 @@ private:
   void BindChannel(TSignalIndex& Index, TComtradeEx& Recording, TSygDescr& Channel, bool Analog, double MeanFreq);
   // Updates an existing or new binding from the channel as the rebuild does.
   void RebuildBinding(TPointSet& PointSet, TComtradeEx& Recording, TSygDescr& Channel, bool Analog);
+  // Every plot's channels take what the plot shows (TPlot::SettleVisible).
+  void SettleVisibility();
 
   TChartCore& FChart;
   TComtradeChartBinding FBinding;

@@ -62,6 +62,7 @@ TViewComtradeForm::TViewComtradeForm(QWidget* Parent) : TSmartMDIChildForm(Paren
     return FModel->Converter().GetVal(nrKan, val, nrProb);
   });
   w.OnSetPomiarBlok = [this](int first, int last) { Wykres1SetPomiarBlok(first, last); };
+  Wykres1->OnHidenNotify = [this](int panel) { FModel->Converter().BandHidden(panel); };
 
   auto make = [this](const char* Name, QStyle::StandardPixmap Icon, QKeySequence Key,
                      void (TViewComtradeForm::*Slot)()) {

@@ -28,6 +28,7 @@
 #include "ReportMaker.h"
 #include "SafeFile.h"
 #include "SettEntry.h"
+#include "TreeAct.h"
 #include "TreeActActions.h"
 #include "TreeActDevice.h"
 #include "VkMessageForm.h"
@@ -553,6 +554,8 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   const int32_t result = Job->ResultCode;
   const std::string error = Job->GetErrStr();
   Handled(Job);
+  // A write the level logged in does not allow: the password, then the same send.
+  if (NeedsLogin(result) && AskSendLogin(PanePlainText(error))) return;
   // What the device took is what closing compares a tree without a loaded file with.
   if (result == 0) FBox->KeepReference(FSentXml);
   if (result == 0 && CfgInterf && Device) {
@@ -566,6 +569,35 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   const std::string why = CaptionedSettingPaths(FBox->SettGroup(), PanePlainText(error));
   DialogService().MessageDlg(result == 0 ? XCfgEditFormText("TXT_CfgSended") : XCfgEditFormText("TXT_CfgSendedErr") + ": " + why, GetDeviceName(),
                              result == 0 ? mtInformation : mtError, mbOK);
+}
+
+bool TXCfgEditForm::AskSendLogin(const std::string& Refusal) {
+  if (!CfgInterf || !Device || !Device->IsConnected() || FSentXml.empty()) return false;
+  std::string password;
+  if (!AskPassword(password, Refusal)) return false;
+  return Track(CfgInterf->Login(MakeDoTarget(Handle(), WM_CFG_LOGIN), password)) != nullptr;
+}
+
+void TXCfgEditForm::LoginReply(TDoObject* Job) {
+  const int32_t result = Job->ResultCode;
+  const bool refused = result == 0 && LoginRefused(*Job);
+  const std::string granted = Job->GetOutStr();
+  const std::string error = Job->GetErrStr();
+  Handled(Job);
+  if (result == 0 && !refused && CfgInterf && Device) {
+    MsgOutLn(GetDeviceName() + ": " + TreeActText("TXT_WinLogin") + ": " + granted);
+    // What the user confirmed goes, not what the editor holds by now.
+    std::istringstream data(FSentXml);
+    if (Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data))) return;
+  }
+  // A wrong password is asked again; a login that failed otherwise ends the send.
+  const std::string why = refused ? TreeActText("TXT_LoginRefused") : PanePlainText(error);
+  if (refused) {
+    MsgOut(PaneErrorLine(GetDeviceName(), TreeActText("TXT_WinLogin") + ": " + why));
+    if (AskSendLogin(why)) return;
+  }
+  FSentXml.clear();
+  DialogService().MessageDlg(XCfgEditFormText("TXT_CfgSendedErr") + ": " + why, GetDeviceName(), mtError, mbOK);
 }
 
 void TXCfgEditForm::VerifyReply(TDoObject* Job) {
@@ -609,6 +641,9 @@ void TXCfgEditForm::WndProc(TGuiMessage& Message) {
       return;
     case WM_CFG_VERIFY:
       if (TDoObject* job = JobOf(Message)) VerifyReply(job);
+      return;
+    case WM_CFG_LOGIN:
+      if (TDoObject* job = JobOf(Message)) LoginReply(job);
       return;
     case WM_DEVTHREAD_STATE: UpdateActions(); break;
     default: break;

@@ -6,7 +6,9 @@
 //
 // Device replies arrive as window messages: WM_CFG_READ (read into the editor),
 // WM_CFG_SENT (written to the device), WM_CFG_VERIFY (read back after a send: only what
-// the device then holds is reported as sent) and WM_CFG_COMPARE (read for a comparison).
+// the device then holds is reported as sent), WM_CFG_COMPARE (read for a comparison) and
+// WM_CFG_LOGIN (the login a send asked for when the device refused it for the level
+// logged in: granted, the same configuration goes again).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@ constexpr uint32_t WM_CFG_SENT = 1335;
 constexpr uint32_t WM_CFG_COMPARE = 1336;
 // The configuration read back after a send, to compare with what was sent.
 constexpr uint32_t WM_CFG_VERIFY = 1340;
+// The login before a send is tried again.
+constexpr uint32_t WM_CFG_LOGIN = 1341;
 
 class TXCfgEditForm : public TTrvkParentForm {
 public:
@@ -99,6 +103,10 @@ private:
   void ReadReply(TDoObject* Job, bool Compare);
   void SentReply(TDoObject* Job);
   void VerifyReply(TDoObject* Job);
+  void LoginReply(TDoObject* Job);
+  // The password for the send the device refused (Refusal: why), then LOGIN; false
+  // when the user left the prompt or no login can be asked for.
+  bool AskSendLogin(const std::string& Refusal);
   bool DeviceReady() const;
   // Finishes the entries in the form; with one refused, says which and why, shows it
   // and gives false, so no command saves, sends or compares a value not on the screen.

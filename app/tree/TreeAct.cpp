@@ -382,6 +382,8 @@ void InitTreeAct() {
       {"TXT_RecordingDamaged", "Nagranie uszkodzone w urządzeniu, pobierane już tylko na żądanie"},
       {"TXT_GivenUpArrived", "Pobrano nagranie, którego wcześniej zaniechano"},
       {"TXT_NoAck", "Urządzenie nie oznacza rejestracji jako przeczytanych"},
+      {"TXT_AckDone", "Potwierdzono rejestrację"},
+      {"TXT_AckAllDone", "Potwierdzono wszystkie rejestracje"},
       {"TXT_Polaczenie", "Połączenie"},
       {"TXT_PokazLinie", "Pokaż listwę statusu"},
       {"TXT_ListaZadan", "Lista zadań"},

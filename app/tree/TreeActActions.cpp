@@ -204,22 +204,33 @@ void TDevActionEditConnect::Execute(TBaseNode*) {
 }
 std::string TDevActionEditConnect::GetCaption() const { return TreeActText("TXT_Parametry"); }
 
+bool AskPassword(std::string& Password, const std::string& Refusal) {
+  return InputPassword(TreeActText("TXT_WinLogin"), TreeActText("TXT_WinPwd"), Password, Refusal);
+}
+
 void AskLogin(TVCLDevice& Device, const std::string& Refusal) {
   std::string password;
-  if (InputPassword(TreeActText("TXT_WinLogin"), TreeActText("TXT_WinPwd"), password, Refusal))
-    Device.DevThread().Login(MakeDoTarget(Device.GetWnd(), WM_DEVJOB_LOGIN), password);
+  if (AskPassword(password, Refusal)) Device.DevThread().Login(MakeDoTarget(Device.GetWnd(), WM_DEVJOB_LOGIN), password);
+}
+
+bool LoginRefused(const TDoObject& Job) {
+  // The driver's answer names the level: "USERNAME=NOPERM".
+  const std::string granted = Job.GetOutStr();
+  const bool typed = !Job.Params().empty() && !Job.Params()[0].empty();
+  const size_t eq = granted.find('=');
+  const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
+  return typed && level == PermissionToStr(prmNOPERM);
+}
+
+bool NeedsLogin(int32_t Code) {
+  constexpr int32_t kTrvkNoPermission = -614;
+  return Code == kTrvkNoPermission;
 }
 
 void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const std::string& name = Device.Description().Name;
-  const std::string granted = Job.GetOutStr();
-  // An empty password asks for no level (a logout); a typed one answered with none was
-  // refused. The driver's answer names the level: "USERNAME=NOPERM".
-  const bool typed = !Job.Params().empty() && !Job.Params()[0].empty();
-  const size_t eq = granted.find('=');
-  const std::string level = eq == std::string::npos ? granted : granted.substr(eq + 1);
-  if (!typed || level != PermissionToStr(prmNOPERM)) {
-    Device.WritePipe({TSeverity::Normal, name, TreeActText("TXT_WinLogin") + ": " + granted});
+  if (!LoginRefused(Job)) {
+    Device.WritePipe({TSeverity::Normal, name, TreeActText("TXT_WinLogin") + ": " + Job.GetOutStr()});
     return;
   }
   const std::string refusal = TreeActText("TXT_LoginRefused");

@@ -153,6 +153,14 @@ void AskLogin(TVCLDevice& Device, const std::string& Refusal = {});
 // The device's answer to a LOGIN: the level it grants, or, when it took a typed password
 // for no permission at all, the refusal said in the pane and at a new prompt.
 void LoginReply(TVCLDevice& Device, const TDoObject& Job);
+// Whether a successful LOGIN of a typed password was granted no level (a wrong
+// password); an empty password asks for none (a logout).
+bool LoginRefused(const TDoObject& Job);
+// Whether a command failed for the level logged in: what the Trvk recorders' driver
+// answers a write that needs the administrator's or the producer's login.
+bool NeedsLogin(int32_t Code);
+// The login prompt with its captions; a Refusal says why it is asked (again).
+bool AskPassword(std::string& Password, const std::string& Refusal = {});
 
 class TDevActionRename : public TDevActionDiskNode {
 public:

@@ -658,6 +658,11 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     case WM_DEVJOB_RECLIST:
       if (ok) RecListReply(*job);
       break;
+    case WM_DEVJOB_RECACK:
+      // Whoever asked, the recordings window or the download's own: said as it went (a
+      // failure has its line from the policy).
+      if (ok) WritePipe({TSeverity::Normal, name, AckDoneText(*job)});
+      break;
     case WM_DEVJOB_COMMAND:
       if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\""});
       break;
@@ -695,7 +700,10 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
     const bool asked = Message.Msg == WM_DEVJOB_DONE || Message.Msg == WM_DEVJOB_TIME ||
                        Message.Msg == WM_DEVJOB_COMMAND || Message.Msg == WM_DEVJOB_SHOWRESULT ||
                        Message.Msg == WM_DEVJOB_EXECSHELL;
-    if (ok && asked && job->Target.Window == GetWnd() && DeviceHostHooks().ShowResults) DeviceHostHooks().ShowResults();
+    // An acknowledgement the user asked for comes from a window of the device.
+    const bool askedAck = Message.Msg == WM_DEVJOB_RECACK && job->Target.Window != GetWnd();
+    if (ok && ((asked && job->Target.Window == GetWnd()) || askedAck) && DeviceHostHooks().ShowResults)
+      DeviceHostHooks().ShowResults();
     job->Released = true;
   }
 }
@@ -773,6 +781,12 @@ void TVCLDevice::SetServedBy(const std::string& Owner) {
     WritePipe(PaneLine(TSeverity::Warning, FDescription.Name, TreeActText("TXT_ServedElsewhere") + ": " + Owner,
                        TLineEnd::LineFeed));
   FDeviceNode->UpdateText();
+}
+
+std::string TVCLDevice::AckDoneText(const TDoObject& Job) {
+  // "*": every recording of the container.
+  if (Job.RemoteName == "*") return TreeActText("TXT_AckAllDone") + ": " + Job.Contener;
+  return TreeActText("TXT_AckDone") + ": " + Job.RemoteName;
 }
 
 void TVCLDevice::DoneReply(const TDoObject& Job) {

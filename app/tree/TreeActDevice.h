@@ -270,6 +270,8 @@ public:
   virtual TDoObject* WriteConfig(TDoTarget Target, const std::string& Name, std::istream& Data) = 0;
   virtual TDoObject* ReadConfig(TDoTarget Target, const std::string& Name) = 0;
   virtual int32_t TestConfig(const std::string& Name, std::istream& Data) = 0;
+  // LOGIN with a password, for a write the device refused for the level logged in.
+  virtual TDoObject* Login(TDoTarget Target, const std::string& Password) = 0;
 };
 
 class ICRV3EventInterf {
@@ -494,6 +496,7 @@ public:
   }
   TDoObject* ReadConfig(TDoTarget Target, const std::string& Name) override { return FThread->ReadConfig(Target, Name); }
   int32_t TestConfig(const std::string& Name, std::istream& Data) override { return FThread->TestConfig(Name, Data); }
+  TDoObject* Login(TDoTarget Target, const std::string& Password) override { return FThread->Login(Target, Password); }
   // ICRV3EventInterf
   TDoObject* ReadEvents(TDoTarget Target, const std::string& LogName, int32_t FromId, int32_t Count) override {
     return FThread->ReadEvents(Target, LogName, FromId, Count);
@@ -560,6 +563,8 @@ private:
   // its pause, and no more once it is not.
   void FollowLinkWait();
   void DoneReply(const TDoObject& Job);
+  // The pane's text of an acknowledgement the device carried out (REC_ACK).
+  static std::string AckDoneText(const TDoObject& Job);
   void StatusReply(const TDoObject& Job);
   void RecReadReply(const TDoObject& Job);
   // Opens the newest of the recordings a reading brought once its downloads are answered.

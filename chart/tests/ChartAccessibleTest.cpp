@@ -44,7 +44,7 @@ struct ChartAccessibleTest : ::testing::Test {
     TSignal* i = hidden->AddSignal();
     i->SignalName->SetAsString("I_L2");
     AddChannel(*i, flat, pskAnalog)->SetRangeMinMax(0, 10);
-    hidden->Visible = false;
+    hidden->SetVisible(false);
     chart->EndUpdate();
     chart->resize(800, 600);
   }
@@ -81,7 +81,7 @@ TEST_F(ChartAccessibleTest, TheChartIsNamedAndDescribesWhatItShows) {
 }
 
 TEST_F(ChartAccessibleTest, AChartWithoutVisibleSignalsSaysSo) {
-  shown->Visible = false;
+  shown->SetVisible(false);
   EXPECT_NE(ChartAccessibleDescription(*chart).find("Widoczne sygnały: brak"), std::string::npos)
       << ChartAccessibleDescription(*chart);
 }

@@ -214,7 +214,7 @@ protected:
 };
 
 TEST_F(Selection, CountFollowsTheSelectedPlots) {
-  Plots[4]->Visible = false;
+  Plots[4]->SetVisible(false);
   Chart.SelectAllPlots();
   EXPECT_EQ(Chart.Plots().SelectedCount, 4);
   Chart.SetActivePlot(Plots[1], false);  // already selected: counted once
@@ -237,7 +237,7 @@ TEST_F(Selection, HideActivatesTheNextVisiblePlot) {
   Chart.SetActivePlot(Plots[1], true);
   Chart.SetActivePlot(Plots[2], false);
   Chart.HideSelectedPlots();
-  EXPECT_FALSE(Plots[1]->Visible || Plots[2]->Visible);
+  EXPECT_FALSE(Plots[1]->Visible() || Plots[2]->Visible());
   EXPECT_EQ(Chart.GetActivePlot(), Plots[3]);
   EXPECT_TRUE(Plots[3]->Selected);
   EXPECT_EQ(Chart.Plots().SelectedCount, 1);
@@ -255,7 +255,7 @@ TEST_F(Selection, JoinAndSplit) {
   Chart.JoinSelectedPlots();
   EXPECT_EQ(Plots[1]->SignalCount(), 3);
   EXPECT_EQ(Plots[1]->GetSignal(1), moved);
-  EXPECT_FALSE(Plots[3]->Visible || Plots[3]->Selected || Plots[4]->Visible);
+  EXPECT_FALSE(Plots[3]->Visible() || Plots[3]->Selected || Plots[4]->Visible());
   EXPECT_EQ(Chart.GetActivePlot(), Plots[1]);
   EXPECT_EQ(Chart.Plots().SelectedCount, 1);
   EXPECT_FALSE(Chart.Updating());
@@ -264,7 +264,7 @@ TEST_F(Selection, JoinAndSplit) {
   EXPECT_EQ(Plots[1]->SignalCount(), 1);
   EXPECT_EQ(Plots[3]->SignalCount(), 1);
   EXPECT_EQ(Plots[3]->GetSignal(0), moved);
-  EXPECT_TRUE(Plots[3]->Visible && Plots[4]->Visible);
+  EXPECT_TRUE(Plots[3]->Visible() && Plots[4]->Visible());
   EXPECT_EQ(Chart.Plots().SelectedCount, Selected());
 }
 

@@ -2,6 +2,8 @@
 // the plot tree, drop rules, moves, panel edits), and the dialog itself driven through
 // its controls on a shown chart.
 #include <gtest/gtest.h>
+
+#include <clocale>
 #include <numbers>
 
 #include <QGuiApplication>
@@ -116,7 +118,8 @@ TEST_F(ConfigLogic, NodeImagesFollowKindAndVisibility) {
       {{nullptr, nullptr, s1->GetPointSet(0)}, true, false, 0}, {{}, true, true, 1},
   };
   for (const auto& c : cases) {
-    a1->Visible = d1->Visible = c.Visible;
+    a1->SetVisible(c.Visible);
+    d1->SetVisible(c.Visible);
     EXPECT_EQ(NodeImage(c.Obj, c.Children), c.Image);
   }
 }
@@ -451,11 +454,11 @@ TEST_F(ConfigDialog, OkWritesTheCurrentSettingsFileOnlyWhenThereIsOne) {
 }
 
 TEST_F(ConfigDialog, CancelRestoresVisibilityAndKeepsRenames) {
-  a2->Visible = false;
+  a2->SetVisible(false);
   Open("B_EDIT_OPTS", [&](TfrmChartConfig& d) {
     d.acHideAll->trigger();
-    EXPECT_FALSE(a1->Visible);
-    EXPECT_FALSE(d1->Visible);
+    EXPECT_FALSE(a1->Visible());
+    EXPECT_FALSE(d1->Visible());
     d.tvPlots->setCurrentItem(d.NodeOf({nullptr, s3}));
     auto* name = d.PanelControl<TMyEdit>("edSignalName");
     ASSERT_NE(name, nullptr);
@@ -463,9 +466,9 @@ TEST_F(ConfigDialog, CancelRestoresVisibilityAndKeepsRenames) {
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
-  EXPECT_TRUE(a1->Visible);
-  EXPECT_FALSE(a2->Visible);
-  EXPECT_TRUE(d1->Visible);
+  EXPECT_TRUE(a1->Visible());
+  EXPECT_FALSE(a2->Visible());
+  EXPECT_TRUE(d1->Visible());
   EXPECT_EQ(s3->SignalName->Value, "Uc");
 }
 
@@ -507,7 +510,7 @@ TEST_F(ConfigDialog, PlotPanelHeightResetVisibilityAndTitle) {
     Type(height, "45");
     EXPECT_DOUBLE_EQ(a1->RealHeight, 45);
     d.PanelControl<QCheckBox>("chbPlotVisible")->click();
-    EXPECT_FALSE(a1->Visible);
+    EXPECT_FALSE(a1->Visible());
     Type(d.PanelControl<TMyEdit>("edPlotTitle"), "Napiecia");
     EXPECT_EQ(a1->Title, "Napiecia");
     EXPECT_EQ(node->text(0), "Napiecia");
@@ -518,7 +521,7 @@ TEST_F(ConfigDialog, PlotPanelHeightResetVisibilityAndTitle) {
     d.btnOK->click();
   });
   EXPECT_TRUE(dialogs.Done());
-  EXPECT_FALSE(a1->Visible);  // OK keeps what page 2 did
+  EXPECT_FALSE(a1->Visible());  // OK keeps what page 2 did
 }
 
 TEST_F(ConfigDialog, CutAndPasteMoveASignalAndARecording) {
@@ -744,6 +747,31 @@ TEST_F(ConfigDialog, ExpandCollapseAndShowAllFollowTheSelection) {
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());
+}
+
+// The process's own locale (the windows set the user's, a Polish "," here) changes
+// nothing: the texts take the program's separator, and read back.
+TEST_F(ConfigLogic, NumbersDoNotFollowTheProcessLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  if (!std::setlocale(LC_NUMERIC, "pl_PL.UTF-8")) GTEST_SKIP() << "no Polish locale on this machine";
+  const TFormatSettings saved = LocaleFormatSettings();
+  TFormatSettings dot = saved;
+  dot.DecimalSeparator = '.';
+  SetLocaleFormatSettings(dot);
+  TChartConfigValues v;
+  v.Load(chart);
+  const std::string height = v.DefAnalogPlotH, pen = v.PenWidth;
+  bool applied = true;
+  try {
+    v.Apply(chart);
+  } catch (const std::exception&) {
+    applied = false;
+  }
+  SetLocaleFormatSettings(saved);
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(height, "30.00");
+  EXPECT_EQ(pen, "0.25");
+  EXPECT_TRUE(applied);
 }
 
 TEST_F(ConfigLogic, NumbersUseTheLocaleDecimalSeparator) {

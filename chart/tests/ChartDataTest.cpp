@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ChartCore.h"
+#include "Comtrade.h"
 #include "ChartTestSupport.h"
 #include "Exception.h"
 
@@ -406,6 +407,52 @@ TEST_F(ChartData, UnitsAreCutToThirtyCharacters) {
   EXPECT_EQ(Signal->GetUnits().size(), 30u);
   Signal->SetUnits(std::string(29, 'a') + "ąę");
   EXPECT_EQ(Signal->GetUnits(), std::string(29, 'a') + "ą");
+}
+
+}  // namespace
+
+namespace {
+
+// A plot whose point sets let their channels keep its visibility asks them, so what the
+// chart shows and what the recording says is shown never differ; other plots keep their
+// own flag.
+TEST_F(ChartData, ChannelsKeepTheVisibilityOfTheirPlots) {
+  TComtrade rec;
+  TAnalogDescr* a = rec.AnList().AddSyg(mmINT16);
+  TAnalogDescr* b = rec.AnList().AddSyg(mmINT16);
+  auto bind = [](TSignal& S, TSygDescr* Channel, bool Keeps) {
+    TPointSet* ps = S.AddPointSet();
+    ps->Channel = Channel;
+    ps->ChannelKeepsVisible = Keeps;
+  };
+  bind(*Signal, a, true);
+  a->SetVisible(false);
+  EXPECT_FALSE(Plot->Visible());  // hidden in the recording: hidden in the chart
+  Plot->SetVisible(true);
+  EXPECT_TRUE(a->Visible());  // shown in the chart: shown in the recording
+
+  // A signal of a hidden channel moved into the shown plot is shown, and so said.
+  TPlot* other = Chart.Plots().AddPlot();
+  TSignal* moved = other->AddSignal();
+  bind(*moved, b, true);
+  b->SetVisible(false);
+  EXPECT_FALSE(other->Visible());
+  ASSERT_TRUE(moved->MoveToPlot(Plot));
+  EXPECT_TRUE(b->Visible());
+  Plot->SetVisible(false);
+  EXPECT_FALSE(a->Visible());
+  EXPECT_FALSE(b->Visible());
+  b->SetVisible(true);
+  EXPECT_TRUE(Plot->Visible());  // one of its channels shown: the plot is
+
+  // A point set that leaves the channel alone: the plot keeps its own flag.
+  TPlot* own = Chart.Plots().AddPlot();
+  bind(*own->AddSignal(), a, false);
+  own->SetVisible(false);
+  EXPECT_FALSE(own->Visible());
+  EXPECT_FALSE(a->Visible());  // as the first plot left it
+  a->SetVisible(true);
+  EXPECT_FALSE(own->Visible());
 }
 
 }  // namespace

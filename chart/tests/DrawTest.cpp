@@ -650,7 +650,7 @@ TEST_F(FrameFixture, SmallWindowsKeepAPlotAndItsTrace) {
   chart->SetTitle("Stacja Zachodnia, Rejestrator R-12 pole 4, Pobudzenie od I0>");
   TPlot* hidden = chart->Plots().AddPlot();
   AddChannel(*hidden->AddSignal(), flat, pskAnalog);
-  hidden->Visible = false;  // announced in the header
+  hidden->SetVisible(false);  // announced in the header
   chart->SetTextBoxVisible(true);  // the signal labels' column beside the traces
   chart->EndUpdate();
   for (const QSize size : {QSize(683, 260), QSize(683, 150), QSize(340, 120), QSize(175, 80), QSize(175, 50)}) {

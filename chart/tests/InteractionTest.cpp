@@ -594,11 +594,11 @@ TEST_F(ChartFixture, HiddenSignalsAreAnnouncedInTheHeader) {
   chart->SetTimeGridKind(tsAbsolute);  // no zero marker line through the header
   EXPECT_EQ(chart->HiddenSignalsText(), "");
   EXPECT_EQ(announced(), 0);
-  binary->Visible = false;
+  binary->SetVisible(false);
   EXPECT_EQ(chart->HiddenSignalsText(), "Ukryte przebiegi: 1 z 2 (Właściwości -> Pokaż wszystkie)");
   EXPECT_GT(announced(), 20);
   EXPECT_GT(announced(true), 20);  // the area without a shown plot says it too
-  binary->Visible = true;
+  binary->SetVisible(true);
   EXPECT_EQ(announced(), 0);
   EXPECT_EQ(announced(true), 0);
 }
@@ -1065,7 +1065,7 @@ TEST_F(ChartFixture, LabelKindCyclesAndKeysReachActionsThenTheMode) {
   EXPECT_TRUE(QApplication::clipboard()->image().isNull());
   // Delete has no action: the mode hides the selected plot.
   QTest::keyClick(chart.get(), Qt::Key_Delete);
-  EXPECT_FALSE(analog->Visible);
+  EXPECT_FALSE(analog->Visible());
   // Ctrl+1 places t1.
   chart->CursorPosProvider = [&] { return QPoint(XOf(4), AnalogY()); };
   QTest::keyClick(chart.get(), Qt::Key_1, Qt::ControlModifier);

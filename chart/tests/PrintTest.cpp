@@ -176,10 +176,10 @@ TEST_F(PlanFixture, PlotsPagedDownwardsAnalogFirst) {
 }
 
 TEST_F(PlanFixture, NoPagesWithoutVisiblePlotsOrRange) {
-  for (TPlot* p : {a1, a2, d1}) p->Visible = false;
+  for (TPlot* p : {a1, a2, d1}) p->SetVisible(false);
   Plan(false);
   EXPECT_TRUE(chart.Pages().empty());
-  a1->Visible = true;
+  a1->SetVisible(true);
   Window(2, 2.2);
   Plan(true);
   EXPECT_EQ(chart.Pages().size(), 1u);
@@ -406,7 +406,7 @@ TEST_F(PrintFixture, ATwoChannelChartFillsThePrintableAreaWithLabelsApart) {
   // Two analog channels of the default height on a portrait A4 page, a marker placed;
   // at the default scale and at one so fine that the time ticks stand closer than their
   // labels are wide.
-  binary->Visible = false;
+  binary->SetVisible(false);
   chart->PageOrientation = poPortrait;
   chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voXGrids) | OptionBit(voYGrids));
   chart->ZoomToTimes(false, At(1.2), At(1.1));
@@ -489,7 +489,7 @@ TEST_F(PrintFixture, AbortDuringAPageEndsTheJobWithThePagesSoFar) {
 
 TEST_F(PrintFixture, NothingWithoutDataAndNothingWithoutVisiblePlots) {
   // No visible plot: the printer dialog is asked, nothing is printed.
-  for (TPlot* p : {analog, analog2, binary}) p->Visible = false;
+  for (TPlot* p : {analog, analog2, binary}) p->SetVisible(false);
   bool progress = false;
   chart->OnPrintProgress = [&](int, int) { progress = true; };
   dialogs.AnswerModal([](QDialog& d) { d.done(QDialog::Accepted); });
@@ -500,7 +500,7 @@ TEST_F(PrintFixture, NothingWithoutDataAndNothingWithoutVisiblePlots) {
   EXPECT_FALSE(progress);
   EXPECT_FALSE(QFile::exists(pdf));
   // A cancelled dialog prints nothing either.
-  for (TPlot* p : {analog, analog2, binary}) p->Visible = true;
+  for (TPlot* p : {analog, analog2, binary}) p->SetVisible(true);
   dialogs.AnswerModal([](QDialog& d) { d.reject(); });
   chart->Print(true, true);
   EXPECT_FALSE(QFile::exists(pdf));

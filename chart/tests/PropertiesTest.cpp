@@ -318,7 +318,8 @@ TEST(GrphUtils, PlotNavigation) {
   TChartCore chart;
   std::vector<TPlot*> list;
   for (int i = 0; i < 5; ++i) list.push_back(chart.Plots().AddPlot());
-  list[1]->Visible = list[3]->Visible = false;
+  list[1]->SetVisible(false);
+  list[3]->SetVisible(false);
   TPlot stranger(nullptr, nullptr);
   EXPECT_EQ(NextPlotWithVisible(list, list[0], true), list[2]);
   EXPECT_EQ(NextPlotWithVisible(list, &stranger, true), list[0]);

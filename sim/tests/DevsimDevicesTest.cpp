@@ -5,16 +5,21 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DateTime.h"
 #include "DevsimProcess.h"
+#include "MrlnSimDevice.h"
+#include "OpSimDevice.h"
 #include "PlxSimDevice.h"
+#include "SimSession.h"
 #include "SimClock.h"
 #include "TempFolder.h"
 #include "TrvkSimDevice.h"
 #include "TrvkSimEvDevice.h"
+#include "TrvkSimImageV3.h"
 
 using namespace corvanta;
 using namespace corvanta::sim;
@@ -116,6 +121,38 @@ TEST(DevsimDevices, TrvkClockRunsAndPasswordsGrantTheirLevels) {
       EXPECT_EQ((w[0] << 8) | w[1], level) << f.name << " " << password;
     }
   }
+}
+
+// An acknowledged recording stays acknowledged in every recorder: its flag and time are
+// what the next read of its list or table finds.
+TEST(DevsimDevices, RecordersKeepTheirAcknowledgements) {
+  for (bool op : {false, true}) {
+    std::unique_ptr<MrlnSimDevice> d = op ? std::make_unique<OpSimDevice>() : std::make_unique<MrlnSimDevice>();
+    MrlnSimDevice::Recording r;
+    r.Number = 12;
+    r.Trigger = "2026-01-12 10:00:00.000";
+    r.Cfg = "cfg";
+    r.Dat = "data";
+    ASSERT_TRUE(d->AddRecording("FAULT", r));
+    const uint32_t s = OpenTestSession(*d);
+    EXPECT_EQ(d->Shell(s, "REC_ACK=FAULT,A:\\R_FAULT\\R00012.cfg").Status, stOk) << op;
+    EXPECT_TRUE(d->Recordings("FAULT").at(0).Ack) << op;
+    EXPECT_EQ(ReadAll(*d, s, "A:\\R_FAULT\\LIST.TXT").rfind("12;1;1;", 0), 0u) << op;
+  }
+
+  TrvkEvSimDevice ev;
+  ev.RunClock();
+  TrvkV3Image image;
+  image.Number = 12;
+  ASSERT_TRUE(ev.AddRecordingV3(image.Bytes(), false));
+  const uint8_t number[4] = {0, 0, 0, 12};
+  ev.WriteMemory(0, TrvkSimDevice::AckAdr, number, sizeof number);
+  TrvkCommand(ev, 3);
+  const std::vector<uint8_t> entry = ev.Memory(0, TrvkEvSimDevice::RecTableAdr, 48);
+  EXPECT_EQ(entry[2], 1);
+  const TDateTimeParts at{(entry[20] << 8) | entry[21], entry[22], entry[23], entry[24], entry[25], entry[26],
+                          (entry[28] << 8) | entry[29]};
+  EXPECT_LT(std::fabs(SecondsFromNow(at)), 2.0);
 }
 
 // devsim --register-port enters its line as "COM n" in the registry store and takes it

@@ -252,13 +252,13 @@ TEST_F(QvViewer, AllHiddenAsksOnceAndYesShowsEverything) {
   EXPECT_EQ(Dialogs.Calls()[0].Buttons, mbYesNo);
   EXPECT_NE(Dialogs.Calls()[0].Text.find("Czy pokazać wszystkie przebiegi?"), std::string::npos);
   TChartCore& chart = Viewer->Chart();
-  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_FALSE(chart.Plots().GetPlot(p)->Visible) << p;
+  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_FALSE(chart.Plots().GetPlot(p)->Visible()) << p;
 
   Dialogs.AnswerMessage(mrYes);
   ASSERT_TRUE(Viewer->OpenFile(Dir / "q1.cfg"));
   ASSERT_TRUE(Dialogs.Done());
   ASSERT_EQ(chart.Plots().Count(), 3);
-  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_TRUE(chart.Plots().GetPlot(p)->Visible) << p;
+  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_TRUE(chart.Plots().GetPlot(p)->Visible()) << p;
   const TComtradeEx& r = *Viewer->Data().First();
   for (const TAnalogDescr* a : r.AnList()) EXPECT_TRUE(a->Visible());
   for (const TCyfrDescr* c : r.CyfList()) EXPECT_TRUE(c->Visible());
@@ -309,7 +309,7 @@ TEST_F(QvViewer, ShowAllAfterTheQuestionDrawsEveryChannel) {
   int analog = 0;
   for (int p = 0; p < chart.Plots().Count(); ++p) {
     TPlot& plot = *chart.Plots().GetPlot(p);
-    EXPECT_TRUE(plot.Visible) << p;
+    EXPECT_TRUE(plot.Visible()) << p;
     if (plot.GetKind() != pskAnalog) continue;
     ++analog;
     // Drawn in the analog area, with a trace in its signal's colour.
@@ -338,9 +338,9 @@ TEST_F(QvViewer, AHiddenChannelOfASecondRecordingLeavesAVisiblePlotVisible) {
   ASSERT_TRUE(Viewer->LoadFiles({Dir / "loud.cfg", Dir / "quiet.cfg"}, false, -1));
   EXPECT_TRUE(Dialogs.Done());
   TChartCore& chart = Viewer->Chart();
-  EXPECT_TRUE(FindSignalNamed(chart, "REJ1", "Ua")->Plot->Visible);
+  EXPECT_TRUE(FindSignalNamed(chart, "REJ1", "Ua")->Plot->Visible());
   // A digital plot takes the visibility of the channel bound last.
-  EXPECT_FALSE(FindSignalNamed(chart, "REJ1", "Wyl")->Plot->Visible);
+  EXPECT_FALSE(FindSignalNamed(chart, "REJ1", "Wyl")->Plot->Visible());
 }
 
 TEST_F(QvViewer, AnUnreadableFileIsReportedAndTheOthersLoad) {
@@ -644,9 +644,9 @@ TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
     const TDrawContext& c = chart.Screen();
     int analog = 0, binary = 0, shown = 0;
     for (TPlot* p : chart.AnalogPlots())
-      if (p->Visible) analog += RectHeight(p->Bounds), ++shown;
+      if (p->Visible()) analog += RectHeight(p->Bounds), ++shown;
     for (TPlot* p : chart.BinaryPlots())
-      if (p->Visible) binary += RectHeight(p->Bounds);
+      if (p->Visible()) binary += RectHeight(p->Bounds);
     ASSERT_EQ(shown, k.Analog);
     EXPECT_EQ(RectHeight(c.Binary), binary > 0 ? binary + 2 : 0);  // and its frame
     // Whole pixels per plot: no more than one pixel per plot is left over.

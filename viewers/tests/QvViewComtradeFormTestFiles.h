@@ -26,6 +26,10 @@ struct TAnalogSpec {
   double Amplitude = 20000;  // raw units (scale 0.001), half as much again from half-way
   double SkewUs = 0;
   std::string Units = "V";
+  // A steady wave instead: the same amplitude all through, with the third and fifth
+  // harmonics at these fractions of the fundamental.
+  bool Steady = false;
+  double Third = 0, Fifth = 0;
 };
 
 struct TDigitalSpec {
@@ -57,9 +61,13 @@ inline void WriteRecording(const std::string& Path, const TRecordingSpec& S) {
   std::ofstream dat(std::filesystem::path(Path).replace_extension(".dat"), std::ios::binary);
   for (int k = 0; k < S.Samples; ++k) {
     dat << k + 1 << "," << static_cast<int64_t>(k * 1e6 / S.Rate);
-    for (size_t i = 0; i < S.Analog.size(); ++i)
-      dat << "," << std::lround(S.Analog[i].Amplitude * (k >= S.Samples / 2 ? 1.5 : 1) *
-                                std::sin(2 * std::numbers::pi * 50 * k / S.Rate + i));
+    for (size_t i = 0; i < S.Analog.size(); ++i) {
+      const TAnalogSpec& a = S.Analog[i];
+      const double w = 2 * std::numbers::pi * 50 * k / S.Rate;
+      const double wave = a.Steady ? std::sin(w) + a.Third * std::sin(3 * w) + a.Fifth * std::sin(5 * w)
+                                   : (k >= S.Samples / 2 ? 1.5 : 1) * std::sin(w + i);
+      dat << "," << std::lround(a.Amplitude * wave);
+    }
     for (const TDigitalSpec& d : S.Digital) dat << "," << (d.Changes && k >= S.Samples / 2 ? 1 : 0);
     dat << "\r\n";
   }

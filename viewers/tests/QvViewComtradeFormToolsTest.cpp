@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <sys/resource.h>
 
@@ -23,6 +24,7 @@
 #include <set>
 #include <sstream>
 
+#include "ChartConfigDlg.h"
 #include "ChartCore.h"
 #include "ChartData.h"
 #include "ComtradeEditForm.h"
@@ -133,7 +135,7 @@ TEST_F(QvViewerTools, ChartChangesReachTheChannels) {
   s->SetUnits("kV");
   s->Color = 0x123456;
   s->Plot->Color = 0x654321;
-  s->Plot->Visible = false;
+  s->Plot->SetVisible(false);
   // The view alone: colours and visibility, names untouched.
   Viewer->Data().StoreViewToChannels();
   EXPECT_EQ(ua->PenColor, 0x123456u);
@@ -174,7 +176,7 @@ TEST_F(QvViewerTools, TheChannelEditorMarksTheRecordingOnlyWhenItChangedSomethin
 TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   LoadThree();
   // Hide Ib in the chart, select 10 ms of x.
-  SignalOf(Rec(0).AnList().GetItem(1))->Plot->Visible = false;
+  SignalOf(Rec(0).AnList().GetItem(1))->Plot->SetVisible(false);
   Select(StartOf(0) + 0.0102L / kDay, StartOf(0) + 0.0192L / kDay);
   // The spreadsheet takes the user's decimal separator.
   QLocale::setDefault(QLocale(QLocale::Polish));
@@ -278,10 +280,10 @@ TEST_F(QvViewerTools, InfFilesHoldTheChartsColoursAndVisibility) {
   for (int i : {0, 2}) {
     TSignal* s = SignalOf(Rec(i).AnList().GetItem(0));
     s->Color = 0x00AA11;
-    s->Plot->Visible = false;
+    s->Plot->SetVisible(false);
   }
   TSignal* s = SignalOf(Rec(0).AnList().GetItem(0));
-  s->Plot->Visible = false;
+  s->Plot->SetVisible(false);
   Viewer->SaveSettActExecute();
   ASSERT_TRUE(fs::exists(Dir / "x.inf"));
   TComtradeEx back;
@@ -485,6 +487,105 @@ TEST_F(QvViewerTools, HarmonicItemsFollowTheMarkersAndHandTheWindowOver) {
   EXPECT_NEAR(end, 0.045, 1e-6);
 }
 
+// Steady signals, hidden when the recording opens, shown by the user in the chart's
+// properties: the analysis between the markers takes them, as the chart shows them.
+class QvViewerHarmonics : public QvViewerTools {
+protected:
+  void SetUp() override {
+    TRecordingSpec spec;
+    // 20 V peak with 20 % of the third and 10 % of the fifth harmonic: THD 22.36 %.
+    spec.Analog = {{"Ua", 20000, 0, "V", true, 0.2, 0.1}, {"Ub", 10000, 0, "V", true}};
+    spec.Digital = {{"Wyl"}};
+    spec.Rate = 4000;
+    spec.Samples = 800;
+    WriteRecording(X, spec);
+    ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+    ASSERT_TRUE(Dialogs.Done());
+  }
+  // Markers 40 ms apart inside the recording, and the analysis between them; Look sees
+  // the editor's window.
+  void AnalyseBetweenMarkers(const std::function<void(TComtradeEditForm&)>& Look) {
+    Viewer->Chart().Marker1()->SetTime(StartOf(0) + 0.05L / kDay);
+    Viewer->Chart().Marker2()->SetTime(StartOf(0) + 0.09L / kDay);
+    Viewer->harmFunPopupPopup();
+    ASSERT_TRUE(Viewer->acMarkersBoundHarm->isEnabled());
+    Dialogs.AnswerModal([&](QDialog& d) {
+      Look(dynamic_cast<TComtradeEditForm&>(d));
+      d.reject();
+    });
+    Viewer->acMarkersBoundHarm->trigger();
+  }
+  // The table's cell of a row title in a column, the decimal separator as ".".
+  static std::string Cell(const QTableWidget& Grid, const std::string& Row, int Column) {
+    for (int r = 0; r < Grid.rowCount(); ++r)
+      if (Grid.item(r, 0) && Grid.item(r, 0)->text().toStdString() == Row) {
+        const QTableWidgetItem* item = Grid.item(r, Column);
+        std::string text = item ? item->text().trimmed().toStdString() : "";
+        std::replace(text.begin(), text.end(), ',', '.');
+        return text;
+      }
+    return "(no row " + Row + ")";
+  }
+};
+
+TEST_F(QvViewerHarmonics, SignalsShownAfterOpeningAreAnalysed) {
+  // Steady: hidden at opening; the user shows every trace in the chart's properties.
+  TChartCore& chart = Viewer->Chart();
+  ASSERT_FALSE(SignalOf(Rec(0).AnList().GetItem(0))->Plot->Visible());
+  ASSERT_FALSE(Rec(0).AnList().GetItem(0)->Visible());
+  Dialogs.AnswerModal([](QDialog& d) {
+    auto& config = dynamic_cast<TfrmChartConfig&>(d);
+    config.acShowAll->trigger();
+    config.btnOKClick();
+  });
+  Viewer->Chart().FindAction("B_PROPERTY")->trigger();
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  for (int p = 0; p < chart.Plots().Count(); ++p) EXPECT_TRUE(chart.Plots().GetPlot(p)->Visible()) << p;
+
+  std::vector<std::string> names, thd, h3, h5, rms;
+  std::string done;
+  AnalyseBetweenMarkers([&](TComtradeEditForm& e) {
+    const QTableWidget& grid = *e.HarmGrid;
+    for (int c = 1; c < grid.columnCount(); ++c) {
+      names.push_back(grid.item(0, c)->text().toStdString());
+      rms.push_back(Cell(grid, "RMS", c));
+      thd.push_back(Cell(grid, "THD", c));
+      h3.push_back(Cell(grid, "h3 (150.0Hz)", c));
+      h5.push_back(Cell(grid, "h5 (250.0Hz)", c));
+    }
+    // Computed again, the same signals: "Done" says there is a result.
+    Dialogs.AnswerMessage(mrOk);
+    e.ReSolveBtn->click();
+    done = Dialogs.Calls().back().Text;
+    EXPECT_EQ(e.HarmGrid->columnCount(), 3);
+  });
+  ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Ua", "Ub"}));
+  // Ua: 20 V x sqrt(1.05) / sqrt(2) RMS, harmonics of 4 V and 2 V peak.
+  EXPECT_EQ(rms, (std::vector<std::string>{"14.49V", "7.07V"}));
+  EXPECT_EQ(thd, (std::vector<std::string>{"22.36%", "0.00%"}));
+  EXPECT_EQ(h3, (std::vector<std::string>{"2.83V", ""}));
+  EXPECT_EQ(h5, (std::vector<std::string>{"1.41V", ""}));
+  EXPECT_EQ(done, "Gotowe");
+}
+
+TEST_F(QvViewerHarmonics, AnAnalysisWithoutAVisibleSignalSaysSo) {
+  // Nothing shown: no window with an empty table, no "Done"; the reason instead.
+  Viewer->Chart().Marker1()->SetTime(StartOf(0) + 0.05L / kDay);
+  Viewer->Chart().Marker2()->SetTime(StartOf(0) + 0.09L / kDay);
+  Viewer->harmFunPopupPopup();
+  const size_t asked = Dialogs.Calls().size();
+  std::string said;
+  try {
+    Viewer->acMarkersBoundHarmExecute();
+  } catch (const std::exception& e) {
+    said = e.what();
+  }
+  EXPECT_EQ(said, "Brak widocznych sygnałów analogowych: nie ma czego analizować.");
+  EXPECT_EQ(Dialogs.Calls().size(), asked);  // no window opened, no box
+  EXPECT_TRUE(Dialogs.Done());
+}
+
 TEST_F(QvViewerTools, FaultLocationGetsTheRecordingAndItsFolder) {
   EXPECT_THROW(
       {
@@ -548,7 +649,7 @@ protected:
     for (const char* ext : {".cfg", ".dat", ".inf"}) Original.push_back(ReadText(Dir / ("dev/rec" + std::string(ext))));
     ASSERT_TRUE(Viewer->LoadFiles({RecFile}, false, -1));
     // The user hides U1.
-    SignalOf(Viewer->Data().First()->AnList().GetItem(0))->Plot->Visible = false;
+    SignalOf(Viewer->Data().First()->AnList().GetItem(0))->Plot->SetVisible(false);
   }
   bool OriginalKept() {
     std::vector<std::string> now;

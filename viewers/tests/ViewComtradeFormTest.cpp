@@ -587,6 +587,9 @@ TEST_F(ViewerForm, HiddenChannelsAreAnnouncedAsTheChartDoes) {
   form->Wykres1->setFocus();
   QTest::keyClick(form->Wykres1, Qt::Key_Delete);
   EXPECT_EQ(W().HiddenPanelsText(), "Ukryte przebiegi: 2 z 5 (Właściwości -> Pokaż wszystkie)");
+  // The recording keeps it: the editor and the analyses see the channel hidden.
+  EXPECT_FALSE(form->Recording().AnList().GetItem(0)->Visible());
+  EXPECT_EQ(form->Recording().GetAnList().GetVisibleCount(), c->AnList().Count() - 1);
   // A narrow window shortens the note rather than writing over the title.
   form->resize(500, 579);
   img = Grab();

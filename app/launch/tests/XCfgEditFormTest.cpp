@@ -90,6 +90,7 @@ public:
     return Job(T, "CFG_WRITE " + Name);
   }
   TDoObject* ReadConfig(TDoTarget T, const std::string& Name) override { return Job(T, "CFG_READ " + Name); }
+  TDoObject* Login(TDoTarget T, const std::string& Password) override { return Job(T, "LOGIN " + Password); }
   int32_t TestConfig(const std::string& Name, std::istream& Data) override {
     Tested.assign(std::istreambuf_iterator<char>(Data), std::istreambuf_iterator<char>());
     Commands.push_back("CFG_TEST " + Name);

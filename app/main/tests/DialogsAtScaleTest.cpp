@@ -27,6 +27,7 @@
 #include "EnterPassword.h"
 #include "FaultLocForm.h"
 #include "FakeDeviceInterf.h"
+#include "FileManager.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "MarkerDlg.h"
@@ -69,6 +70,9 @@ protected:
     for (TWindowKind k : {TWindowKind::Viewer1, TWindowKind::Viewer2, TWindowKind::CfgEditor,
                           TWindowKind::EvDefinitions, TWindowKind::Events})
       RegisterWindowKind(k, {});
+    // And the fault location the file list's menu offers.
+    FileListManager().OnFaultLocation = nullptr;
+    SetFaultLocLineMemory(nullptr);
   }
 
   // Shows Dialog through the dialog service, as the program does, and checks it there;

@@ -279,6 +279,56 @@ TEST_F(FamilyRoadTest, AWrongPasswordIsSaidToBeRefusedWhereItWasTyped) {
   EXPECT_EQ(device->GetPermission(), 0);
 }
 
+// A configuration the device takes only from the administrator, sent without a login:
+// the editor asks for the password (saying why), logs in and sends what the user
+// confirmed; the device then holds it.
+TEST_F(FamilyRoadTest, ASendThatNeedsALoginAsksForItAndThenSends) {
+  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvkev", "REJ01"}, "tcp port ");
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = MakeDevice("TRVKEV_2", "TrvkEV", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
+  device->SetOnLine(true);
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 20000)) << PaneText();
+  ASSERT_EQ(device->GetPermission(), 0);
+  auto* action = FindAction<TLoadedAction>(
+      *device, [](TLoadedAction& a) { return a.Item.CRV3ServiceType == svtSHOWCFG && a.Item.CfgName == "CFG"; });
+  ASSERT_NE(action, nullptr);
+  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+  action->Execute(nullptr);
+  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(Settled(*form, 1)) << PaneText();
+  const std::string path = form->Box()->SettGroup().XName() + "\\EVENT_RECORDER\\WATCH_TIME";
+  ASSERT_NE(form->Box()->SettGroup().GetSetting(path), nullptr) << path;
+  form->Box()->SettGroup().GetSetting(path)->FSetCurrValue("700");
+
+  std::string why = "(no prompt)";
+  Dialogs.AnswerMessage(mrYes);  // "Czy wysłać konfigurację do urządzenia ?"
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& prompt = static_cast<TEnterPasswordForm&>(d);
+    why = prompt.RefusalLabel->isHidden() ? "(hidden)" : FromQ(prompt.RefusalLabel->text());
+    prompt.PasswordEdit->setText("admin");
+    prompt.OKBtn->click();
+  });
+  Dialogs.AnswerMessage(mrOk);  // the result
+  std::string said;
+  form->OnMsgOut = [&](const std::string& Text) { said += Text; };
+  form->SendCfgActExecute();
+  ASSERT_TRUE(Settled(*form, 4)) << PaneText();
+  EXPECT_NE(why.find("Brak uprawnień"), std::string::npos) << why;
+  EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(device->GetPermission(), 2);
+  EXPECT_NE(said.find("TRVKEV_2: Logowanie: "), std::string::npos) << said;
+
+  // What the device holds now.
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(Settled(*form, 5)) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[4].Text, "Brak różnic.") << PaneText();
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRoadTest, ::testing::ValuesIn(kFamilies),
                          [](const ::testing::TestParamInfo<TFamily>& I) { return std::string(I.param.Name); });
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 
@@ -12,6 +13,7 @@
 
 #include "ComtradeFiles.h"
 #include "Cp1250.h"
+#include "DateTime.h"
 #include "DeviceV3Func.h"
 #include "FileFormats.h"
 #include "FtpServer.h"
@@ -449,6 +451,28 @@ TEST_F(RecordingV3Host, ACardTheFileSessionCannotListIsAnErrorLineOnly) {
   EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
   const std::string log = Log();
   EXPECT_NE(log.find("Brak dostępu do danych na karcie CF\\e\\n"), std::string::npos) << log;
+}
+
+// The recorder keeps an acknowledgement: the list read afterwards shows it with the
+// recorder's time, and a second one is not needed.
+TEST_F(RecordingV3Host, AnAcknowledgementIsKeptByTheRecorder) {
+  Ev.RunClock();
+  Ev.AddRecordingV3(SampleV3(12).Bytes(), false);
+  Open();
+  auto first = [&] {
+    const Reply list = Exec("REC_READLIST=FAULT");
+    EXPECT_EQ(list.Code, 0) << list.Err;
+    auto items = NewNode<TRecorderInfoList>();
+    EXPECT_TRUE(items->LoadFromStr(list.Out)) << list.Out;
+    return std::pair{items->ChildCount() > 0 && items->GetItem(0)->Ack,
+                     items->ChildCount() > 0 ? items->GetItem(0)->AckTime : 0.0};
+  };
+  EXPECT_FALSE(first().first);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:12")).Code, 0);
+  const auto [acked, when] = first();
+  EXPECT_TRUE(acked);
+  EXPECT_LT(std::fabs(when - LocalNow()) * 86400.0, 60.0);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:12")).Code, -615);
 }
 
 TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {

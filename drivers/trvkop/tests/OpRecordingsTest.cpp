@@ -91,6 +91,20 @@ TEST_F(OpDriver, RecordingListsOfTheContainers) {
   EXPECT_TRUE(state.Out.empty());
 }
 
+// An acknowledged recording is acknowledged in the recorder: the list read afterwards
+// says so, with the time.
+TEST_F(OpDriver, AnAcknowledgementIsKeptByTheRecorder) {
+  ASSERT_TRUE(Dev.AddOpRecording("FAULT", Rec(12), ""));
+  Open();
+  EXPECT_EQ(Items(Exec("REC_READLIST=FAULT").Out), (std::vector<std::string>{"12 A:\\R_FAULT\\R00012.cfg"}));
+  const Reply ack = Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "A:\\R_FAULT\\R00012.cfg"));
+  EXPECT_EQ(ack.Code, 0) << ack.Err;
+  EXPECT_TRUE(Dev.Recordings("FAULT").at(0).Ack);
+  const Reply list = Exec("REC_READLIST=FAULT");
+  EXPECT_EQ(Items(list.Out), (std::vector<std::string>{"12 A:\\R_FAULT\\R00012.cfg ack"}));
+  EXPECT_NE(LoadReply<TRecorderInfoList>(list.Out)->GetItem(0)->AckTime, 0);
+}
+
 // Over the TCP module and over the Modbus module on a pseudo-terminal.
 class OpRecordings : public OpDriver, public testing::WithParamInterface<bool> {};
 
