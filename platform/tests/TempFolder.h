@@ -1,6 +1,7 @@
 #pragma once
 // Temporary places the tests of every subsystem share: a fresh folder, and a
-// configuration folder (with its registry store) that the process uses while it lives.
+// configuration folder (with its registry store) and a runtime folder that the process
+// uses while it lives.
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,23 @@ public:
       if (store.ReadString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name) == com)
         store.DeleteValue(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name);
     store.WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, path, com);
+  }
+
+private:
+  std::optional<std::string> FOld;
+};
+
+// A runtime folder of the test's own while this object lives, so that the port table
+// (kept per user there) is the test's alone, also beside another run of the tests.
+class TempRuntimeFolder : public TempFolder {
+public:
+  TempRuntimeFolder() {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) FOld = old;
+    setenv("XDG_RUNTIME_DIR", Path.c_str(), 1);
+  }
+  ~TempRuntimeFolder() {
+    if (FOld) setenv("XDG_RUNTIME_DIR", FOld->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
   }
 
 private:
