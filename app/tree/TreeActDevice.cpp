@@ -743,10 +743,9 @@ void TVCLDevice::StorageFailed(const std::string& Folder, const std::string& Rea
 void TVCLDevice::DiskRefused(int Code, const std::string& Folder) { SayStorage(ErrnoText(Code), Folder); }
 
 void TVCLDevice::SayStorage(const std::string& Reason, const std::string& Folder) {
-  const std::string line = StorageLine(Reason, Folder);
-  if (line == FStorage.Said) return;
-  FStorage.Said = line;
-  WritePipe(PaneErrorLine(FDescription.Name, line));
+  if (Reason == FStorage.Said) return;
+  FStorage.Said = Reason;
+  WritePipe(PaneErrorLine(FDescription.Name, StorageLine(Reason, Folder)));
 }
 
 bool TVCLDevice::MayWriteFolder(bool Keep) {

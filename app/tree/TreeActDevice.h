@@ -584,7 +584,8 @@ private:
   // Makes the folder a download writes into, as the disk lets it: false, and the failed
   // step's reason said, when it cannot be made.
   bool MakeDownloadFolder(const std::string& Folder);
-  // "Reason: "Folder"" in the pane, Folder the one that refused; once while it stays the same.
+  // "Reason: "Folder"" in the pane, Folder the one that refused; once while the reason
+  // stays the same.
   void SayStorage(const std::string& Reason, const std::string& Folder);
   void SetServedBy(const std::string& Owner);
 
@@ -624,7 +625,8 @@ private:
   } FOwnReads;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
-  // The disk of the device's folder: the line last said about it, and whether a
+  // The disk of the device's folder: the reason last said about it (one full disk is one
+  // line, naming the first folder that refused, whichever refuses next), and whether a
   // download found it full, with the room it had then.
   struct {
     std::string Said;

@@ -508,6 +508,8 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     Cmd.ErrStr = T("KEY_FW_NO_MODULE");
     return rc::FirmwareError;
   }
+  // The package is said as it is written, and then what it lacks.
+  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
   if (!missed.empty()) L.WritePipe(PaneLine(TSeverity::Warning, T("KEY_FW_MODULES_MISSED") + " " + missed));
   std::string verInf;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {
@@ -518,7 +520,6 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   // "ver.inf" replaces the device's copy of the version file.
   std::erase_if(entries, [](const TPackageEntry& e) { return AsciiUpperCase(e.Name) == "VER.INF"; });
   entries.push_back({"ver.inf", verInf, tab.TabVer[0].VerOk ? tab.TabVer[0].TM : 0});
-  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
   WriteFirmwarePackage(pkgName, entries);
   return result;
 }

@@ -382,8 +382,8 @@ protected:
     ASSERT_EQ(mount("tmpfs", Disk.c_str(), "tmpfs", MS_REMOUNT | (On ? MS_RDONLY : 0), "size=2m"), 0)
         << ErrnoText(errno);
   }
-  // The folder that refused the files is named: the container's.
-  int SaidNoSpace() { return Pane.CountContaining("No space left on device: \"" + Disk + "/FAULT/\""); }
+  // Named with the folder that refused the files first, one of the containers'.
+  int SaidNoSpace() { return Pane.CountContaining("No space left on device: \"" + Disk + "/"); }
 
   std::string Disk;
   bool Mounted = false;
