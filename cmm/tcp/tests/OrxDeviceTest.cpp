@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DevList.h"
+#include "Loopback.h"
 #include "OrxDevice.h"
 #include "OrxSimulator.h"
 #include "OrxTexts.h"
@@ -93,17 +94,7 @@ namespace {
 struct DeafPeer {
   int Listen = -1, Conn = -1;
   uint16_t Port = 0;
-  DeafPeer() {
-    Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(Listen, 1);
-    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
-    Port = ntohs(a.sin_port);
-  }
+  DeafPeer() { Listen = LoopbackSocket(Port); }
   void Accept() { Conn = ::accept(Listen, nullptr, nullptr); }
   ~DeafPeer() {
     if (Conn >= 0) ::close(Conn);
@@ -143,15 +134,7 @@ struct FullListener {
   std::vector<int> Queued;
   uint16_t Port = 0;
   FullListener() {
-    Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(Listen, 0);
-    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
-    Port = ntohs(a.sin_port);
+    Listen = LoopbackSocket(Port, 0);
     // Connections are queued until one is left waiting.
     for (int i = 0; i < 16; ++i) {
       TSimpTcp probe("127.0.0.1", Port);

@@ -12,6 +12,7 @@
 
 #include "Cp1250.h"
 #include "LangFileForms.h"
+#include "Loopback.h"
 #include "Language.h"
 #include "OrxFixture.h"
 #include "TempFolder.h"
@@ -25,15 +26,9 @@ namespace {
 
 // A port on which nothing listens: bound, then closed again.
 uint16_t ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
+  uint16_t port = 0;
+  ::close(LoopbackSocket(port, -1));
+  return port;
 }
 
 // A device that answers the opening's version query with the bytes given, then stays
@@ -41,15 +36,7 @@ uint16_t ClosedPort() {
 class TRawAnswerer {
 public:
   explicit TRawAnswerer(std::vector<uint8_t> Answer) {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(FListen, 1);
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
-    Port = ntohs(a.sin_port);
+    FListen = LoopbackSocket(Port);
     FThread = std::thread([this, answer = std::move(Answer)] {
       FConn = ::accept(FListen, nullptr, nullptr);
       uint8_t query[22];
