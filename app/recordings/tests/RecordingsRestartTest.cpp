@@ -383,7 +383,7 @@ protected:
         << ErrnoText(errno);
   }
   // Named with the folder that refused the files first, one of the containers'.
-  int SaidNoSpace() { return Pane.CountContaining("No space left on device: \"" + Disk + "/"); }
+  int SaidNoSpace() { return Pane.CountContaining(ErrnoText(ENOSPC) + ": \"" + Disk + "/"); }
 
   std::string Disk;
   bool Mounted = false;
@@ -427,7 +427,7 @@ TEST_F(RecordingsDiskTest, ReadOnlyFolderIsSaidOnceAndNotDownloadedInto) {
   ReadOnly(true);
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_FALSE(ScanReadsARecording(*device));
-  EXPECT_EQ(Pane.CountContaining("Read-only file system: \"" + Disk + "/FAULT/\""), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(ErrnoText(EROFS) + ": \"" + Disk + "/FAULT/\""), 1) << PaneText();
   EXPECT_EQ(Downloads(), 0);
   ReadOnly(false);
   EXPECT_TRUE(ScanReadsARecording(*device));
@@ -444,7 +444,7 @@ TEST_F(RecordingsDiskTest, AReadOnlyContainerFolderIsTheFolderNamed) {
   const std::string fault = Disk + "/FAULT";
   ASSERT_EQ(mount("tmpfs", fault.c_str(), "tmpfs", MS_RDONLY, "size=1m"), 0) << ErrnoText(errno);
   EXPECT_FALSE(ScanReadsARecording(*device));
-  EXPECT_EQ(Pane.CountContaining("Read-only file system: \"" + fault + "/\""), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(ErrnoText(EROFS) + ": \"" + fault + "/\""), 1) << PaneText();
   EXPECT_EQ(Pane.CountContaining(": \"" + Disk + "/\""), 0) << PaneText();
   EXPECT_EQ(Downloads(), 0);
   Tree.Delete(device->GetTreeNode());
