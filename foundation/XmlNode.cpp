@@ -361,8 +361,9 @@ private:
 };
 
 // The grammar of the dialect over a text stream. What is read goes to a Sink, which
-// either builds the nodes of a document (NodeSink) or records elements and attributes
-// for a node load to build its own classes from (TXmlParsedDoc::TRecorder):
+// either builds nodes as it goes (TNodeBuilder: a document's, or a node load's from a
+// parsed text) or only checks the text, which a node load then reads again
+// (TXmlParsedDoc::TChecker):
 //   Elem Main(name)                   the main element (name as program text)
 //   Elem Child(parent, rawName)       a child element (name rule applies)
 //   void Attribute(elem, rawName, rawValue, isText)  (isText: XmlValueIsText(rawValue))

@@ -51,6 +51,18 @@ const std::shared_ptr<TCRV3ServiceDef>& NoServiceDef() {
 // The lock file of a device folder that a downloading program keeps.
 constexpr char kFolderLockName[] = "CorvantaV3.lock";
 
+// The folder a folder to be made was refused by: Folder when it is there, else the
+// nearest one above it that is.
+std::string NearestFolder(const std::string& Folder) {
+  std::filesystem::path p = std::filesystem::path(Folder).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  std::error_code ec;
+  while (!std::filesystem::is_directory(p, ec) && p.has_relative_path()) p = p.parent_path();
+  std::string folder = p.string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
 // Why Folder takes no files at all (a read-only disk, no permission); empty when it may.
 std::string NotWritable(const std::string& Folder) {
   struct statvfs st;
@@ -65,8 +77,9 @@ uint64_t FreeBytes(const std::string& Folder) {
   return uint64_t(st.f_bavail) * st.f_frsize;
 }
 
+// A refusal that names its file already (a planted link, a lock that is none) comes without Folder.
 std::string StorageLine(const std::string& Reason, const std::string& Folder) {
-  return Reason + ": \"" + Folder + "\"";
+  return Folder.empty() ? Reason : Reason + ": \"" + Folder + "\"";
 }
 
 // The repost's interval, and the longest it grows to while a job changes nothing shown.
@@ -713,10 +726,10 @@ bool TVCLDevice::MakeDownloadFolder(const std::string& Folder) {
     MakeFolders(Folder);
     return true;
   } catch (const ELinkRefused& e) {
-    SayStorage(LinkRefusedText(e));
+    SayStorage(LinkRefusedText(e), {});
     return false;
   } catch (const EFileError& e) {
-    SayStorage(ErrnoText(e.Code));
+    SayStorage(ErrnoText(e.Code), NearestFolder(Folder));
     return false;
   }
 }
@@ -726,7 +739,7 @@ bool TVCLDevice::StorageReady(const std::string& Folder) {
   // then (read-only, since made writable) is asked again before anything is fetched.
   if (!MakeDownloadFolder(Folder)) return false;
   if (const std::string reason = NotWritable(Folder); !reason.empty()) {
-    SayStorage(reason);
+    SayStorage(reason, Folder);
     return false;
   }
   if (FStorage.Full && FreeBytes(Folder) <= FStorage.FreeAtFailure) return false;
@@ -737,19 +750,20 @@ bool TVCLDevice::StorageReady(const std::string& Folder) {
 void TVCLDevice::StorageFailed(const std::string& Folder, const std::string& Reason) {
   FStorage.Full = true;
   FStorage.FreeAtFailure = FreeBytes(Folder);
-  // The driver's text is the reason and the container's folder; the device's line names
-  // the device's folder, so that one full disk is one line whatever refused.
-  const size_t folderAt = Reason.find(": \"");
-  SayStorage(Reason.empty() ? ErrnoText(ENOSPC) : Reason.substr(0, folderAt));
+  // The driver's text is the reason and, in quotes, the folder that refused.
+  const std::string text = PaneTrimMarkers(Reason);
+  const size_t folderAt = text.find(": \""), end = text.rfind('"');
+  if (text.empty()) return SayStorage(ErrnoText(ENOSPC), Folder);
+  if (folderAt == std::string::npos || end < folderAt + 3) return SayStorage(text, Folder);
+  SayStorage(text.substr(0, folderAt), text.substr(folderAt + 3, end - folderAt - 3));
 }
 
-void TVCLDevice::DiskRefused(int Code, const std::string&) { SayStorage(ErrnoText(Code)); }
+void TVCLDevice::DiskRefused(int Code, const std::string& Folder) { SayStorage(ErrnoText(Code), Folder); }
 
-void TVCLDevice::SayStorage(const std::string& Reason) {
-  const std::string line = StorageLine(Reason, GetPath());
-  if (line == FStorage.Said) return;
-  FStorage.Said = line;
-  WritePipe(PaneErrorLine(FDescription.Name, line));
+void TVCLDevice::SayStorage(const std::string& Reason, const std::string& Folder) {
+  if (Reason == FStorage.Said) return;
+  FStorage.Said = Reason;
+  WritePipe(PaneErrorLine(FDescription.Name, StorageLine(Reason, Folder)));
 }
 
 bool TVCLDevice::MayWriteFolder(bool Keep) {
@@ -757,7 +771,7 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
   const bool free = FFolderLock.TryLock(GetPath() + kFolderLockName, Keep);
   // A link planted where the lock file goes: nothing is written to the folder then.
   if (!FFolderLock.Why().empty()) {
-    SayStorage(LockRefusedText(GetPath() + kFolderLockName, FFolderLock.WhyOwner()));
+    SayStorage(LockRefusedText(GetPath() + kFolderLockName, FFolderLock.WhyOwner()), {});
     return false;
   }
   // A folder that takes no lock file takes no other file either: the disk checks say why.

@@ -371,8 +371,8 @@ public:
   // now: no other program keeps it. Keep holds the folder's lock from now on, as a
   // program that downloads does; otherwise the lock is only tried and let go.
   bool MayWriteFolder(bool Keep);
-  // A file the disk did not take in Folder (errno Code): said once, for the device's
-  // folder, while it lasts.
+  // A file the disk did not take in Folder (errno Code): said once, naming Folder, while
+  // it lasts.
   void DiskRefused(int Code, const std::string& Folder);
   // "user@host, process N" of the program that keeps the folder; empty when none does.
   const std::string& ServedBy() const { return FServedBy; }
@@ -591,8 +591,9 @@ private:
   // Makes the folder a download writes into, as the disk lets it: false, and the failed
   // step's reason said, when it cannot be made.
   bool MakeDownloadFolder(const std::string& Folder);
-  // "Reason: "device folder"" in the pane, once while it stays the same.
-  void SayStorage(const std::string& Reason);
+  // "Reason: "Folder"" in the pane, Folder the one that refused; once while the reason
+  // stays the same.
+  void SayStorage(const std::string& Reason, const std::string& Folder);
   void SetServedBy(const std::string& Owner);
 
   intptr_t FPipeHandle;
@@ -631,7 +632,8 @@ private:
   } FOwnReads;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
-  // The disk of the device's folder: the line last said about it, and whether a
+  // The disk of the device's folder: the reason last said about it (one full disk is one
+  // line, naming the first folder that refused, whichever refuses next), and whether a
   // download found it full, with the room it had then.
   struct {
     std::string Said;
