@@ -831,7 +831,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
   // Another user's link or a folder took the name: said as this computer's refusal,
   // in the driver's words that name it, and fetched again by the next scan.
-  if (Job.ResultCode == rc::LocalRefused) return SayStorage(PaneTrimMarkers(Job.GetErrStr()));
+  if (Job.ResultCode == rc::LocalRefused) return SayStorage(PaneTrimMarkers(Job.GetErrStr()), {});
   // A failed download is counted in the common handling: a lost connection or a spoiled
   // answer is no broken recording, and a recording is skipped only once given up.
   if (Job.ResultCode != 0) return;
