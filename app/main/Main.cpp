@@ -1343,8 +1343,10 @@ void TMainForm::ShowTreeFolder() {
   const std::string shown = FTree.DataFolder().empty() ? ProgCfg().GetWorkDir() : FTree.DataFolder();
   ShowWorkDir(shown);
   const std::string chosen = ProgCfg().GetWorkDir();
-  if (chosen != shown && chosen != FWorkDirSaid)
+  if (chosen != shown && chosen != FWorkDirSaid) {
     AddText(PaneLine(TSeverity::Warning, chosen, Tr("TXT_WorkDirNextStart") + ": " + shown));
+    FExtMemo->show();  // the answer to what the user just did
+  }
   FWorkDirSaid = chosen == shown ? std::string() : chosen;
 }
 

@@ -655,6 +655,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVJOB_COMMAND:
       if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\""});
+      // The recorder listed its working folder anew: so does the file list, what is on disk.
+      if (ok && job->GetCode() == cmREC_BUILDMAINSPS) FFileList->Rebuild();
       break;
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,27 +154,44 @@ TEST_F(DeviceFileListTest, TheDeleteQuestionSaysWhenTheNextScanFetchesTheRecordi
 
 // The file list read again lists what is on disk: a recording put back from the trash
 // shows again, one gone from its folder leaves, a recording not yet opened stays marked.
+// It is read again when the recorder rebuilt its list of the working folder and when the
+// tree is refreshed.
 TEST_F(DeviceFileListTest, ARecordingRestoredFromTheTrashIsListedWhenTheListIsReadAgain) {
-  TVCLDevice* device = MakeDevice("D1", "FAKE", "FTCP;127.0.0.1;1");
-  for (const char* name : {"R1", "R2", "R3"}) Downloaded(*device, name);
-  FileListManager().SetFileList(RecordFilesOf(*device));
-  for (TFileNode* n : View.Rows)
-    if (n->Name != "R3") n->Seen = true;
-  DeleteInView(*device, "R1");
-  ASSERT_EQ(View.Names(), (std::vector<std::string>{"R2", "R3"}));
-  // Restored as a file manager restores it: the files back where they were.
-  const std::string trash = FData.Path + "/share/Trash";
-  for (const char* file : {"R1.cfg", "R1.dat"}) {
-    fs::rename(trash + "/files/" + file, device->GetPath() + "FAULT/" + file);
-    fs::remove(trash + "/info/" + std::string(file) + ".trashinfo");
+  struct TCase {
+    const char* What;
+    std::function<void(TVCLDevice&)> ReadAgain;
+  } const cases[] = {
+      {"the recorder's rebuild of its working folder's list",
+       [](TVCLDevice& Device) {
+         auto job = Job(TCmdBldr::CommandText(cmREC_BUILDMAINSPS, "FAULT"), "");
+         Deliver(Device, WM_DEVJOB_COMMAND, *job);
+       }},
+      {"the tree's refresh", [](TVCLDevice& Device) { Device.RefreshFileList(); }},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TVCLDevice* device = MakeDevice("D" + std::to_string(++n), "FAKE", "FTCP;127.0.0.1;1");
+    for (const char* name : {"R1", "R2", "R3"}) Downloaded(*device, name);
+    FileListManager().SetFileList(RecordFilesOf(*device));
+    for (TFileNode* node : View.Rows)
+      if (node->Name != "R3") node->Seen = true;
+    DeleteInView(*device, "R1");
+    ASSERT_EQ(View.Names(), (std::vector<std::string>{"R2", "R3"}));
+    // Restored as a file manager restores it: the files back where they were.
+    const std::string trash = FData.Path + "/share/Trash";
+    for (const char* file : {"R1.cfg", "R1.dat"}) {
+      fs::rename(trash + "/files/" + file, device->GetPath() + "FAULT/" + file);
+      fs::remove(trash + "/info/" + std::string(file) + ".trashinfo");
+    }
+    fs::remove(device->GetPath() + "FAULT/R2.cfg");
+    fs::remove(device->GetPath() + "FAULT/R2.dat");
+    c.ReadAgain(*device);
+    EXPECT_EQ(View.Names(), (std::vector<std::string>{"R1", "R3"}));
+    TCRV3FileList& files = *RecordFilesOf(*device);
+    EXPECT_TRUE(FileListManager().IsUnseen(files.FindNode("FAULT", "R3")));
+    EXPECT_FALSE(FileListManager().IsUnseen(files.FindNode("FAULT", "R1")));
   }
-  fs::remove(device->GetPath() + "FAULT/R2.cfg");
-  fs::remove(device->GetPath() + "FAULT/R2.dat");
-  device->RefreshFileList();
-  EXPECT_EQ(View.Names(), (std::vector<std::string>{"R1", "R3"}));
-  TCRV3FileList& files = *RecordFilesOf(*device);
-  EXPECT_TRUE(FileListManager().IsUnseen(files.FindNode("FAULT", "R3")));
-  EXPECT_FALSE(FileListManager().IsUnseen(files.FindNode("FAULT", "R1")));
 }
 
 }  // namespace
