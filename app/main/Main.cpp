@@ -1169,6 +1169,8 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
     ShowDevPathBtn->setChecked(cfg.ShowDevPath);
   }
   if (cfg.LoadDevListFromIni) {
+    // Into the data folder the tree is built from next (a tree shown keeps its own).
+    if (FTree.RootCount() == 0) FTree.SetDataFolder(cfg.GetWorkDir());
     FMainTree.ImportIniDeviceList(Ini);
     cfg.LoadDevListFromIni = false;
   }
@@ -1332,7 +1334,20 @@ void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
   ApplyStatusFrameFonts();  // the devices' status strips take the fonts and lay out anew
   UpdateStatusFrameArea();
   ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
-  ShowWorkDir(cfg.GetWorkDir());
+  ShowTreeFolder();
+}
+
+void TMainForm::ShowTreeFolder() {
+  // The tree and its devices stay in the folder they were loaded from: a new working
+  // folder is loaded at the next start, and the panel names the folder acted on.
+  const std::string shown = FTree.DataFolder().empty() ? ProgCfg().GetWorkDir() : FTree.DataFolder();
+  ShowWorkDir(shown);
+  const std::string chosen = ProgCfg().GetWorkDir();
+  if (chosen != shown && chosen != FWorkDirSaid) {
+    AddText(PaneLine(TSeverity::Warning, chosen, Tr("TXT_WorkDirNextStart") + ": " + shown));
+    FExtMemo->show();  // the answer to what the user just did
+  }
+  FWorkDirSaid = chosen == shown ? std::string() : chosen;
 }
 
 // ---- tree ------------------------------------------------------------------------------
@@ -1422,13 +1437,15 @@ void TMainForm::DeleteActExecute() {
 
 void TMainForm::RefreshTreeItemClick() {
   FMainTree.RemoveHiddenNodes(FMainTree.FirstChild(nullptr));
-  FMainTree.LoadTree(ProgCfg().GetWorkDir(), LoadHiddenItem->isChecked());
+  FMainTree.LoadTree(LoadHiddenItem->isChecked());
+  // The devices' file lists list what is on disk again, recordings put back meanwhile too.
+  for (size_t i = 0; i < DeviceList().Count(); ++i) DeviceList().GetItem(i)->RefreshFileList();
   FDevTree->RefreshImages();
 }
 
 void TMainForm::LoadHiddenItemClick() {
   // The item's check mark was toggled by the click.
-  if (LoadHiddenItem->isChecked()) FMainTree.LoadTree(ProgCfg().GetWorkDir(), true);
+  if (LoadHiddenItem->isChecked()) FMainTree.LoadTree(true);
   else FMainTree.RemoveHiddenNodes(FMainTree.FirstChild(nullptr));
   FDevTree->RefreshImages();
   RefreshDeviceStates();
@@ -1926,6 +1943,9 @@ void InitMainForm() {
       {"TXT_NetScanNoListen", "Wyszukiwanie nie może nasłuchiwać odpowiedzi urządzeń"},
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
       {"TXT_CantCreate", "Nie potrafię założyć folderu"},
+      {"TXT_WorkDirNextStart",
+       "Ten folder roboczy zostanie wczytany przy następnym uruchomieniu programu; do tego czasu drzewo "
+       "urządzeń, ich pobrania i listy plików pozostają w folderze"},
       {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},
       {"KEY_CONFIRM_CONNECT_TITLE", "Połączyć z urządzeniem?"},
       {"TXT_ModeReadOnly", "ReadOnly"},

@@ -283,6 +283,9 @@ private:
   void CreateStatusBar();
   // The data folder in its status panel.
   void ShowWorkDir(const std::string& Folder);
+  // The status panel names the tree's data folder; a working folder chosen since is said
+  // once in the pane, as loaded at the next start.
+  void ShowTreeFolder();
   void WndProc(TGuiMessage& Message);
   void WMAppDeleteNode(TGuiMessage& Message);
   void SetPaneSizes(int MemoHeight, int LeftWidth);
@@ -315,6 +318,7 @@ private:
   std::vector<std::string> FRecordings;
   TTreeNodes FTree;
   TMainTree FMainTree{FTree, *this};
+  std::string FWorkDirSaid;  // the working folder the pane last said waits for the next start
   TQtMessageTarget FTarget;
   TGuiTimer FIdleTimer;
   std::unique_ptr<TBeckUdp> FUdp;

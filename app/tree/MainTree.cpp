@@ -276,13 +276,18 @@ void TMainTree::SortByPrevNode(TTreeNode* ParentNode) {
     if (IsFolderNode(child)) SortByPrevNode(child);
 }
 
-void TMainTree::LoadTree(const std::string& Root, bool WithHidden) {
+void TMainTree::LoadTree(bool WithHidden) {
   TDetachExpandHandler detach(FTree);
-  ScanFolder(nullptr, WithPathDelimiter(Root), WithHidden);
+  ScanFolder(nullptr, FTree.DataFolder(), WithHidden);
   SortByPrevNode(nullptr);
 }
 
-void TMainTree::BuildTree(const std::string& Root) { LoadTree(Root, false); }
+void TMainTree::BuildTree(const std::string& Root) {
+  // Items of another data folder would reach into this one: they go first.
+  if (WithPathDelimiter(Root) != FTree.DataFolder()) FTree.Clear();
+  FTree.SetDataFolder(WithPathDelimiter(Root));
+  LoadTree(false);
+}
 
 void TMainTree::RemoveHiddenNodes(TTreeNode* Node) {
   if (!Node) return;
@@ -326,7 +331,7 @@ bool TMainTree::CreateFolderIni(const std::string& Folder, int Kind) {
 std::string TMainTree::GetNodeFolder(const TTreeNode* Node) const {
   std::vector<const TTreeNode*> chain;
   for (const TTreeNode* p = Node; p; p = p->Parent()) chain.push_back(p);
-  std::string path = ProgCfg().GetWorkDir();
+  std::string path = FTree.DataFolder();
   // A device item's text carries its caption additions: the folder is its name.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const TBaseDiskNode* disk = AsDiskNode(*it);
@@ -362,7 +367,7 @@ bool TMainTree::CanDropNode(TTreeNode* Dragged, TTreeNode* Target, TDropHit Hit,
   TTreeNode* newParent = nullptr;
   if (Hit == dhNowhere) {
     Mode = dmAddRoot;
-    folder = ProgCfg().GetWorkDir();
+    folder = FTree.DataFolder();
   } else if (Hit == dhOnItem && IsFolderNode(Target)) {
     Mode = dmAddFirstChild;
     folder = target->GetPath();

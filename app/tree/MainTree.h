@@ -25,10 +25,12 @@ public:
 
   TMainTree(TTreeNodes& Tree, TTreeHost& Host) : FTree(Tree), FHost(Host) {}
 
-  // LoadTree(Root, false).
+  // The tree shows the data folder Root from now on (the tree's DataFolder, where every
+  // node's folder lies; items of another folder go), then LoadTree(false).
   void BuildTree(const std::string& Root);
-  // Adds what is on disk below Root (existing items stay), then restores the order.
-  void LoadTree(const std::string& Root, bool WithHidden);
+  // Adds what is on disk below the tree's data folder (existing items stay), then
+  // restores the order.
+  void LoadTree(bool WithHidden);
   // Folder ends with a separator; sub-folders are taken in name order, each found among
   // the nodes there already or added as a device or folder node.
   void ScanFolder(TTreeNode* ParentNode, const std::string& Folder, bool WithHidden);
@@ -47,7 +49,7 @@ public:
   std::string FolderIniName(const std::string& Folder) const;
   // Creates Folder with its parents and writes [Folder] Type; false when it cannot.
   bool CreateFolderIni(const std::string& Folder, int Kind);
-  // The data root and each item's name from the top down, each with a separator.
+  // The tree's data folder and each item's name from the top down, each with a separator.
   std::string GetNodeFolder(const TTreeNode* Node) const;
   void SaveChildrenIni(TTreeNode* ParentNode);
   TTreeNode* FirstChild(TTreeNode* Node) const;

@@ -103,7 +103,7 @@ std::string TBaseDiskNode::GetName() const { return FTreeNode ? FTreeNode->Text(
 std::string TBaseDiskNode::GetParentPath() const {
   std::vector<const TTreeNode*> chain;
   for (const TTreeNode* p = FTreeNode ? FTreeNode->Parent() : nullptr; p; p = p->Parent()) chain.push_back(p);
-  std::string path = ProgCfg().GetWorkDir();
+  std::string path = FTree.DataFolder();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) path += (*it)->Text() + "/";
   return path;
 }
@@ -164,7 +164,7 @@ void TBaseDiskNode::RestoreExpanded() {
 }
 
 TBaseDiskNode::TBaseDiskNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Text, TTreeNode* ParentTreeNode)
-    : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host) {
+    : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host), FTree(Tree) {
   AddDiskNodeActions(*this);
 }
 
@@ -381,6 +381,9 @@ void InitTreeAct() {
       {"TXT_RetryAt", "ponowna próba po"},
       {"TXT_RecordingDamaged", "Nagranie uszkodzone w urządzeniu, pobierane już tylko na żądanie"},
       {"TXT_GivenUpArrived", "Pobrano nagranie, którego wcześniej zaniechano"},
+      {"TXT_DeletedCameBack",
+       "Pobrano ponownie nagranie usunięte z listy plików, bo jest nadal w urządzeniu (aby się go pozbyć, usuń je "
+       "także w urządzeniu)"},
       {"TXT_NoAck", "Urządzenie nie oznacza rejestracji jako przeczytanych"},
       {"TXT_AckDone", "Potwierdzono rejestrację"},
       {"TXT_AckAllDone", "Potwierdzono wszystkie rejestracje"},
@@ -399,7 +402,8 @@ void InitTreeAct() {
       {"TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie"},
       {"TXT_DeleteDevice", "Usuwanie urządzenia"},
       {"TXT_ConfirmDeleteDevice_s",
-       "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami?"},
+       "Czy na pewno przenieść katalog \"%s\" wraz z wszystkimi plikami i podkatalogami do kosza? Gdzie kosz go "
+       "nie przyjmie, zostanie usunięty na stałe."},
   });
 }
 

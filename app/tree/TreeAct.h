@@ -126,7 +126,8 @@ protected:
 class TBaseDiskNode : public TBaseNode {
 public:
   virtual std::string GetName() const;
-  // Folder of the node's parent: the data root and every ancestor item's text.
+  // Folder of the node's parent: the data folder of its tree and every ancestor item's
+  // text.
   std::string GetParentPath() const;
   // GetParentPath + GetName, with a trailing separator.
   std::string GetPath() const;
@@ -160,6 +161,9 @@ protected:
   virtual void WriteIni(TExtIniFile& Ini);
   virtual void ReadIni(const TExtIniFile& Ini);
   TTreeHost& FHost;
+
+private:
+  const TTreeNodes& FTree;  // whose data folder the node's folder lies in
 };
 
 // A folder of the data tree the user may not read: shown greyed under its name, as

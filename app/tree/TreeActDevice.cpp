@@ -441,6 +441,7 @@ std::string TVCLDevice::ExpandDevPath(const std::string& Param) const {
 void TVCLDevice::RefreshFileList() {
   FFileList->SetRootDir(GetPath());
   FFileList->SetEvDefFileName(GetEvDefFileName());
+  FFileList->Rebuild();
 }
 
 void TVCLDevice::RefreshNode() {
@@ -678,6 +679,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVJOB_COMMAND:
       if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\""});
+      // The recorder listed its working folder anew: so does the file list, what is on disk.
+      if (ok && job->GetCode() == cmREC_BUILDMAINSPS) FFileList->Rebuild();
       break;
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {
@@ -848,6 +851,8 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   if (settings.ShowRecord) FReading.Brought({contener, local, id});
   if (settings.AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_OdczytPlik") + ":" + local});
+  if (FHeld.CameBack(contener, remote))
+    WritePipe({TSeverity::Warning, FDescription.Name, TreeActText("TXT_DeletedCameBack") + ": " + local});
   if (givenUpBefore) WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_GivenUpArrived") + ": " + remote});
 }
 
@@ -863,6 +868,15 @@ void TVCLDevice::OpenReadRecordings() {
     WritePipe(PaneLine(TSeverity::Info, FDescription.Name,
                        TreeActText("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest.Local,
                        TLineEnd::LineFeed));
+}
+
+bool TVCLDevice::FetchesAgain(const std::string& Contener, const std::string& Remote, const std::string& Name) {
+  return OnLine && Settings().ScanFlag && HoldsRecordings(FConteners.Find(Contener)) &&
+         !FHeld.Holding(Contener, Remote, Name).empty();
+}
+
+void TVCLDevice::RecordingDeleted(const std::string& Contener, const std::string& Remote, const std::string& Name) {
+  if (FetchesAgain(Contener, Remote, Name)) FHeld.Deleted(Contener, FHeld.Holding(Contener, Remote, Name));
 }
 
 bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {
@@ -985,11 +999,15 @@ void TVCLDevice::RememberListed(const std::string& Contener, const TRecorderInfo
 }
 
 void TVCLDevice::RecListReply(const TDoObject& Job) {
+  const bool mainList = Job.GetCode() == cmREC_READLIST;
+  const std::string& contener = Job.Contener;
   // The driver sends no list for a container without recordings: nothing to fetch, no error.
   // The text is read where the job holds it: the recordings window has read it already.
-  if (Job.ReadOutStr([](const std::string& Text) { return Text.empty(); })) return;
-  const bool download = Settings().ScanFlag && Job.GetCode() == cmREC_READLIST;
-  const std::string& contener = Job.Contener;
+  if (Job.ReadOutStr([](const std::string& Text) { return Text.empty(); })) {
+    if (mainList) FHeld.Listed(contener, {});
+    return;
+  }
+  const bool download = Settings().ScanFlag && mainList;
   std::unique_ptr<TRecorderInfoList> list;
   try {
     list = Job.ReadOutStr([](const std::string& Text) { return LoadReply<TRecorderInfoList>(Text); });
@@ -1000,6 +1018,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   // Every list the device answers, also the recordings window's and an archive day's,
   // names the recordings a download may fetch.
   RememberListed(contener, *list);
+  if (mainList) {
+    std::vector<THeldRecordings::TItem> held;
+    for (size_t i = 0; i < list->ChildCount(); ++i)
+      if (const TRecorderInfoItem* item = list->GetItem(i)) held.push_back({item->RmtName, item->PcFileName});
+    FHeld.Listed(contener, std::move(held));
+  }
   // Archive lists share the reply number; only the main list downloads by itself.
   if (!download) return;
   // A download into a container the file list does not keep would be fetched at every scan.

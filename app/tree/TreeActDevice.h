@@ -22,6 +22,7 @@
 #include "DeviceClock.h"
 #include "DeviceReading.h"
 #include "DeviceSupervisor.h"
+#include "HeldRecordings.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
 #include "TreeAct.h"
@@ -115,6 +116,9 @@ public:
                                 const TListedRecording& /*Listed*/) {}
   // Whether a recording on disk was downloaded as the one the device lists so.
   virtual bool HoldsListed(const std::string& /*Contener*/, const TListedRecording& /*Listed*/) { return false; }
+  // The folders are read again at the next look: what was put back is listed, what went
+  // leaves (a new folder, a refresh of the tree).
+  virtual void Rebuild() {}
   // Another program kept the folders until now: they are read again at the next look.
   virtual void ReadAgain() {}
   // The same at once, the indexes written with what this program downloaded meanwhile.
@@ -364,6 +368,13 @@ public:
   // queue, and waits for the last answer.
   uint64_t OwnReadsQueued() const { return FOwnReads.Queued; }
   uint64_t OwnReadsAnswered() const { return FOwnReads.Answered; }
+  // Whether the next scan fetches again the recording stored as Name (file name without
+  // extension) in Contener once the user deletes it: the device still held it at its last
+  // list (as Remote, the name it was downloaded under; empty: not known) and reads
+  // automatically.
+  bool FetchesAgain(const std::string& Contener, const std::string& Remote, const std::string& Name);
+  // The user deleted that recording from the file list: when it comes back, the pane says so.
+  void RecordingDeleted(const std::string& Contener, const std::string& Remote, const std::string& Name);
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -380,6 +391,7 @@ public:
   // The settings the device decides by now, as its owner (the tree's host) gives them.
   TDeviceSettings Settings() const override;
   std::string ExpandDevPath(const std::string& Param) const;
+  // The file list takes the device's folder and lists what is on disk there again.
   void RefreshFileList();
   void RefreshNode();
   void Activate();
@@ -624,6 +636,8 @@ private:
   bool FStatusShown = false;
   // How the device listed each recording, by container and remote name.
   std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
+  // What each container's last list holds, and what the user deleted of it.
+  THeldRecordings FHeld;
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;

@@ -114,6 +114,8 @@ class FileManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     InitFileManager();
+    // The program's start-up, run by a test before, hooks the fault location to the manager.
+    FileListManager().OnFaultLocation = nullptr;
     FileListManager().Bind(&View, &Host, [this](const std::string& t) { Pane.push_back(t); });
     List = std::make_unique<TCRV3FileList>();
     List->SetRootDir(Dir.Path);
@@ -618,6 +620,33 @@ TEST_F(FileManagerTest, TheDeleteQuestionSaysWhereTheSetGoes) {
         c.ToTrash ? std::vector<std::string>{"a.cfg", "a.dat", "a.inf"} : std::vector<std::string>{};
     EXPECT_EQ(trashed, expected);
   }
+}
+
+// Read again, the list lets a recording gone from its folder leave; a viewer open on it
+// stays open. A list not read yet is left to its first look.
+TEST_F(FileManagerTest, AListReadAgainLetsAGoneRecordingLeaveWithItsViewerOpen) {
+  List->AddContener("FAULT", ctComtrade);
+  int scans = 0;
+  List->OnNeedLoad = [&] {
+    ++scans;
+    List->ScanContener("FAULT");
+  };
+  Recording("FAULT", "a", 1);
+  Recording("FAULT", "b", 2);
+  List->Rebuild();
+  EXPECT_EQ(scans, 0);
+  FileListManager().SetFileList(List.get());
+  EXPECT_EQ(scans, 1);
+  TFileNode* a = List->FindNode("FAULT", "a");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->Open(true));
+  const int64_t window = a->Window;
+  for (const char* f : {"a.cfg", "a.dat", "a.inf"}) fs::remove(Dir / ("FAULT/" + std::string(f)));
+  List->Rebuild();
+  EXPECT_EQ(List->FindNode("FAULT", "a"), nullptr);
+  EXPECT_NE(List->FindNode("FAULT", "b"), nullptr);
+  EXPECT_EQ(View.Rows.size(), 1u);
+  EXPECT_TRUE(Host.WindowAlive(window));
 }
 
 TEST_F(FileManagerTest, OpeningAddsToRecentFilesMarksSeenAndBringsTheSameWindowForward) {

@@ -11,9 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "AppTestSupport.h"
 #include "TestFiles.h"
+#include "ExtIniFile.h"
 #include "Language.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
@@ -35,6 +37,7 @@ protected:
     InitMainTree();
     ProgCfg().SetWorkDir(FData.Path + "/data");
     Root = ProgCfg().GetWorkDir();
+    Tree.SetDataFolder(Root);
   }
   void TearDown() override { Tree.Clear(); }
 
@@ -63,7 +66,7 @@ TEST_F(MainTreeTest, BuildsTheTreeFromDisk) {
   EXPECT_TRUE(Host.Lines.empty());
 
   // Loading again adds nothing; a second tree from the same disk is the same.
-  Main.LoadTree(Root, false);
+  Main.LoadTree(false);
   EXPECT_EQ(TreeLines(Tree), DataFolderTree());
   TTreeNodes second;
   TMainTree(second, Host).BuildTree(Root);
@@ -123,13 +126,13 @@ TEST_F(MainTreeTest, ADeletedDeviceIsOneTrashEntryThatRestoresIt) {
   fs::rename(trash + "/files/Pole \u0142", Root + "Pole \u0142");
   fs::remove(trash + "/info/Pole \u0142.trashinfo");
   EXPECT_EQ(ReadWholeFile(Root + "Pole \u0142/COMTRADE/r1.cfg"), "recording");
-  Main.LoadTree(Root, false);
+  Main.LoadTree(false);
   EXPECT_EQ(TreeLines(Tree), before);
 }
 
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
   MakeDataFolder(Root);
-  Main.LoadTree(Root, true);
+  Main.LoadTree(true);
   TTreeNode* hidden = Find("Hidden");
   ASSERT_NE(hidden, nullptr);
   EXPECT_NE(Find("Visible", hidden), nullptr);
@@ -234,7 +237,7 @@ TEST_F(MainTreeTest, AnUnreadableFolderIsShownGreyedAndSaidOnce) {
   EXPECT_EQ(Host.Lines[0], Root + "Relay: brak dostępu do katalogu, urządzenia w nim nie zostały wczytane: " +
                                ErrnoText(EACCES) + "\\e\n");
   // A refresh keeps the node and says nothing more; a save writes nothing into it.
-  Main.LoadTree(Root, false);
+  Main.LoadTree(false);
   EXPECT_EQ(Host.Lines.size(), 1u);
   EXPECT_EQ(Find("Relay"), relay->GetTreeNode());
   relay->Hidden = true;
@@ -339,6 +342,49 @@ TEST_F(MainTreeTest, NodeFoldersAndFolderIni) {
   EXPECT_EQ(Main.ClassifyFolder(Root + "Loose", hidden), TMainTree::fkUnknown);
   EXPECT_TRUE(hidden);  // not set without a folder ini
   EXPECT_FALSE(Main.CreateFolderIni("/proc/no/such", TMainTree::fkDevice));
+}
+
+// Every file under Folder with its bytes, by path.
+std::map<std::string, std::string> FilesUnder(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) files[e.path().string()] = ReadWholeFile(e.path().string());
+  return files;
+}
+
+// A tree acts on the data folder it was loaded from, whatever folder the settings name
+// since: the same names in the folder chosen later are left alone by the folder ini, the
+// rename and the delete of the shown nodes, and a device shows the folder it works in.
+TEST_F(MainTreeTest, TheShownNodesActOnTheFolderTheTreeWasLoadedFrom) {
+  const std::string chosen = FData.Path + "/chosen/";
+  for (const std::string& root : {Root, chosen}) {
+    WriteFolderIni(root + "F1", "FACTORY");
+    for (const char* dev : {"Dev1", "Dev2"}) WriteFolderIni(root + "F1/" + dev, "DEVICE", {{"Device.DEV_TYPE", "MRLN"}});
+    fs::create_directories(root + "F1/Dev1/COMTRADE");
+    std::ofstream(root + "F1/Dev1/COMTRADE/r1.cfg") << "recording";
+  }
+  Main.BuildTree(Root);
+  const auto before = FilesUnder(chosen);
+  ProgCfg().SetWorkDir(chosen);
+  ProgCfg().ShowDevPath = true;
+
+  TTreeNode* f1 = Find("F1");
+  TVCLDevice* dev1 = DeviceList().FindByName("Dev1");
+  ASSERT_NE(dev1, nullptr);
+  EXPECT_EQ(dev1->GetPath(), Root + "F1/Dev1/");
+  EXPECT_NE(dev1->GetCaption().find("\"" + Root + "F1/Dev1/\""), std::string::npos) << dev1->GetCaption();
+  f1->SetExpanded(true);
+  AsDiskNode(f1)->SaveToIni();
+  EXPECT_TRUE(TExtIniFile(Root + "F1/CorvantaV3.ini").ReadBool("Folder", "Expanded", false));
+  ASSERT_TRUE(AsDiskNode(Find("Dev2", f1))->Rename("Dev3"));
+  EXPECT_TRUE(fs::exists(Root + "F1/Dev3/CorvantaV3.ini"));
+  Host.Answers = {true};
+  AsDiskNode(Find("Dev1", f1))->ConfirmDelete();
+  ASSERT_EQ(Host.Deleted.size(), 1u);
+  EXPECT_TRUE(Main.DeleteNode(Host.Deleted[0]));
+  EXPECT_FALSE(fs::exists(Root + "F1/Dev1"));
+  EXPECT_EQ(FilesUnder(chosen), before);
+  ProgCfg().ShowDevPath = false;
 }
 
 TEST_F(MainTreeTest, DeletingANodeAsksAgainAfterEachFailure) {
