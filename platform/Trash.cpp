@@ -514,6 +514,9 @@ TTrashResult TrashEntryAt(int Dir, const std::string& Name, const std::string& P
                           const struct stat* Expected) {
   TTrashResult r;
   r.Path = Path;
+  // The trash is made ready first: the less time between the look and the rename, the
+  // fewer moves another user's renaming makes refused.
+  const TTrashDirs home = HomeTrash();
   TJudged j{Dir, Name, Path, TFd(), {}};
   j.Entry = TFd(OpenEntryAt(Dir, Name, j.St));
   if (j.Entry.Get() < 0) return Fail(r, errno);
@@ -523,7 +526,6 @@ TTrashResult TrashEntryAt(int Dir, const std::string& Name, const std::string& P
   if (Expected && !SameObject(*Expected, j.St)) return Fail(r, ESTALE, TTrashFault::Replaced);
 
   const std::string original = AbsolutePath(Path);
-  const TTrashDirs home = HomeTrash();
   const dev_t dev = j.St.st_dev;
   if (home.Ready() ? home.Dev == dev : DeviceOf(TrashFolder()) == dev) {
     if (!home.Ready()) return DeleteJudged(r, j);
