@@ -382,6 +382,18 @@ int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St) {
   return code;
 }
 
+int RemoveRegularFile(const std::string& Path) {
+  try {
+    const TPlace place = WalkToName(Path, false);
+    struct stat st;
+    if (fstatat(place.Folder.Get(), place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return RemoveJudgedAt(place.Folder.Get(), place.Name, st);
+  } catch (const EFileError& e) {
+    return e.Code;
+  }
+}
+
 int RenameAtKeeping(int FromDir, const std::string& From, int ToDir, const std::string& To) {
   if (renameat2(FromDir, From.c_str(), ToDir, To.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;

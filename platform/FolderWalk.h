@@ -148,6 +148,13 @@ int RenameJudgedAt(int FromDir, const std::string& Name, const struct stat& St, 
 // goes back to its name. 0, ESTALE when the name held another object, or the errno.
 int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St);
 
+// Removes the regular file at Path's last name, reached by the walk and judged there: a
+// link, a folder or anything else standing at the name is left (EISDIR for a folder,
+// ELOOP for a link, EINVAL otherwise), and a file another user's renaming brings to the
+// name meanwhile is not removed (ESTALE, RemoveJudgedAt). 0 or the errno (ENOENT when
+// nothing is there).
+int RemoveRegularFile(const std::string& Path);
+
 // Renames From's last name to To's, neither followed: 0 or the errno. Without Replace,
 // a name that stands at To (an empty folder too) is kept: EEXIST.
 int RenameName(const std::string& From, const std::string& To, bool Replace = true);
