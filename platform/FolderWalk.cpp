@@ -372,9 +372,13 @@ int RenameJudgedAt(int FromDir, const std::string& Name, const struct stat& St, 
   return ESTALE;
 }
 
-int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St) {
+std::string AsideName() {
   static std::atomic<unsigned> counter{0};
-  const std::string aside = ".corvanta-gone-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  return ".corvanta-aside-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St) {
+  const std::string aside = AsideName();
   if (const int code = RenameJudgedAt(Dir, Name, St, Dir, aside)) return code;
   if (unlinkat(Dir, aside.c_str(), S_ISDIR(St.st_mode) ? AT_REMOVEDIR : 0) == 0) return 0;
   const int code = errno;

@@ -143,6 +143,9 @@ bool HoldsEntry(int Dir, const std::string& Name, const struct stat& St);
 // it went, and put back when another user's renaming brought another object in between.
 // 0, ESTALE when the name held another object (nothing moved), or the errno of the rename.
 int RenameJudgedAt(int FromDir, const std::string& Name, const struct stat& St, int ToDir, const std::string& To);
+// A name of this process's own, new at each call, under which an entry is set aside in its
+// folder while it is taken apart (".corvanta-aside-<pid>-<n>").
+std::string AsideName();
 // Removes Name of Dir (a folder must be empty) when it holds the object judged (St): it is
 // first renamed aside in Dir by RenameJudgedAt, and removed there; what cannot be removed
 // goes back to its name. 0, ESTALE when the name held another object, or the errno.

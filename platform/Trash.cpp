@@ -357,11 +357,6 @@ struct TJudged {
   struct stat St {};
 };
 
-std::string AsideName() {
-  static unsigned counter = 0;
-  return ".corvanta-trash-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
-
 TTrashResult& Fail(TTrashResult& r, int code, TTrashFault fault = TTrashFault::Failed) {
   r.Gone = false;
   r.Code = code ? code : EIO;
@@ -539,7 +534,7 @@ TTrashResult TrashEntryAt(int Dir, const std::string& Name, const std::string& P
   if (there.Ready()) {
     const std::string folder = PathOfFd(Dir);
     std::string relative;
-    if (top == "/") relative = folder.substr(1);
+    if (top == "/" && !folder.empty()) relative = folder.substr(1);
     else if (folder.size() > top.size() && folder.compare(0, top.size() + 1, top + "/") == 0)
       relative = folder.substr(top.size() + 1);
     relative = relative.empty() ? Name : relative + "/" + Name;
