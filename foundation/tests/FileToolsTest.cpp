@@ -12,9 +12,11 @@
 #include "ExchangedPair.h"
 #include "FileSignature.h"
 #include "FileTools.h"
+#include "FolderWatch.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "OtherDisk.h"
+#include "ReopenList.h"
 #include "SafeFile.h"
 #include "StreamIni.h"
 #include "TempDir.h"
@@ -127,6 +129,22 @@ TEST(FileSignature, NoticesChanges) {
 
   fresh.SetFileName(dir.Path);  // a folder is not a file
   EXPECT_FALSE(fresh.Exists);
+}
+
+// A device folder another user swapped for his link to a folder of the user's: what the
+// program watches or offers there (a configuration's signature, a recent recording) is
+// not looked for through the link.
+TEST(FileSignature, LooksThroughNoOtherUsersLink) {
+  TempDir dir;
+  const std::string dev = dir / "team/Dev";
+  TPlantedLink link(dir / "mine", dev, {"cfg.set", "r1.cfg"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  TFileSignature sig;
+  sig.SetFileName(dev + "/cfg.set");
+  EXPECT_FALSE(sig.Exists);
+  TReopenList recent(10);
+  recent.AddFile(dev + "/r1.cfg");
+  EXPECT_TRUE(recent.MenuEntries().empty());
 }
 
 TEST(FileTools, SmallTexts) {
