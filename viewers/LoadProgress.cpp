@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 
 #include "AsciiText.h"
 #include "ComtradeFiles.h"
 #include "Exception.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "GuiConvert.h"
 #include "ComtradeLang.h"
 #include "SaveWatch.h"
@@ -17,14 +18,11 @@ namespace corvanta {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kSteps = 1000;
 
 uint64_t SizeOf(const std::string& Path) {
-  std::error_code ec;
-  const auto size = fs::file_size(Path, ec);
-  return ec ? 0 : static_cast<uint64_t>(size);
+  struct stat st;
+  return LookAtFile(Path, st) && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 // The bytes a load of File reads: the file, and for a COMTRADE set its data file too.

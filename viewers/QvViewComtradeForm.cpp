@@ -8,9 +8,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "ComtradeFiles.h"
 #include "DialogService.h"
+#include "FolderWalk.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "LoadProgress.h"
@@ -330,8 +332,8 @@ void TQvViewComtradeForm::OpenDialog(bool Add) {
   request.Filter = GetFileParserFilter();
   request.FilterIndex = std::max(1, FData->LastFormat + 1);
   request.MultiSelect = true;
-  std::error_code ec;
-  if (!GetFileName().empty() && std::filesystem::exists(GetFileName(), ec)) request.FileName = GetFileName();
+  struct stat st;
+  if (!GetFileName().empty() && LookAtFile(GetFileName(), st)) request.FileName = GetFileName();
   if (!DialogService().OpenFile(request)) return;
   std::vector<std::string> files = request.FileNames;
   if (files.empty() && !request.FileName.empty()) files.push_back(request.FileName);

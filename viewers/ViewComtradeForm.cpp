@@ -11,10 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 
 #include "ComtrToWykr.h"
 #include "ComtradeEditForm.h"
+#include "FolderWalk.h"
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
 #include "DialogService.h"
@@ -232,7 +233,8 @@ void TViewComtradeForm::SaveDefaultSettActUpdate() {
 void TViewComtradeForm::OpenActExecute() {
   TFileDialogRequest r;
   const std::string current = GetFileName();
-  if (!current.empty() && std::filesystem::exists(current)) r.FileName = current;
+  struct stat st;
+  if (!current.empty() && LookAtFile(current, st)) r.FileName = current;
   r.Filter = GetFileParserFilter();
   r.FilterIndex = FModel->LastFormat + 1;
   if (!DialogService().OpenFile(r)) return;

@@ -32,6 +32,7 @@
 #include "SettingsTools.h"
 #include "StatusForm.h"
 #include "StatusFrame.h"
+#include "TrashRefusal.h"
 #include "TreeAct.h"
 #include "TrvkParent.h"
 #include "UstProg.h"
@@ -61,6 +62,7 @@ void InitProgramUnits() {
   InitXObject();
   InitLanguage();
   InitLinkRefusal();
+  InitTrashRefusal();
   InitInputFaults();
   InitVkBase();
   InitVkBuilderTypes();

@@ -18,6 +18,8 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "SafeFile.h"
+#include "Trash.h"
+#include "TrashRefusal.h"
 #include "PaneText.h"
 
 namespace corvanta {
@@ -421,10 +423,26 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
   const std::string name = disk->GetName();
   FTree.Delete(node);
   std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
+  // What goes is the folder the first try found under the name: a retry takes no other
+  // that another user put there since.
+  struct stat judged {};
   for (;;) {
-    int code = DeleteFolder(folder);
-    if (code == 0) break;
-    std::string text = LangText(kMainTreeGroup, "TXT_DelError") + ": " + ErrnoText(code) + "\n" +
+    TTrashResult r;
+    if (DeleteFolder) {
+      r.Code = DeleteFolder(folder);
+      r.Gone = r.Code == 0;
+      r.Fault = r.Gone ? TTrashFault::None : TTrashFault::Failed;
+    } else {
+      r = TrashEntry(folder, TTrashKind::Folder, judged.st_ino ? &judged : nullptr);
+      if (!judged.st_ino) judged = r.Judged;
+    }
+    if (r.Gone) break;
+    // A plain failure of the folder itself needs no more than the system's word; a
+    // refusal says what is where.
+    const bool plain = r.Fault == TTrashFault::Failed && r.Inner.empty();
+    const std::string why = plain ? ErrnoText(r.Code) : TrashRefusedText(r);
+    if (!plain) FHost.AddText(PaneErrorLine(name, why));
+    std::string text = LangText(kMainTreeGroup, "TXT_DelError") + ": " + why + "\n" +
                        LangText(kMainTreeGroup, "TXT_LookInto") + ":" + path + "\n" + LangText(kMainTreeGroup, "TXT_Retry");
     if (!FHost.AskYesNo(name, text, mrNo)) break;
   }

@@ -73,9 +73,10 @@ public:
   bool DeleteNode(uint64_t NodeId);
 
   intptr_t PipeHandle = -1;
-  // Removes a folder with everything in it (to the trash, as one entry): 0 or the
-  // errno of the first failure.
-  std::function<int(const std::string& Folder)> DeleteFolder = MoveDirToRecycleBin;
+  // Removes a folder with everything in it: 0 or the errno of the first failure. Empty:
+  // to the trash as one entry (TrashEntry), only the folder its name held at the first
+  // try, and a refusal said in the pane.
+  std::function<int(const std::string& Folder)> DeleteFolder;
   // Moves a folder: 0 or the errno of the failure.
   std::function<int(const std::string& From, const std::string& To)> MoveFolder;
   // Whether a folder's entries may be read: 0 or the errno that refuses it.

@@ -13,15 +13,18 @@
 #include <functional>
 
 #include "AllocationMeter.h"
+#include "BinarySetCopy.h"
 #include "ComtradeCfg.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
 #include "FileSizeLimit.h"
+#include "FolderWatch.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 namespace {
@@ -597,6 +600,32 @@ TEST_F(Files, ASaveThatFailsPartWayLeavesNoHalfSet) {
   }
   EXPECT_EQ(ReadFile(Dir / "old.cfg"), oldCfg);
   EXPECT_EQ(ReadFile(Dir / "old.dat"), oldDat);
+}
+
+// The device's container folder exchanged for another user's link to a folder of the
+// user's outside the tree: a set's files are not looked up there (listed or probed), so
+// no name found there becomes the name written, nothing is read from it and nothing
+// written into it.
+TEST_F(Files, ASetsFilesAreNotLookedUpThroughAnotherUsersLink) {
+  const std::string fault = Dir / "team/Dev/FAULT";
+  TPlantedLink link(Dir / "mine", fault, {"X.cfg", "X.DAT", "X.HDR", "X.INF", "DEFAULT.INF"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  TStringArray names;
+  FindParser("COMTRADE")->GetFilesNeeded(fault + "/X.cfg", names, true);
+  EXPECT_EQ(names, (TStringArray{fault + "/X.cfg", fault + "/X.dat"}));
+  TComtrade c;
+  EXPECT_ANY_THROW(c.LoadFromFile(fault + "/X.cfg"));
+  TBinarySetCopy copy;
+  try {
+    EXPECT_FALSE(copy.Load(c, fault + "/X.cfg", fmBINARY, nullptr));
+  } catch (const EFileError&) {
+  }
+  test::BuildFixture(c);
+  c.FileName = fault + "/X.cfg";
+  EXPECT_THROW(c.SaveInfFile(), ELinkRefused);
+  EXPECT_THROW(c.SaveDefaultInfFile(), ELinkRefused);
+  EXPECT_EQ(link.Watch.Events(), 0);
+  EXPECT_EQ(ReadFile(Dir / "mine/X.INF"), "mine");
 }
 
 }  // namespace

@@ -32,11 +32,13 @@
 #include "FaultLocForm.h"
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "FolderWatch.h"
 #include "IniFile.h"
 #include "Markers.h"
 #include "MathEngine.h"
 #include "QvViewComtradeFormTestFiles.h"
 #include "RecordingSave.h"
+#include "SafeFile.h"
 #include "SaveComtradeDialog.h"
 #include "VkChart.h"
 #include "ViewerTestSupport.h"
@@ -838,6 +840,21 @@ TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {
   ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(Dialogs.Calls().back().Caption, "Wyjątek w trakcie zapisu do pliku:");
   EXPECT_TRUE(fs::is_empty(Dir / "out"));
+}
+
+// The container folder of a recording exchanged for another user's link to a folder of
+// the user's outside the tree: the save's lookups (a free copy name, whether the
+// recording is a device's) neither list nor look into that folder.
+TEST(RecordingSave, NothingIsLookedUpThroughAnotherUsersLink) {
+  TempFolder base;
+  const std::string fault = base / "team/Dev/FAULT";
+  TPlantedLink link(base / "mine", fault, {"X.cfg", "X.INF", "X_1.CFG", "SPIS.XML"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  WriteFileSafely(base / "mine/X.inf", "[Vorntek RecAttribs]\nListedRmtName=R1\n");
+  link.Watch.Events();
+  EXPECT_EQ(CopyNameFor(fault + "/X.cfg"), fault + "/X_1.cfg");
+  EXPECT_FALSE(IsDeviceRecording(fault + "/X.cfg"));
+  EXPECT_EQ(link.Watch.Events(), 0);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <map>
 
 #include "AppTestSupport.h"
+#include "ExchangedPair.h"
 #include "TestFiles.h"
 #include "ExtIniFile.h"
 #include "Language.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
 #include "SafeFile.h"
+#include "TrashRefusal.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -128,6 +130,33 @@ TEST_F(MainTreeTest, ADeletedDeviceIsOneTrashEntryThatRestoresIt) {
   EXPECT_EQ(ReadWholeFile(Root + "Pole \u0142/COMTRADE/r1.cfg"), "recording");
   Main.LoadTree(false);
   EXPECT_EQ(TreeLines(Tree), before);
+}
+
+// Another user exchanges the device folder's name with a neighbour's while it is deleted:
+// the neighbour's recordings stay where they are, the refusal is said with the name and
+// why, and the retry the user asks for takes only the folder the first try found.
+TEST_F(MainTreeTest, ADeletedDevicesExchangedNameTakesNothingOfAnotherFolder) {
+  fs::create_directories(Root);
+  TExchangedPair pair(Root.substr(0, Root.size() - 1), true);
+  for (const std::string& f : {pair.Old, pair.Dev2}) WriteFolderIni(f, "DEVICE", {});
+  Main.BuildTree(Root);
+  TTreeNode* old = Find("Old");
+  ASSERT_NE(old, nullptr);
+  pair.ExchangeAt(TTrashStep::Judged);
+  Host.Answers = {true, false};  // retry once, then leave it
+  EXPECT_TRUE(Main.DeleteNode(old->Id()));
+  ASSERT_TRUE(pair.Exchanged);
+  ASSERT_EQ(Host.Questions.size(), 2u);
+  TTrashResult refused;
+  refused.Fault = TTrashFault::Replaced;
+  refused.Path = pair.Old;
+  const std::string why = TrashRefusedText(refused);
+  for (const std::string& q : Host.Questions) EXPECT_NE(q.find(why), std::string::npos) << q;
+  ASSERT_EQ(Host.Lines.size(), 2u);
+  EXPECT_NE(Host.Lines[0].find(why), std::string::npos) << Host.Lines[0];
+  EXPECT_EQ(TExchangedPair::Held(pair.Old), "dev2,dev2");
+  EXPECT_EQ(TExchangedPair::Held(pair.Dev2), "old,old");
+  EXPECT_EQ(TExchangedPair::Entries(FData.Path + "/share/Trash/files"), std::vector<std::string>{});
 }
 
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
