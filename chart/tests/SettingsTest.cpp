@@ -44,10 +44,10 @@ TEST(ChartSettings, DefaultChartMatchesTheGoldenFile) {
   const std::string golden = Golden();
   EXPECT_EQ(chart.GetXml(), golden);
   // The same whatever decimal separator the process uses.
-  if (!UseCommaLocale().empty()) {
+  TScopedCommaLocale comma;
+  if (!comma.Name().empty()) {
     TChartCore other;
     EXPECT_EQ(other.GetXml(), golden);
-    UseClassicLocale();
   }
 }
 
@@ -101,10 +101,11 @@ TEST(ChartSettings, RoundTripOfChangedValues) {
   EXPECT_NE(bytes.find("<Title>Zak&#xB3;&#xF3;cenie &#xB9; &#x3C;1&#x3E;</Title>"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "a_ChartPlugins.ini"));
 
-  const bool comma = !UseCommaLocale().empty();
   TChartCore loaded;
-  EXPECT_TRUE(loaded.LoadSettingsFile(dir / "a.xml", true));
-  if (comma) UseClassicLocale();
+  {
+    TScopedCommaLocale comma;
+    EXPECT_TRUE(loaded.LoadSettingsFile(dir / "a.xml", true));
+  }
   EXPECT_EQ(loaded.Title(), "Zakłócenie ą <1>");
   EXPECT_EQ(loaded.PenWidth, 0.35);
   EXPECT_EQ(loaded.DisplayOptions2(), OptionBit(voPoints) | OptionBit(voMeasures));

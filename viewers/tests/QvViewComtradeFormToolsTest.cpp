@@ -20,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -36,6 +37,7 @@
 #include "QvViewComtradeFormTestFiles.h"
 #include "RecordingSave.h"
 #include "SaveComtradeDialog.h"
+#include "UserLocale.h"
 #include "VkChart.h"
 #include "ViewerTestSupport.h"
 
@@ -177,7 +179,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   SignalOf(Rec(0).AnList().GetItem(1))->Plot->Visible = false;
   Select(StartOf(0) + 0.0102L / kDay, StartOf(0) + 0.0192L / kDay);
   // The spreadsheet takes the user's decimal separator.
-  QLocale::setDefault(QLocale(QLocale::Polish));
+  auto polish = std::make_unique<TScopedUserLocale>("pl_PL.UTF-8");
   const std::string out1 = Dir / "out1.cfg", out2 = Dir / "out2.csv", out3 = Dir / "out3.cfg";
   AnswerSave(out1, 1, [](TSaveComtradeDialog& s) {
     EXPECT_EQ(s.Title(), "Zapis pliku 1 z 3");
@@ -205,7 +207,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   ASSERT_EQ(back.AnList().Count(), 1);
   EXPECT_EQ(back.AnList().GetItem(0)->Name(), "Ua");
   EXPECT_EQ(back.CyfList().Count(), 1);
-  QLocale::setDefault(QLocale::c());
+  polish.reset();
   // 10.2 ms to 19.2 ms: the samples from about 10 to 19, as the recording's rule picks them.
   const int n = back.GetProbCnt();
   EXPECT_GE(n, 9);

@@ -18,6 +18,7 @@
 
 #include "ActionListForm.h"
 #include "DeviceTestSupport.h"
+#include "DotNumber.h"
 #include "DvkThread.h"
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
@@ -278,11 +279,12 @@ TEST_F(DeviceWindowsTest, StatusWindowReadsTheStatusAgainAfterALanguageSwitch) {
 
 // ---- task list -------------------------------------------------------------------------------
 
+// The queue as the host writes it: its numbers with "." whatever the locale.
 std::string WorkList(const std::vector<std::tuple<int, bool, double, const char*, const char*>>& Jobs) {
   std::string xml = "<WORK_LIST>";
   for (const auto& [id, running, progress, caption, command] : Jobs)
     xml += "<WORK_ITEM NAME=\"" + std::to_string(id) + "\" WORK=\"" + (running ? "1" : "0") + "\" PROGRESS=\"" +
-           std::to_string(progress) + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
+           DotFloatToStr(progress) + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
   return xml + "</WORK_LIST>";
 }
 
