@@ -46,18 +46,29 @@ inline void UseClassicLocale() {
   std::locale::global(std::locale::classic());
 }
 
-// The comma locale for the object's life, then the locale the process had before: a
-// windowed test program runs in the user's locale, which the tests after this one keep.
-class TScopedCommaLocale {
+// A locale for the object's life (LC_ALL and the C++ global locale), then the one the
+// process had: a windowed test program runs in the user's, which the tests after this
+// one keep.
+class TScopedLocale {
 public:
-  TScopedCommaLocale() : FOld(Current()), FOldGlobal(std::locale()), FName(UseCommaLocale()) {}
-  ~TScopedCommaLocale() {
+  // The comma locale of UseCommaLocale.
+  TScopedLocale() : FOld(Current()), FOldGlobal(std::locale()), FName(UseCommaLocale()) {}
+  // A locale by its name, such as "C".
+  explicit TScopedLocale(const char* Name) : FOld(Current()), FOldGlobal(std::locale()) {
+    if (!std::setlocale(LC_ALL, Name)) return;
+    FName = Name;
+    try {
+      std::locale::global(std::locale(Name));
+    } catch (...) {
+    }
+  }
+  ~TScopedLocale() {
     std::locale::global(FOldGlobal);
     std::setlocale(LC_ALL, FOld.c_str());
   }
-  TScopedCommaLocale(const TScopedCommaLocale&) = delete;
-  TScopedCommaLocale& operator=(const TScopedCommaLocale&) = delete;
-  // The comma locale's name, "" when none could be had (the process stays as it was).
+  TScopedLocale(const TScopedLocale&) = delete;
+  TScopedLocale& operator=(const TScopedLocale&) = delete;
+  // The locale's name, "" when it could not be had (the process stays as it was).
   const std::string& Name() const { return FName; }
 
 private:

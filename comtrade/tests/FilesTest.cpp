@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "AllocationMeter.h"
+#include "BinarySetCopy.h"
 #include "ComtradeCfg.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
@@ -20,8 +21,10 @@
 #include "FileNames.h"
 #include "FileSizeLimit.h"
 #include "IniFile.h"
+#include "LocaleBytes.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "ProgramLocale.h"
 
 namespace corvanta {
 namespace {
@@ -597,6 +600,57 @@ TEST_F(Files, ASaveThatFailsPartWayLeavesNoHalfSet) {
   }
   EXPECT_EQ(ReadFile(Dir / "old.cfg"), oldCfg);
   EXPECT_EQ(ReadFile(Dir / "old.dat"), oldDat);
+}
+
+// A recording's files hold the same bytes whatever the locale of the program that writes
+// them: their numbers take "." (only the CSV export takes the user's separator).
+TEST_F(Files, EveryFileOfARecordingIsTheSameInACommaLocale) {
+  auto fixture = [](TComtrade& c) {
+    test::BuildFixture(c);
+    c.AnList().GetItem(1)->TimeSkew = 2.5;
+    c.RateList().Items(0)->Freq = 1000.5;
+    c.FileParam.NominalLineFreq = 16.7;
+    c.FileParam.TimeMultiplier = 0.5;
+  };
+  auto set = [&](TDataFileFormat Mode, bool Isa) {
+    return [=](const std::string& Folder) {
+      TComtrade c;
+      fixture(c);
+      c.SaveToFile(Folder + "/rec.cfg", false, Mode, false, Isa);
+    };
+  };
+  auto copied = [&](TDataFileFormat Mode) {
+    return [=](const std::string& Folder) {
+      TComtrade source;
+      fixture(source);
+      source.SaveToFile(Folder + "/source.cfg", false, fmBINARY, false, false);
+      TBinarySetCopy copy;
+      TComtrade c;
+      ASSERT_TRUE(copy.Load(c, Folder + "/source.cfg", Mode, nullptr));
+      copy.SaveToFile(c, Folder + "/rec.cfg", nullptr);
+    };
+  };
+  testfiles::ExpectSameBytesInEveryLocale<TScopedProgramLocale>(
+      Dir.Path,
+      {{"ASCII set", set(fmASCII, false)},
+       {"BINARY set", set(fmBINARY, false)},
+       {"set of the first revision", set(fmASCII, true)},
+       {"ASCII set copied as it arrives", copied(fmASCII)},
+       {"BINARY set copied as it arrives", copied(fmBINARY)},
+       {"information file alone",
+        [&](const std::string& Folder) {
+          TComtrade c;
+          fixture(c);
+          c.FileName = Folder + "/rec.cfg";
+          c.SaveInfFile();
+        }},
+       {"folder defaults",
+        [&](const std::string& Folder) {
+          TComtrade c;
+          fixture(c);
+          c.FileName = Folder + "/rec.cfg";
+          c.SaveDefaultInfFile();
+        }}});
 }
 
 }  // namespace

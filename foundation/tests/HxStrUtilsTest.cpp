@@ -231,7 +231,7 @@ TEST(HxStrUtils, SizeToKBStrUsesTheDisplaySeparator) {
 TEST(HxStrUtils, TheDisplaySeparatorIsTheLocalesOnceLoaded) {
   const TFormatSettings saved = LocaleFormatSettings();
   {
-    TScopedCommaLocale comma;
+    TScopedLocale comma;
     if (comma.Name().empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
     LoadLocaleFormatSettings();
     EXPECT_EQ(LocaleFormatSettings().DecimalSeparator, ',');

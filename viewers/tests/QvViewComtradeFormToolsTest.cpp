@@ -179,7 +179,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   SignalOf(Rec(0).AnList().GetItem(1))->Plot->Visible = false;
   Select(StartOf(0) + 0.0102L / kDay, StartOf(0) + 0.0192L / kDay);
   // The spreadsheet takes the user's decimal separator.
-  auto polish = std::make_unique<TScopedUserLocale>("pl_PL.UTF-8");
+  auto polish = std::make_unique<TScopedUserLocale>();
   const std::string out1 = Dir / "out1.cfg", out2 = Dir / "out2.csv", out3 = Dir / "out3.cfg";
   AnswerSave(out1, 1, [](TSaveComtradeDialog& s) {
     EXPECT_EQ(s.Title(), "Zapis pliku 1 z 3");
