@@ -34,6 +34,7 @@
 
 #include "ChartModes.h"
 #include "ChartTestSupport.h"
+#include "CommaLocale.h"
 #include "DateTime.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
@@ -460,8 +461,8 @@ TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
 TEST_F(MeasureFixture, BinaryAndSeveralSignals) {
   TSignal& b = *binary->GetSignal(0);
   b.UpdateMeasures(W(3.5), W(4.5));
-  EXPECT_EQ(b.MeasTexts[0][ifCurrent].Value, "1.00");
-  EXPECT_EQ(b.MeasTexts[1][ifCurrent].Value, "0.00");
+  EXPECT_EQ(b.MeasTexts[0][ifCurrent].Value, LocaleDecimals("1.00"));
+  EXPECT_EQ(b.MeasTexts[1][ifCurrent].Value, LocaleDecimals("0.00"));
   EXPECT_EQ(b.MeasTexts[0][ifRMS].Value, "");
   TSignal* second = analog->AddSignal();
   AddChannel(*second, sine, pskAnalog);
@@ -856,7 +857,7 @@ TEST_F(ChartFixture, LabelsInTheirCells) {
   chart->BuildLabelItems(*sig, items);
   ASSERT_EQ(items.Count(), 2u);
   EXPECT_EQ(items.GetItem(1)->Caption, "Zoom");
-  EXPECT_EQ(items.GetItem(1)->Text, "x2.00");
+  EXPECT_EQ(items.GetItem(1)->Text, LocaleDecimals("x2.00"));
 }
 
 // ---------------------------------------------------------------- the marker dialog

@@ -22,8 +22,10 @@
 #include "FileSizeLimit.h"
 #include "FolderWatch.h"
 #include "IniFile.h"
+#include "LocaleBytes.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "ProgramLocale.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -626,6 +628,57 @@ TEST_F(Files, ASetsFilesAreNotLookedUpThroughAnotherUsersLink) {
   EXPECT_THROW(c.SaveDefaultInfFile(), ELinkRefused);
   EXPECT_EQ(link.Watch.Events(), 0);
   EXPECT_EQ(ReadFile(Dir / "mine/X.INF"), "mine");
+}
+
+// A recording's files hold the same bytes whatever the locale of the program that writes
+// them: their numbers take "." (only the CSV export takes the user's separator).
+TEST_F(Files, EveryFileOfARecordingIsTheSameInACommaLocale) {
+  auto fixture = [](TComtrade& c) {
+    test::BuildFixture(c);
+    c.AnList().GetItem(1)->TimeSkew = 2.5;
+    c.RateList().Items(0)->Freq = 1000.5;
+    c.FileParam.NominalLineFreq = 16.7;
+    c.FileParam.TimeMultiplier = 0.5;
+  };
+  auto set = [&](TDataFileFormat Mode, bool Isa) {
+    return [=](const std::string& Folder) {
+      TComtrade c;
+      fixture(c);
+      c.SaveToFile(Folder + "/rec.cfg", false, Mode, false, Isa);
+    };
+  };
+  auto copied = [&](TDataFileFormat Mode) {
+    return [=](const std::string& Folder) {
+      TComtrade source;
+      fixture(source);
+      source.SaveToFile(Folder + "/source.cfg", false, fmBINARY, false, false);
+      TBinarySetCopy copy;
+      TComtrade c;
+      ASSERT_TRUE(copy.Load(c, Folder + "/source.cfg", Mode, nullptr));
+      copy.SaveToFile(c, Folder + "/rec.cfg", nullptr);
+    };
+  };
+  testfiles::ExpectSameBytesInEveryLocale<TScopedProgramLocale>(
+      Dir.Path,
+      {{"ASCII set", set(fmASCII, false)},
+       {"BINARY set", set(fmBINARY, false)},
+       {"set of the first revision", set(fmASCII, true)},
+       {"ASCII set copied as it arrives", copied(fmASCII)},
+       {"BINARY set copied as it arrives", copied(fmBINARY)},
+       {"information file alone",
+        [&](const std::string& Folder) {
+          TComtrade c;
+          fixture(c);
+          c.FileName = Folder + "/rec.cfg";
+          c.SaveInfFile();
+        }},
+       {"folder defaults",
+        [&](const std::string& Folder) {
+          TComtrade c;
+          fixture(c);
+          c.FileName = Folder + "/rec.cfg";
+          c.SaveDefaultInfFile();
+        }}});
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <set>
 
+#include "CommaLocale.h"
 #include "ComtradeEdit.h"
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
@@ -52,6 +53,7 @@ void SavePicture(const QImage& img, const char* name) {
 class EditForm : public testing::Test {
 protected:
   void SetUp() override {
+    userLocale = QLocale();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     c = MakeRecording({{"U1", "V", 1, 0.1, 2, 0x0000FF}, {"U2", "A"}, {"U3", "kV"}});
     viewtest::AddDigital(*c, "D1", true);
@@ -62,7 +64,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(userLocale);
   }
 
   QTreeWidgetItem* Row(int i) const { return form->VarListBox->topLevelItem(i); }
@@ -104,6 +106,7 @@ protected:
   TMathEngine engine{CORVANTA_BIN_DIR};
   std::unique_ptr<TComtradeEx> c;
   std::unique_ptr<TComtradeEditForm> form;
+  QLocale userLocale;  // the locale the tests after these keep
   int redraws = 0;
 };
 
@@ -565,8 +568,8 @@ TEST_F(EditForm, HarmonicTableAndRecompute) {
     EXPECT_EQ(dialogs.Calls().back().Text, "Gotowe");
     EXPECT_EQ(dialogs.Calls().back().Caption, "Informacja");
     EXPECT_EQ(Cell(*form, 10, 1).substr(0, 7), "100.00%");
-    EXPECT_NEAR(std::stod(Cell(*form, 7, 1)), 10, 0.05);        // THD
-    EXPECT_NEAR(std::stod(Cell(*form, 12, 1)), 10, 0.05);       // h3 in % of h1
+    EXPECT_NEAR(LeadingDotNumber(Cell(*form, 7, 1)), 10, 0.05);        // THD
+    EXPECT_NEAR(LeadingDotNumber(Cell(*form, 12, 1)), 10, 0.05);       // h3 in % of h1
     EXPECT_EQ(Cell(*form, 12, 1).find(" ["), 6u);                 // its phase follows
     EXPECT_EQ(Cell(*form, 9, 1).find('['), std::string::npos);  // none after h0
 

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -40,6 +41,7 @@
 #include "RecordingSave.h"
 #include "SafeFile.h"
 #include "SaveComtradeDialog.h"
+#include "UserLocale.h"
 #include "VkChart.h"
 #include "ViewerTestSupport.h"
 
@@ -181,7 +183,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   SignalOf(Rec(0).AnList().GetItem(1))->Plot->SetVisible(false);
   Select(StartOf(0) + 0.0102L / kDay, StartOf(0) + 0.0192L / kDay);
   // The spreadsheet takes the user's decimal separator.
-  QLocale::setDefault(QLocale(QLocale::Polish));
+  auto polish = std::make_unique<TScopedUserLocale>();
   const std::string out1 = Dir / "out1.cfg", out2 = Dir / "out2.csv", out3 = Dir / "out3.cfg";
   AnswerSave(out1, 1, [](TSaveComtradeDialog& s) {
     EXPECT_EQ(s.Title(), "Zapis pliku 1 z 3");
@@ -209,7 +211,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   ASSERT_EQ(back.AnList().Count(), 1);
   EXPECT_EQ(back.AnList().GetItem(0)->Name(), "Ua");
   EXPECT_EQ(back.CyfList().Count(), 1);
-  QLocale::setDefault(QLocale::c());
+  polish.reset();
   // 10.2 ms to 19.2 ms: the samples from about 10 to 19, as the recording's rule picks them.
   const int n = back.GetProbCnt();
   EXPECT_GE(n, 9);

@@ -20,6 +20,7 @@
 
 #include "ActionListForm.h"
 #include "DeviceTestSupport.h"
+#include "DotNumber.h"
 #include "DvkThread.h"
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
@@ -280,6 +281,7 @@ TEST_F(DeviceWindowsTest, StatusWindowReadsTheStatusAgainAfterALanguageSwitch) {
 
 // ---- task list -------------------------------------------------------------------------------
 
+// The queue as the host writes it: its numbers with "." whatever the locale.
 std::string WorkList(const std::vector<std::tuple<int, bool, double, const char*, const char*>>& Jobs) {
   std::string xml = "<WORK_LIST>";
   for (const auto& [id, running, progress, caption, command] : Jobs) {
@@ -287,7 +289,7 @@ std::string WorkList(const std::vector<std::tuple<int, bool, double, const char*
     char number[32];
     const std::string progressText(number, std::to_chars(number, number + sizeof number, progress).ptr);
     xml += "<WORK_ITEM NAME=\"" + std::to_string(id) + "\" WORK=\"" + (running ? "1" : "0") + "\" PROGRESS=\"" +
-           progressText + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
+           DotFloatToStr(progress) + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
   }
   return xml + "</WORK_LIST>";
 }

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -213,7 +214,7 @@ TEST_F(MainFormTest, WithoutASettingsFolderOfItsOwnItRunsWithoutSettingsAndLogAn
   const Case cases[] = {
       {"its own", Home.Path, "", false},
       {"relative", "cfg", "XDG_CONFIG_HOME (cfg) is no absolute path", false},
-      {"not to be made", file + "/cfg", file + "/cfg/Vorntek: Not a directory", false},
+      {"not to be made", file + "/cfg", file + "/cfg/Vorntek: " + ErrnoText(ENOTDIR), false},  // in the user's language
       {"another user's", his, "the folder " + his + "/Vorntek belongs to user 60002 with mode 0700, not to this user alone", true},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommaLocale.h"
 #include "Comtrade.h"
 #include "GuiImages.h"
 #include "RzkListChainFixture.h"
@@ -48,7 +49,9 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   EXPECT_EQ(row->text(1).toStdString(), "1");
   EXPECT_EQ(row->text(3).toStdString().substr(0, 4), "2026");
   const std::string size = row->text(9).toStdString();
-  EXPECT_TRUE(size.size() > 3 && size.compare(size.size() - 3, 3, " kB") == 0 && size[size.size() - 6] == '.') << size;
+  EXPECT_TRUE(size.size() > 3 && size.compare(size.size() - 3, 3, " kB") == 0 &&
+              size.compare(size.size() - 6, 1, LocaleDecimalPoint()) == 0)
+      << size;
   const std::string remote = row->text(10).toStdString();
   EXPECT_FALSE(remote.empty());
   EXPECT_EQ(w->FileNameEdit->text().toStdString(), remote);

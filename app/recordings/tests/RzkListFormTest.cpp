@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "CommaLocale.h"
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
 #include "Language.h"
@@ -162,7 +163,7 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   EXPECT_EQ(Column(0), (Strings{"1", "2", "3"}));
   EXPECT_EQ(Column(2), (Strings{"", "TAK", ""}));
   EXPECT_EQ(Column(5), (Strings{"Zwarcie", "Kod=5", ""}));
-  EXPECT_EQ(Column(9)[2], "2.00 kB");
+  EXPECT_EQ(Column(9)[2], LocaleDecimals("2.00 kB"));
   EXPECT_EQ(Column(4)[2], "1.25");
   EXPECT_EQ(Column(3)[2], "2023.03.15 12:00:00.000");
   EXPECT_GT(Form->List->columnWidth(3), Form->List->fontMetrics().horizontalAdvance("2023.03.15 12:00:00.000"));
@@ -179,7 +180,7 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   // A recorder's usual file name fits the field; a longer one is in its tip.
   EXPECT_GT(Form->FileNameEdit->minimumWidth(), Form->FileNameEdit->fontMetrics().horizontalAdvance("A:\\R_FAULT\\R00002.cfg"));
   EXPECT_EQ(Form->FileNameEdit->toolTip(), Form->FileNameEdit->text());
-  EXPECT_EQ(Form->SizeEdit->text().toStdString(), "2.00 kB");
+  EXPECT_EQ(Form->SizeEdit->text().toStdString(), LocaleDecimals("2.00 kB"));
   EXPECT_EQ(Form->PriorityEdit->text().toStdString(), "3");
 
   // The next answer lacks 5T: its row goes, the others keep their rows and selection.
@@ -219,9 +220,9 @@ TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
   const std::string no = TakNieLang(false);
   // The size holds a blank, so it is quoted as the remote name with one.
   EXPECT_EQ(Form->ClipboardText(),
-            "1;;;5;;0;" + no + ";;\"0.49 kB\";\\F\\a\r\n"  // 500 / 1024
-            "2;;;9;\"a;b\";0;" + no + ";;\"0.10 kB\";\"\\F\\b x\"\r\n"
-            "3;;;1;\"q\"\"\";0;" + no + ";;\"0.88 kB\";\\F\\c\r\n");
+            LocaleDecimals("1;;;5;;0;" + no + ";;\"0.49 kB\";\\F\\a\r\n"  // 500 / 1024
+                           "2;;;9;\"a;b\";0;" + no + ";;\"0.10 kB\";\"\\F\\b x\"\r\n"
+                           "3;;;1;\"q\"\"\";0;" + no + ";;\"0.88 kB\";\\F\\c\r\n"));
   Form->CopyToClbAct->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Form->ClipboardText());
 }

@@ -2,6 +2,7 @@
 // archive days, row texts, sort order and status texts.
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "FakeDeviceInterf.h"
 #include "Language.h"
 #include "RzkList.h"
@@ -82,7 +83,7 @@ TEST_F(RzkListTest, RowTextsOfAnItem) {
                                   "6|\\rec\\r6.cfg|REASON=\"U1&gt;\" REASONCODE=\"5\" ACK=\"1\""}));
   EXPECT_EQ(RzkRowTexts(*l.Items(0)),
             (std::vector<std::string>{"5T", "TAK", "2024.01.02 03:04:05.006", "1.5", "Kod=5", "3", "Nie", "",
-                                      "2.50 kB", "\\rec\\test\\r5.cfg"}));
+                                      LocaleDecimals("2.50 kB"), "\\rec\\test\\r5.cfg"}));
   std::vector<std::string> six = RzkRowTexts(*l.Items(1));
   EXPECT_EQ(six[0], "6");
   EXPECT_EQ(six[1], "");
