@@ -25,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include "CommaLocale.h"
 #include "ChartConfigDlg.h"
 #include "ChartCore.h"
 #include "ChartData.h"
@@ -519,14 +520,12 @@ protected:
     });
     Viewer->acMarkersBoundHarm->trigger();
   }
-  // The table's cell of a row title in a column, the decimal separator as ".".
+  // The table's cell of a row title in a column, as shown.
   static std::string Cell(const QTableWidget& Grid, const std::string& Row, int Column) {
     for (int r = 0; r < Grid.rowCount(); ++r)
       if (Grid.item(r, 0) && Grid.item(r, 0)->text().toStdString() == Row) {
         const QTableWidgetItem* item = Grid.item(r, Column);
-        std::string text = item ? item->text().trimmed().toStdString() : "";
-        std::replace(text.begin(), text.end(), ',', '.');
-        return text;
+        return item ? item->text().trimmed().toStdString() : "";
       }
     return "(no row " + Row + ")";
   }
@@ -554,8 +553,8 @@ TEST_F(QvViewerHarmonics, SignalsShownAfterOpeningAreAnalysed) {
       names.push_back(grid.item(0, c)->text().toStdString());
       rms.push_back(Cell(grid, "RMS", c));
       thd.push_back(Cell(grid, "THD", c));
-      h3.push_back(Cell(grid, "h3 (150.0Hz)", c));
-      h5.push_back(Cell(grid, "h5 (250.0Hz)", c));
+      h3.push_back(Cell(grid, LocaleDecimals("h3 (150.0Hz)"), c));
+      h5.push_back(Cell(grid, LocaleDecimals("h5 (250.0Hz)"), c));
     }
     // Computed again, the same signals: "Done" says there is a result.
     Dialogs.AnswerMessage(mrOk);
@@ -566,10 +565,11 @@ TEST_F(QvViewerHarmonics, SignalsShownAfterOpeningAreAnalysed) {
   ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(names, (std::vector<std::string>{"Ua", "Ub"}));
   // Ua: 20 V x sqrt(1.05) / sqrt(2) RMS, harmonics of 4 V and 2 V peak.
-  EXPECT_EQ(rms, (std::vector<std::string>{"14.49V", "7.07V"}));
-  EXPECT_EQ(thd, (std::vector<std::string>{"22.36%", "0.00%"}));
-  EXPECT_EQ(h3, (std::vector<std::string>{"2.83V", ""}));
-  EXPECT_EQ(h5, (std::vector<std::string>{"1.41V", ""}));
+  // Shown in the user's number format.
+  EXPECT_EQ(rms, (std::vector<std::string>{LocaleDecimals("14.49V"), LocaleDecimals("7.07V")}));
+  EXPECT_EQ(thd, (std::vector<std::string>{LocaleDecimals("22.36%"), LocaleDecimals("0.00%")}));
+  EXPECT_EQ(h3, (std::vector<std::string>{LocaleDecimals("2.83V"), ""}));
+  EXPECT_EQ(h5, (std::vector<std::string>{LocaleDecimals("1.41V"), ""}));
   EXPECT_EQ(done, "Gotowe");
 }
 
