@@ -267,7 +267,8 @@ TMainFileView::TMainFileView(IMdiMainForm& Main, std::function<void(const std::s
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(this, &QAbstractItemView::doubleClicked, this, [] { FileListManager().DblClick(); });
+  // Enter on a row opens it as a double click does.
+  connect(this, &QAbstractItemView::activated, this, [] { FileListManager().DblClick(); });
 }
 
 TMainFileView::~TMainFileView() {

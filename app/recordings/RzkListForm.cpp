@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "DoObj.h"
 #include "DotNumber.h"
@@ -37,6 +38,7 @@
 #include "PaneText.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
+#include "TreeAct.h"
 #include "TreeActActions.h"
 #include "XmlTools.h"
 #include "dlgSelectClrMode.h"
@@ -170,14 +172,21 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   BottomPanel = new QWidget(Client());
   BottomPanel->setObjectName("BottomPanel");
   auto* grid = new QGridLayout(BottomPanel);
-  AckLamp = new TStateLamp([this] {
-    TRzkItem* i = SelectedItem();
-    return i ? (i->Ack ? kLime : kGray) : kSilver;
-  }, BottomPanel);
-  TestLamp = new TStateLamp([this] {
-    TRzkItem* i = SelectedItem();
-    return i ? (i->Test ? kLime : kGray) : kSilver;
-  }, BottomPanel);
+  // Each lamp tells one flag of the selected recording.
+  auto lamp = [this](bool TRzkItem::*Flag) {
+    return new TStateLamp(
+        [this, Flag] {
+          TRzkItem* i = SelectedItem();
+          return i ? (i->*Flag ? kLime : kGray) : kSilver;
+        },
+        [this, Flag] {
+          TRzkItem* i = SelectedItem();
+          return TreeActText(!i ? "TXT_A11Y_NOTHING_SELECTED" : i->*Flag ? "TXT_A11Y_YES" : "TXT_A11Y_NO");
+        },
+        BottomPanel);
+  };
+  AckLamp = lamp(&TRzkItem::Ack);
+  TestLamp = lamp(&TRzkItem::Test);
   auto* ackLabel = new QLabel(BottomPanel);
   ackLabel->setObjectName("AckLampLabel");
   auto* testLabel = new QLabel(BottomPanel);
@@ -230,7 +239,8 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
     ShowDetails();
     UpdateActions();
   });
-  connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
+  // Enter on a row downloads it as a double click does.
+  connect(List, &QTreeWidget::itemActivated, this, [this] { Download(); });
   connect(List->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
     if (Column == 0) return;
     if (Column == SortColumn) SortDescending = !SortDescending;
@@ -254,6 +264,9 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   ShowDetails();
   UpdateStatePanels();
   UpdateActions();
+  // The window opens with the keyboard in its list (the frame's first control, the day
+  // list, is hidden outside the archive).
+  List->setFocus();
 }
 
 TRzkListForm::~TRzkListForm() {
@@ -273,7 +286,6 @@ QAction* TRzkListForm::NewAction(const char* Name, bool Checkable, int Icon) {
 void TRzkListForm::BuildToolBar() {
   OnOffBtmPanel = NewAction("OnOffBtmPanel", true, QStyle::SP_TitleBarShadeButton);
   OnOffBtmPanel->setChecked(true);
-  OnOffBtmPanel->setText("...");
   connect(OnOffBtmPanel, &QAction::toggled, this, [this](bool On) { BottomPanel->setVisible(On); });
   ReadRzkAct = NewAction("ReadRzkAct", false, QStyle::SP_ArrowDown);
   connect(ReadRzkAct, &QAction::triggered, this, [this] { Download(); });
@@ -395,6 +407,9 @@ void TRzkListForm::Retranslate() {
   LabelOf(ReasonEdit)->setText(ToQ(RzkListFormText("TXT_Przyczyna")));
   BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(RzkListFormText("TXT_Potwierdz")));
   BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(RzkListFormText("TXT_TestMode")));
+  SetAccessibleLabel(*AckLamp, ToQ(RzkListFormText("TXT_Potwierdz")));
+  SetAccessibleLabel(*TestLamp, ToQ(RzkListFormText("TXT_TestMode")));
+  set(OnOffBtmPanel, RzkListFormText("KEY_DETAILS"), true);
   const char* tabs[] = {"KEY_WORK_DIR", "KEY_ARCH_DIR"};
   for (int i = 0; i < Tabs->count(); ++i) Tabs->setTabText(i, ToQ(RzkListFormText(tabs[i])));
 }
@@ -777,8 +792,8 @@ void TRzkListForm::ShowDetails() {
     for (QLineEdit* e : {FileNameEdit, AckTimeEdit, SizeEdit, LengthEdit, ReasonEdit, TriggerEdit, PriorityEdit})
       e->clear();
   }
-  AckLamp->update();
-  TestLamp->update();
+  AckLamp->Refresh();
+  TestLamp->Refresh();
 }
 
 void TRzkListForm::TabChanged(int Index) {

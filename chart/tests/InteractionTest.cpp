@@ -938,7 +938,7 @@ TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
     const char* caption;
   };
   const Row rows[] = {
-      {"B_TOOLS", 101, "Ctrl+Q", "Przybornik"},
+      {"B_TOOLS", 101, "Ctrl+T", "Przybornik"},
       {"B_HANDGRAB", 102, "Ctrl+W", "Przesuwanie myszką"},
       {"B_MEASURE", 102, "Esc", "Tryb pomiarowy"},
       {"B_PTXZOOMIN", 102, "", "Powiększ w punkcie"},
