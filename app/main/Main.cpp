@@ -465,6 +465,7 @@ void TMainForm::CreateMenus() {
   // A menu item that runs an action; its enabled state follows the action.
   auto linked = [item](QMenu* menu, const char* name, QAction* action) {
     QAction* a = item(menu, name);
+    a->setProperty("routeOf", QVariant::fromValue(static_cast<QObject*>(action)));
     QObject::connect(a, &QAction::triggered, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, a, [a, action] { a->setEnabled(action->isEnabled()); });
     return a;
@@ -502,7 +503,8 @@ void TMainForm::CreateMenus() {
   connect(ServiceModeItem, &QAction::triggered, this, [this] { ServiceModeItemClick(); });
   FileItem->addSeparator();
   FileExitItem = item(FileItem, "FileExitItem");
-  FileExitItem->setShortcut(QKeySequence::Quit);
+  FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // the desktop's quit key
+  addAction(FileExitItem);  // the key works with the menu closed, wherever the focus is
   connect(FileExitItem, &QAction::triggered, this, [this] { close(); });
   connect(FileItem, &QMenu::aboutToShow, this, [this] {
     FileItemClick();
@@ -645,6 +647,7 @@ void TMainForm::CreateToolBars() {
 
   auto treeButton = [this](const char* name, const char* text) {
     QAction* a = TreeToolBar->addAction(text);
+    a->setIconText(text);  // the button's letter; the menu item says the hint
     a->setObjectName(name);
     a->setCheckable(true);
     connect(a, &QAction::toggled, this, [this] { ShowDevBtnClick(); });
@@ -653,6 +656,10 @@ void TMainForm::CreateToolBars() {
   ShowDevTypeBtn = treeButton("ShowDevTypeBtn", "T");
   ShowDevStrBtn = treeButton("ShowDevStrBtn", "S");
   ShowDevPathBtn = treeButton("ShowDevPathBtn", "P");
+  // What the tree's lines show, in the Tree menu too, above the search.
+  const QList<QAction*> tree = DrzewoItem->actions();
+  QAction* beforeSearch = tree.at(tree.indexOf(FindDeviceItem) - 1);
+  DrzewoItem->insertActions(beforeSearch, {ShowDevTypeBtn, ShowDevStrBtn, ShowDevPathBtn});
   TreeToolBar->addSeparator();
   ActivDevTxt = new QLabel(TreeToolBar);
   ActivDevTxt->setObjectName("ActivDevTxt");
@@ -980,6 +987,11 @@ void TMainForm::ShowChildMenu() {
   if (FChildMenu && FChildMenu != menu) menuBar()->removeAction(FChildMenu->menuAction());
   FChildMenu = menu;
   if (!menu) return;
+  if (!menu->property("mnemonics").toBool()) {
+    // After the window fills it: its items take Alt keys of their own.
+    menu->setProperty("mnemonics", true);
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { AssignMnemonics(*menu); });
+  }
   const QString title = child->ChildMenuTitle();
   menu->setTitle(title.isEmpty() ? QTr("TXT_ChildMenu") : title);
   if (!menuBar()->actions().contains(menu->menuAction())) menuBar()->insertMenu(Window1->menuAction(), menu);
@@ -1170,7 +1182,8 @@ void TMainForm::Retranslate() {
   };
   for (const TText& t : hints) t.Action->setToolTip(QTr(t.Key));
   // The buttons that have no item text of their own are called by their hints.
-  for (QAction* a : {TreeVisibleBtn, MemoVisBtn, CloseAllNoOneBtn}) a->setText(a->toolTip());
+  for (QAction* a : {TreeVisibleBtn, MemoVisBtn, CloseAllNoOneBtn, ShowDevTypeBtn, ShowDevStrBtn, ShowDevPathBtn})
+    a->setText(a->toolTip());
   ReOpenListMenu->setTitle(QTr("TXT_ReopenListItem"));
   ShowChildMenu();
   OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));

@@ -80,6 +80,8 @@ void AddToolBarCommands(QMenu& Menu, const QToolBar& Bar) {
       sub->setTitle(button->text());
       sub->setEnabled(button->isEnabled());
       Menu.addMenu(sub);
+    } else if (button && button->defaultAction()) {
+      Menu.addAction(button->defaultAction());
     } else if (button && !button->defaultAction()) {
       // A button that only clicks: an item that clicks it.
       QAction* item = Menu.addAction(button->icon(), button->text().isEmpty() ? button->toolTip() : button->text());

@@ -8,8 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <filesystem>
 
 #include "AppTestSupport.h"
@@ -19,6 +22,13 @@
 #include "Language.h"
 #include "Main.h"
 #include "MainTree.h"
+#include "MenuRoutes.h"
+#include "ActionListForm.h"
+#include "EventsForm.h"
+#include "MeasureForm.h"
+#include "RzkListForm.h"
+#include "StatusForm.h"
+#include "VerInfoForm.h"
 #include "ProgCfg.h"
 #include "QvViewComtradeForm.h"
 #include "QvViewComtradeFormData.h"
@@ -44,6 +54,8 @@ protected:
     InitMainForm();
     InitRecordingSubsystem();
     InitViewerLaunch();
+    InitRzkList();
+    InitStatusForm();
     const std::string data = Home.Path + "/data";
     fs::create_directories(Home.Path + "/Vorntek");
     MakeDataFolder(data);
@@ -214,6 +226,102 @@ TEST_F(MainKeyboardTest, TheStatusBoxesAndTheTreeButtonsReadInWords) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->text(QAccessible::Name), a->toolTip());
   }
+}
+
+// Every command of a tool bar stands in a menu of its window: the main window's bars in
+// its menus, each window's bar in the window's menu, which the menu bar shows while that
+// window is active (one action for both routes, so its key shows beside it).
+TEST_F(MainKeyboardTest, EveryToolBarCommandStandsInAMenu) {
+  using corvanta::testing_routes::CommandsWithoutMenu;
+  auto barMenus = [&] {
+    std::vector<QMenu*> menus;
+    for (QAction* a : Main->menuBar()->actions())
+      if (a->menu()) menus.push_back(a->menu());
+    return menus;
+  };
+  for (QToolBar* bar : {Main->ToolBar2(), Main->TreeToolBar})
+    EXPECT_EQ(CommandsWithoutMenu(*bar, barMenus()), std::vector<std::string>()) << bar->objectName().toStdString();
+  const struct {
+    const char* Window;
+    std::function<TSmartMDIChildForm*()> Make;
+  } windows[] = {
+      {"viewer", [&]() -> TSmartMDIChildForm* { return Viewer; }},
+      {"recordings", [] { return new TRzkListForm; }},
+      {"status", [] { return new TStatusForm; }},
+      {"events", [] { return new TEventsForm; }},
+      {"measurements", [] { return new TMeasureForm; }},
+      {"versions", [] { return new TVerInfoForm; }},
+      {"tasks", [] { return new TActionListForm; }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Window);
+    TSmartMDIChildForm* form = w.Make();
+    QMdiSubWindow* sub = form->SubWindow() ? form->SubWindow() : AddMdiChild(*Main, form);
+    Main->MdiArea()->setActiveSubWindow(sub);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->MdiArea()->currentSubWindow() == sub; }));
+    QMenu* menu = form->ChildMenu();
+    const QList<QAction*> bar = Main->menuBar()->actions();
+    ASSERT_TRUE(bar.contains(menu->menuAction()));
+    EXPECT_EQ(bar.indexOf(menu->menuAction()) + 1, bar.indexOf(Main->Window1->menuAction()));
+    EXPECT_FALSE(QKeySequence::mnemonic(menu->title()).isEmpty()) << menu->title().toStdString();
+    EXPECT_EQ(CommandsWithoutMenu(*form->ChildToolBar(), {menu}), std::vector<std::string>());
+    EXPECT_EQ(CommandsWithoutMenu(*form->ChildToolBar(), barMenus()), std::vector<std::string>());
+  }
+  // The viewer's menu shows its keys, and its letter is no key of the chart.
+  EXPECT_EQ(Viewer->ChildMenu()->title().toStdString(), "&Rejestracja");
+  EXPECT_EQ(Chart().KeyAction(QKeySequence::mnemonic(Viewer->ChildMenu()->title())[0]), nullptr);
+}
+
+// Ctrl+O opens a recording from disk: in the viewer it is the viewer's open, anywhere else
+// the main window's (two commands on one key did nothing at all); Ctrl+Q quits, in the
+// chart too, where the tool box now has Ctrl+T.
+TEST_F(MainKeyboardTest, CtrlOIsTheFocusedWindowsOpenAndCtrlQQuits) {
+  QAction* viewerOpen = nullptr;
+  for (QAction* a : Viewer->actions())
+    if (a->objectName() == "OpenAct") viewerOpen = a;
+  ASSERT_NE(viewerOpen, nullptr);
+  const struct {
+    const char* Where;
+    std::function<QWidget*()> Focus;
+    QAction* Expected;
+  } cases[] = {
+      {"chart", [&]() -> QWidget* { return &Chart(); }, viewerOpen},
+      {"tree", [&]() -> QWidget* { return Main->DevTree(); }, Main->OpenFileAct},
+      {"chart again", [&]() -> QWidget* { return &Chart(); }, viewerOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    QWidget* focus = c.Focus();
+    focus->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus->hasFocus(); }));
+    QSignalSpy viewer(viewerOpen, &QAction::triggered), main(Main->OpenFileAct, &QAction::triggered);
+    Dialogs.AnswerOpen({});
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(viewer.count(), c.Expected == viewerOpen ? 1 : 0);
+    EXPECT_EQ(main.count(), c.Expected == Main->OpenFileAct ? 1 : 0);
+  }
+  EXPECT_EQ(Chart().KeyAction(QKeyCombination(Qt::ControlModifier, Qt::Key_Q)), nullptr);
+  EXPECT_NE(Chart().KeyAction(QKeyCombination(Qt::ControlModifier, Qt::Key_T)), nullptr);
+  FocusChart();
+  QSignalSpy quit(Main->FileExitItem, &QAction::triggered);
+  Key(Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quit.count(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Main->isVisible(); }));
+}
+
+// When the last window closes the focus goes to the first pane, and F6 goes on from
+// there; with nothing focused at all F6 still reaches the panes.
+TEST_F(MainKeyboardTest, TheFocusStaysWithThePanesWhenTheLastWindowCloses) {
+  FocusChart();
+  ASSERT_TRUE(Viewer->CloseWithFrame());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->MdiArea()->subWindowList().isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Main->DevTree()->hasFocus(); }));
+  Key(Qt::Key_F6);
+  EXPECT_TRUE(Main->FileList()->hasFocus());
+  Main->FileList()->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(Main.get(), Qt::Key_F6);
+  EXPECT_TRUE(Main->DevTree()->hasFocus());
 }
 
 }  // namespace
