@@ -16,6 +16,7 @@
 #include "Exception.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "Language.h"
 #include "Markers.h"
 #include "ModuleVersions.h"
@@ -245,6 +246,7 @@ void TfrmMarkerDlg::FormShow() {
     edRelativeTime->setReadOnly(readOnly);
     QPalette pal = edRelativeTime->palette();
     pal.setColor(QPalette::Base, readOnly ? ToQColor(12240073) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, TextOn(pal.color(QPalette::Base)));  // the box's own colour is behind it
     edRelativeTime->setPalette(pal);
   } catch (...) {
     FFilling = false;

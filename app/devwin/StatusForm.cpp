@@ -17,6 +17,7 @@
 #include "DvkThread.h"
 #include "GuiConvert.h"
 #include "HxStrUtils.h"
+#include "ReadableColour.h"
 #include "Language.h"
 #include "ReplyDocument.h"
 #include "TreeActActions.h"
@@ -133,7 +134,9 @@ void TStatusForm::ShowStatus(const std::string& Xml) {
   QTextCursor cursor(RichEdit->document());
   for (size_t i = 0; i < lines.size(); ++i) {
     QTextCharFormat format;
-    format.setForeground(ToQColor(lines[i].Colour));
+    // Black is the scheme's text; another colour is kept where it reads on the box.
+    if (lines[i].Colour != kBlack)
+      format.setForeground(ReadableOn(ToQColor(lines[i].Colour), RichEdit->palette().color(QPalette::Base)));
     format.setFontWeight(lines[i].Bold ? QFont::Bold : QFont::Normal);
     if (i > 0) cursor.insertBlock();
     cursor.setCharFormat(format);

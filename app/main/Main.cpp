@@ -371,7 +371,7 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
     FocusPaneAfterLastWindow();
   });
   // A window's own key wins over the same key of this window where the window has it.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { YieldKeysTo(Now); });
+  FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { YieldKeysTo(Now); });
   FormCreate();
   Retranslate();
   // Device objects tell the main window of their state changes (message 2025).
@@ -379,7 +379,11 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   DeviceHostHooks().ShowResults = [this] { FExtMemo->show(); };
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+  // Windows that go with this one move the focus: its actions are gone by then.
+  disconnect(FFocusWatch);
+  FormDestroy();
+}
 
 // The file list's column captions, through its model (any list widget or view).
 static void SetFileListCaptions(QTreeView& List) {

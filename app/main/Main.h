@@ -330,6 +330,7 @@ private:
   TDiscoveryReplies FReplies;  // the last search's answers
   QPointer<TDiscoveryForm> FDiscoveryForm;
   QPointer<QMenu> FChildMenu;  // the active window's, shown in the menu bar
+  QMetaObject::Connection FFocusWatch;
   std::string FLogFileName;
   bool FFirstActivation = true;
   std::string FSettingsProblem, FInstanceProblem;

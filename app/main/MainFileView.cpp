@@ -19,6 +19,7 @@
 #include "DevTreeModel.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "KeyboardMenu.h"
 #include "Language.h"
 #include "SmartMDIChildForm.h"
@@ -86,7 +87,12 @@ QVariant TFileRowModel::data(const QModelIndex& Index, int Role) const {
   if (!row.Node) return {};
   switch (Role) {
     case Qt::DisplayRole: return ToQ(row.Texts[Index.column()]);
-    case Qt::ForegroundRole: return FileListManager().IsUnseen(row.Node) ? QVariant(QBrush(Qt::red)) : QVariant();
+    // A recording not yet opened is red, readable on the scheme's background.
+    case Qt::ForegroundRole: {
+      if (!FileListManager().IsUnseen(row.Node)) return {};
+      const auto* view = qobject_cast<const QWidget*>(parent());
+      return QBrush(ReadableOn(Qt::red, (view ? view->palette() : QApplication::palette()).color(QPalette::Base)));
+    }
     case Qt::DecorationRole:
       if (Index.column() == 0) return FileIcon(FileListManager().GetImageIndex(row.Node));
       break;

@@ -33,6 +33,7 @@
 #include "ExtIniFile.h"
 #include "GuiConvert.h"
 #include "GuiTimer.h"
+#include "ReadableColour.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "PaneText.h"
@@ -94,14 +95,25 @@ public:
         if (Column == 0) return QString::number(Position);
         if (Column <= kRzkCells) return ToQ(RzkCellText(*Item, Column - 1));
         break;
-      case Qt::ForegroundRole: return QBrush(ToQColor(Item->OnDisk ? kBlue : 0));
+      case Qt::ForegroundRole: {
+        // A row on disk is blue, readable on the row's background; another row has the
+        // scheme's text, or the text that stands out on its day's colour.
+        const TArchiwFolder* day = DayOf();
+        const QColor back = day ? ToQColor(day->Color) : Form.List->palette().color(QPalette::Base);
+        if (Item->OnDisk) return QBrush(ReadableOn(ToQColor(kBlue), back));
+        if (day) return QBrush(TextOn(back));
+        break;
+      }
       case Qt::BackgroundRole:
-        if (const TArchiwFolder* f = Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr)
-          return QBrush(ToQColor(f->Color));
+        if (const TArchiwFolder* day = DayOf()) return QBrush(ToQColor(day->Color));
         break;
       default: break;
     }
     return QTreeWidgetItem::data(Column, Role);
+  }
+  // The archive day the row belongs to, while the archive shows.
+  const TArchiwFolder* DayOf() const {
+    return Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr;
   }
   TRzkListForm& Form;
   TRzkItem* Item;  // nullptr once the item is gone, until the row goes too
@@ -835,7 +847,7 @@ void TRzkListForm::RebuildDayList() {
       QFont bold = DayList->font();
       bold.setBold(true);
       day->setFont(bold);
-      day->setForeground(ToQColor(kBlue));
+      day->setForeground(ReadableOn(ToQColor(kBlue), DayList->palette().color(QPalette::Base)));
     }
     DayList->addItem(day);
     if (day->text() == selected) DayList->setCurrentItem(day);
@@ -975,7 +987,8 @@ void TRzkListForm::UpdateStatePanels() {
     StatePanels[i]->SetWidth(StatePanelWidth(StatePanels[i]->font()));
     StatePanels[i]->setText(ToQ(panels[i].Text));
     QPalette p = StatePanels[i]->palette();
-    p.setColor(QPalette::WindowText, ToQColor(panels[i].Color));
+    // The state's colour, readable on the status bar the scheme draws.
+    p.setColor(QPalette::WindowText, ReadableOn(ToQColor(panels[i].Color), StatusBar->palette().color(QPalette::Window)));
     StatePanels[i]->setPalette(p);
   }
 }

@@ -16,6 +16,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include "ReadableColour.h"
 #include "ActionListForm.h"
 #include "DeviceTestSupport.h"
 #include "DvkThread.h"
@@ -222,7 +223,7 @@ TEST_F(DeviceWindowsTest, StatusWindowShowsTheTreeInColourAndCopiesItTwoWays) {
   EXPECT_EQ(format(0).foreground().color(), QColor(0, 0, 255));
   EXPECT_EQ(format(0).fontWeight(), QFont::Bold);
   EXPECT_EQ(format(2).fontWeight(), QFont::Bold);
-  EXPECT_EQ(format(7).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(format(7).foreground().color(), ReadableOn(QColor(255, 0, 0), w.RichEdit->palette().color(QPalette::Base)));
   EXPECT_EQ(format(6).foreground().color(), QColor(0, 0, 0));
   EXPECT_EQ(format(6).fontWeight(), QFont::Normal);
 

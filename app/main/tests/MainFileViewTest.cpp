@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "ReadableColour.h"
 #include "FileManager.h"
 #include "GuiImages.h"
 #include "Language.h"
@@ -118,7 +119,7 @@ TEST_F(MainFileViewTest, AFirstLookScansOnceAndFillsEveryRowWithItsTextsAndColou
   list.AddFile("FAULT", a + "FAULT/r4.cfg");
   ASSERT_EQ(View->RowCount(), 4);
   EXPECT_EQ(RowTexts(3)[1], "r4");
-  EXPECT_EQ(Cell(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_EQ(Cell(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), ReadableOn(Qt::red, Qt::white));
   EXPECT_GT(RedPixels(3, "FileViewUnseen"), 10);
   EXPECT_EQ(RedPixels(2, "FileViewUnseen"), 0);
   // Opened once, it is seen and drawn as the others.
