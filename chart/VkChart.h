@@ -152,6 +152,8 @@ public:
   QMenu* PopupMenu();
   // The properties of each marker placed, at the end of Menu (the chart's menu).
   void AddMarkerItems(QMenu& Menu);
+  // LabelLineHeight from the chart's font.
+  void FollowFont();
   // The floating tool box: a window of rows of buttons, nil until first opened.
   QWidget* ToolBox() const { return FToolBox; }
   // Its rows, top to bottom, and their actions (separators included) in order.
