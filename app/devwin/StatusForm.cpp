@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DvkThread.h"
 #include "GuiConvert.h"
 #include "HxStrUtils.h"
@@ -114,9 +115,14 @@ void TStatusForm::GetCaption(std::string& Caption) { Caption = Text("TXT_Caption
 
 void TStatusForm::AfterShow() {
   UpdateCaption();
-  CopyToClipboardAct->setToolTip(ToQ(Text("TXT_CopyAsRTF")));
-  CopyToClipboardAsTxtAct->setToolTip(ToQ(Text("TXT_CopyAsText")));
-  ReadRepeatAct->setToolTip(ToQ(Text("TXT_Refresh")));
+  // The buttons say what their hints say, to a screen reader and in the window's menu.
+  const std::pair<QAction*, const char*> texts[] = {
+      {CopyToClipboardAct, "TXT_CopyAsRTF"}, {CopyToClipboardAsTxtAct, "TXT_CopyAsText"}, {ReadRepeatAct, "TXT_Refresh"}};
+  for (const auto& [action, key] : texts) {
+    action->setText(ToQ(Text(key)));
+    action->setToolTip(ToQ(Text(key)));
+  }
+  SetAccessibleLabel(*RichEdit, ToQ(Text("TXT_Caption")));
   RenewTextsOnLanguageSwitch();
 }
 

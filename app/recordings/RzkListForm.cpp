@@ -419,6 +419,7 @@ void TRzkListForm::Retranslate() {
   LabelOf(ReasonEdit)->setText(ToQ(RzkListFormText("TXT_Przyczyna")));
   BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(RzkListFormText("TXT_Potwierdz")));
   BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(RzkListFormText("TXT_TestMode")));
+  SetAccessibleLabel(*List, ToQ(RzkListFormText("TXT_Caption")));
   SetAccessibleLabel(*AckLamp, ToQ(RzkListFormText("TXT_Potwierdz")));
   SetAccessibleLabel(*TestLamp, ToQ(RzkListFormText("TXT_TestMode")));
   set(OnOffBtmPanel, RzkListFormText("KEY_DETAILS"), true);
