@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "Exception.h"
 #include "GrphUtils.h"
@@ -192,6 +193,13 @@ void TfrmMarkerDlg::TranslateDialog() {
   lbTimeWindowKind->setText(ToQ(MarkerDlgText("STR_TIMEWINDOW_POS")));
   lbTimeWindowWidth->setText(ToQ(MarkerDlgText("STR_TIMEWINDOW_WIDTH")));
   lbMarkerColor->setText(ToQ(MarkerDlgText("STR_MARKER_COLOR")));
+  // Each field named by its label for a screen reader; the colour's "..." says it opens
+  // a choice of the colour.
+  const std::pair<QLabel*, QWidget*> fields[] = {{lbRelativeTime, edRelativeTime},     {lbAbsoluteDate, edAbsoluteDate},
+                                                 {lbAbsoluteTime, edAbsoluteTime},     {lbTimeWindowKind, cbTimeWindowKind},
+                                                 {lbTimeWindowWidth, edTimeWindowWidth}, {lbMarkerColor, cbMarkerColor}};
+  for (const auto& [label, field] : fields) SetLabelFor(*label, *field);
+  SetAccessibleLabel(*btnSelColor, SpokenLabel(lbMarkerColor->text()) + QString::fromUtf8("…"));
   const bool wasFilling = FFilling;
   FFilling = true;
   const int index = cbTimeWindowKind->currentIndex();
