@@ -2,6 +2,8 @@
 // scan, their texts, colours and icons, and rows leaving the view.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -126,6 +128,25 @@ TEST_F(MainFileViewTest, AFirstLookScansOnceAndFillsEveryRowWithItsTextsAndColou
   list.FindNode("FAULT", "r4")->Seen = true;
   View->Repaint();
   EXPECT_EQ(RedPixels(3, "FileViewSeenAgain"), 0);
+}
+
+// Enter on a row opens it as a double click does: the file counts as seen afterwards.
+TEST_F(MainFileViewTest, EnterOnARowOpensItAsADoubleClickDoes) {
+  const std::string a = Dir.Path + "/a/";
+  Recording(a, "r1");
+  TCRV3FileList& list = NewList(a);
+  FileListManager().SetFileList(&list);
+  Recording(a, "r2");
+  TFileNode* fresh = list.AddFile("FAULT", a + "FAULT/r2.cfg");
+  ASSERT_EQ(View->RowCount(), 2);
+  ASSERT_TRUE(FileListManager().IsUnseen(fresh));
+  View->show();
+  View->setFocus();
+  int row = 0;
+  while (NodeAt(row) != fresh) ++row;
+  View->setCurrentIndex(Cell(row));
+  QTest::keyClick(View.get(), Qt::Key_Return);
+  EXPECT_FALSE(FileListManager().IsUnseen(fresh));
 }
 
 TEST_F(MainFileViewTest, AnotherDeviceReplacesEveryRowAndARemovedFileTakesOnlyItsRow) {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
+#include <map>
 
 #include "AppTestSupport.h"
 #include "DeviceTestSupport.h"
@@ -22,6 +23,7 @@
 #include "Language.h"
 #include "Main.h"
 #include "MainTree.h"
+#include "MenuMnemonics.h"
 #include "MenuRoutes.h"
 #include "ActionListForm.h"
 #include "EventsForm.h"
@@ -207,6 +209,31 @@ TEST_F(MainKeyboardTest, EveryMenusLetterOpensItsMenuWithARecordingOpen) {
   QTest::keyClick(&Chart(), Qt::Key_G, Qt::AltModifier);
   EXPECT_NE(Chart().TimeGridKind(), grid);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Each menu's items have Alt keys of their own, in Polish and in English (the Tree menu
+// had the S twice), the viewer's menu too.
+TEST_F(MainKeyboardTest, EveryMenuItemHasAnAltKeyOfItsOwn) {
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  for (const char* language : {"Polski", "English"}) {
+    SCOPED_TRACE(language);
+    LanguageList().FSetActivLanguge(language);
+    for (QAction* bar : Main->menuBar()->actions()) {
+      QMenu* menu = bar->menu();
+      if (!menu) continue;
+      Q_EMIT menu->aboutToShow();
+      std::map<QChar, std::string> keys;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QChar key = MnemonicOf(a->text());
+        SCOPED_TRACE(menu->title().toStdString() + " > " + a->text().toStdString());
+        EXPECT_FALSE(key.isNull());
+        if (key.isNull()) continue;
+        EXPECT_TRUE(keys.emplace(key, a->text().toStdString()).second) << "also " << keys[key];
+      }
+    }
+  }
+  LanguageList().FSetActivLanguge("Polski");
 }
 
 // The status bar's device boxes are colour only: a screen reader reads them in words;

@@ -228,6 +228,18 @@ TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Form->ClipboardText());
 }
 
+// The window opens with the keyboard in its list, and Enter on a row downloads it as a
+// double click does.
+TEST_F(RzkListFormTest, TheKeyboardStartsInTheListAndEnterDownloadsARow) {
+  EXPECT_EQ(Form->focusWidget(), Form->List);
+  Answer("REC_READLIST", List({"4|\\F\\d", "3|\\F\\c"}));
+  Select(1);
+  const size_t before = Rec.Commands.size();
+  QTest::keyClick(Form->List, Qt::Key_Return);
+  ASSERT_EQ(Rec.Commands.size(), before + 1);
+  EXPECT_EQ(Rec.Commands.back(), "REC_READ FAULT /tmp/FAULT/* \\F\\c");
+}
+
 TEST_F(RzkListFormTest, JobsOfTheActionsAndTheirRepliesWithPermissions) {
   Rec.OnDisk = {"x.cfg"};
   Answer("REC_READLIST", List({"4|\\F\\d|PC_FNAME=\"x.cfg\"", "3|\\F\\c"}));
