@@ -273,8 +273,12 @@ TMainFileView::TMainFileView(IMdiMainForm& Main, std::function<void(const std::s
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // Enter on a row opens it as a double click does.
-  connect(this, &QAbstractItemView::activated, this, [] { FileListManager().DblClick(); });
+  // Enter on a row opens it as a double click does: the row Enter was on, selected or not.
+  connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& Row) {
+    if (!selectionModel()->isRowSelected(Row.row(), Row.parent()))
+      selectionModel()->select(Row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FileListManager().DblClick();
+  });
 }
 
 TMainFileView::~TMainFileView() {
@@ -353,7 +357,7 @@ void TMainFileView::Repaint() {
 void TMainFileView::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_Delete && FileListManager().KeyDown(46)) return;
   if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-    FileListManager().DblClick();
+    Q_EMIT activated(currentIndex());
     return;
   }
   QTreeView::keyPressEvent(Event);

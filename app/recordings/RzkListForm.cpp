@@ -251,8 +251,14 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
     ShowDetails();
     UpdateActions();
   });
-  // Enter on a row downloads it as a double click does.
-  connect(List, &QTreeWidget::itemActivated, this, [this] { Download(); });
+  // Enter on a row downloads it as a double click does: the row Enter was on, selected or not.
+  connect(List, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* Row) {
+    if (!Row->isSelected()) {
+      List->clearSelection();
+      Row->setSelected(true);
+    }
+    Download();
+  });
   connect(List->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
     if (Column == 0) return;
     if (Column == SortColumn) SortDescending = !SortDescending;

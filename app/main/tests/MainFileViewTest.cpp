@@ -144,7 +144,9 @@ TEST_F(MainFileViewTest, EnterOnARowOpensItAsADoubleClickDoes) {
   View->setFocus();
   int row = 0;
   while (NodeAt(row) != fresh) ++row;
-  View->setCurrentIndex(Cell(row));
+  // The row the keyboard is on, not selected (as after F6 into the list).
+  View->selectionModel()->setCurrentIndex(Cell(row), QItemSelectionModel::NoUpdate);
+  View->clearSelection();
   QTest::keyClick(View.get(), Qt::Key_Return);
   EXPECT_FALSE(FileListManager().IsUnseen(fresh));
 }

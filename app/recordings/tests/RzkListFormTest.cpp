@@ -233,7 +233,9 @@ TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
 TEST_F(RzkListFormTest, TheKeyboardStartsInTheListAndEnterDownloadsARow) {
   EXPECT_EQ(Form->focusWidget(), Form->List);
   Answer("REC_READLIST", List({"4|\\F\\d", "3|\\F\\c"}));
-  Select(1);
+  // The row the keyboard is on, not selected.
+  Form->List->clearSelection();
+  Form->List->setCurrentItem(Form->List->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
   const size_t before = Rec.Commands.size();
   QTest::keyClick(Form->List, Qt::Key_Return);
   ASSERT_EQ(Rec.Commands.size(), before + 1);
