@@ -132,6 +132,9 @@ TEST_F(MainFileViewTest, AFirstLookScansOnceAndFillsEveryRowWithItsTextsAndColou
 
 // Enter on a row opens it as a double click does: the file counts as seen afterwards.
 TEST_F(MainFileViewTest, EnterOnARowOpensItAsADoubleClickDoes) {
+  // Whatever the opening asks (no viewer here to open the recording) is answered.
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
   const std::string a = Dir.Path + "/a/";
   Recording(a, "r1");
   TCRV3FileList& list = NewList(a);
