@@ -289,7 +289,7 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect&
   const int cols = oneRow ? count : 1, rows = oneRow ? 1 : count;
   const int cellW = (RectWidth(inset) - (cols - 1) * hGap) / cols;
   const int cellH = (RectHeight(inset) - (rows - 1) * vGap) / rows;
-  const int band = MmToPx(c.DpiY, DefDigitalPlotHeight);
+  const int band = MmToPx(c.DpiY, BinaryBandHeight());
   const int halfText = static_cast<int>(RoundHalfEven(ujH / 2.0));
   int analogCount = 0;
   for (int i = 0; i < count; ++i) analogCount += Plot.GetSignal(i)->GetKind() != pskBinary;

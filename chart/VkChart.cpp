@@ -96,6 +96,7 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   QObject::connect(FAnalogScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(true, v); });
   QObject::connect(FBinaryScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(false, v); });
   CreateActions();
+  FollowFont();
   // The zero marker (not in the list), then t1 and t2, which Clear keeps.
   FZeroMarker = new TZeroMarker(*this);
   FZeroMarker->SetShown(TimeGridKind() == tsRelative);
@@ -731,7 +732,7 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
   P.save();
   P.setClipRect(ToQRect(trace), Qt::IntersectClip);
   TQtCanvas canvas(P);
-  const int bandH = MmToPx(c.DpiY, DefDigitalPlotHeight);
+  const int bandH = MmToPx(c.DpiY, BinaryBandHeight());
   int bandBottom = trace.Bottom;
   for (int i = 0; i < Plot.SignalCount(); ++i) {
     TSignal& s = *Plot.GetSignal(i);
@@ -915,10 +916,21 @@ bool TVkChart::event(QEvent* Event) {
       return true;
     }
   }
+  // A larger font makes the binary rows taller: their labels take a line each.
+  if (Event->type() == QEvent::FontChange) {
+    FollowFont();
+    FLabelLayouts.clear();
+    RebuildPlotLists();
+  }
   // A dark palette gets light pictures; the labels' system colours change with it.
   if (Event->type() == QEvent::PaletteChange) FLabelLayouts.clear();
   if (Event->type() == QEvent::PaletteChange && !FActions.empty()) InkImages();
   return QWidget::event(Event);
+}
+
+void TVkChart::FollowFont() {
+  // A label's line with a pixel of air above and below, at the screen's resolution.
+  LabelLineHeight = (QFontMetrics(font()).height() + 2) * 25.4 / std::max(1, logicalDpiY());
 }
 
 void TVkChart::AfterEndUpdate() {

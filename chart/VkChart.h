@@ -150,6 +150,10 @@ public:
   // tool box); nothing for an action that is not checkable.
   std::optional<bool> ActionChecked(std::string_view Name) const;
   QMenu* PopupMenu();
+  // The properties of each marker placed, at the end of Menu (the chart's menu).
+  void AddMarkerItems(QMenu& Menu);
+  // LabelLineHeight from the chart's font.
+  void FollowFont();
   // The floating tool box: a window of rows of buttons, nil until first opened.
   QWidget* ToolBox() const { return FToolBox; }
   // Its rows, top to bottom, and their actions (separators included) in order.

@@ -57,6 +57,7 @@ constexpr TLangText kQvViewComtradeFormTexts[] = {
     {"FILESAVE_EXCEPTION", "Wyjątek w trakcie zapisu do pliku:"},
     {"FAULTLOC_RECNOTLOADED", "Ranvel miejsca zwarcia: nie załadowano pliku Comtrade"},
     {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać?"},
+    {"TXT_MENU", "&Rejestracja"},
     {"TXT_ADD", "Dodaj"},
     {"TXT_ADD_HINT", "Dodaj kolejne rejestracje do wykresu"},
     {"TXT_LOADING_FILE", "Wczytywanie pliku %s"},
@@ -215,6 +216,9 @@ void TQvViewComtradeForm::AfterShow() {
   tbHarmonFuncts->setText(ToQ(QvText("TXT_HARMON_ANALYSIS")));
   tbHarmonFuncts->setToolTip(ToQ(QvText("TXT_HARMON_ANALYSIS_HINT")));
 }
+
+// R: a letter that neither the main window's menus nor the chart's Alt keys take.
+QString TQvViewComtradeForm::ChildMenuTitle() const { return ToQ(QvText("TXT_MENU")); }
 
 void TQvViewComtradeForm::showEvent(QShowEvent* Event) {
   TSmartMDIChildForm::showEvent(Event);

@@ -204,6 +204,13 @@ public:
   // Tab (Shift+Tab unless Forward) from Focus, a control of a pane: to the pane's next
   // control, or on to the next pane. False where Focus is in no pane or takes Tab itself.
   bool TabInPanes(QWidget& Focus, bool Forward);
+  // The active window's own menu in the menu bar, before the Window menu.
+  void ShowChildMenu();
+  // After the last window closed, the focus to the first pane.
+  void FocusPaneAfterLastWindow();
+  // Takes this window's keys off while Focus is in a window that has a command of its
+  // own on one of them, and gives them back elsewhere.
+  void YieldKeysTo(QWidget* Focus);
 
   // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
   QRect GetStatusBoxRect(int K) const;
@@ -326,6 +333,8 @@ private:
   uint32_t FDiscoveryAddress;
   TDiscoveryReplies FReplies;  // the last search's answers
   QPointer<TDiscoveryForm> FDiscoveryForm;
+  QPointer<QMenu> FChildMenu;  // the active window's, shown in the menu bar
+  QMetaObject::Connection FFocusWatch;
   std::string FLogFileName;
   bool FFirstActivation = true;
   std::string FSettingsProblem, FInstanceProblem;

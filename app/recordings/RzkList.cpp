@@ -330,6 +330,7 @@ void InitRzkList() {
       {"KEY_READ", "Odczytaj"},
       {"KEY_READ_ALL", "Odczytaj wszystkie"},
       {"KEY_COPY_TO_CLB", "Kopiuj listę do schowka"},
+      {"KEY_DETAILS", "Szczegóły rejestracji"},
       {"KEY_REMOVE_DAY_FROM_ARCH", "Usuń dzień z archiwum"},
       {"KEY_REBUILD_LIST", "Odbuduj listę"},
       {"KEY_SWITCH_TO_TEST_MODE", "Przełącz w tryb TEST"},

@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "DoObj.h"
 #include "DotNumber.h"
@@ -32,11 +33,13 @@
 #include "ExtIniFile.h"
 #include "GuiConvert.h"
 #include "GuiTimer.h"
+#include "ReadableColour.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "PaneText.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
+#include "TreeAct.h"
 #include "TreeActActions.h"
 #include "XmlTools.h"
 #include "dlgSelectClrMode.h"
@@ -92,14 +95,25 @@ public:
         if (Column == 0) return QString::number(Position);
         if (Column <= kRzkCells) return ToQ(RzkCellText(*Item, Column - 1));
         break;
-      case Qt::ForegroundRole: return QBrush(ToQColor(Item->OnDisk ? kBlue : 0));
+      case Qt::ForegroundRole: {
+        // A row on disk is blue, readable on the row's background; another row has the
+        // scheme's text, or the text that stands out on its day's colour.
+        const TArchiwFolder* day = DayOf();
+        const QColor back = day ? ToQColor(day->Color) : Form.List->palette().color(QPalette::Base);
+        if (Item->OnDisk) return QBrush(ReadableOn(ToQColor(kBlue), back));
+        if (day) return QBrush(TextOn(back));
+        break;
+      }
       case Qt::BackgroundRole:
-        if (const TArchiwFolder* f = Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr)
-          return QBrush(ToQColor(f->Color));
+        if (const TArchiwFolder* day = DayOf()) return QBrush(ToQColor(day->Color));
         break;
       default: break;
     }
     return QTreeWidgetItem::data(Column, Role);
+  }
+  // The archive day the row belongs to, while the archive shows.
+  const TArchiwFolder* DayOf() const {
+    return Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr;
   }
   TRzkListForm& Form;
   TRzkItem* Item;  // nullptr once the item is gone, until the row goes too
@@ -170,14 +184,21 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   BottomPanel = new QWidget(Client());
   BottomPanel->setObjectName("BottomPanel");
   auto* grid = new QGridLayout(BottomPanel);
-  AckLamp = new TStateLamp([this] {
-    TRzkItem* i = SelectedItem();
-    return i ? (i->Ack ? kLime : kGray) : kSilver;
-  }, BottomPanel);
-  TestLamp = new TStateLamp([this] {
-    TRzkItem* i = SelectedItem();
-    return i ? (i->Test ? kLime : kGray) : kSilver;
-  }, BottomPanel);
+  // Each lamp tells one flag of the selected recording.
+  auto lamp = [this](bool TRzkItem::*Flag) {
+    return new TStateLamp(
+        [this, Flag] {
+          TRzkItem* i = SelectedItem();
+          return i ? (i->*Flag ? kLime : kGray) : kSilver;
+        },
+        [this, Flag] {
+          TRzkItem* i = SelectedItem();
+          return TreeActText(!i ? "TXT_A11Y_NOTHING_SELECTED" : i->*Flag ? "TXT_A11Y_YES" : "TXT_A11Y_NO");
+        },
+        BottomPanel);
+  };
+  AckLamp = lamp(&TRzkItem::Ack);
+  TestLamp = lamp(&TRzkItem::Test);
   auto* ackLabel = new QLabel(BottomPanel);
   ackLabel->setObjectName("AckLampLabel");
   auto* testLabel = new QLabel(BottomPanel);
@@ -230,7 +251,14 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
     ShowDetails();
     UpdateActions();
   });
-  connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
+  // Enter on a row downloads it as a double click does: the row Enter was on, selected or not.
+  connect(List, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* Row) {
+    if (!Row->isSelected()) {
+      List->clearSelection();
+      Row->setSelected(true);
+    }
+    Download();
+  });
   connect(List->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
     if (Column == 0) return;
     if (Column == SortColumn) SortDescending = !SortDescending;
@@ -254,6 +282,9 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   ShowDetails();
   UpdateStatePanels();
   UpdateActions();
+  // The window opens with the keyboard in its list (the frame's first control, the day
+  // list, is hidden outside the archive).
+  List->setFocus();
 }
 
 TRzkListForm::~TRzkListForm() {
@@ -273,7 +304,6 @@ QAction* TRzkListForm::NewAction(const char* Name, bool Checkable, int Icon) {
 void TRzkListForm::BuildToolBar() {
   OnOffBtmPanel = NewAction("OnOffBtmPanel", true, QStyle::SP_TitleBarShadeButton);
   OnOffBtmPanel->setChecked(true);
-  OnOffBtmPanel->setText("...");
   connect(OnOffBtmPanel, &QAction::toggled, this, [this](bool On) { BottomPanel->setVisible(On); });
   ReadRzkAct = NewAction("ReadRzkAct", false, QStyle::SP_ArrowDown);
   connect(ReadRzkAct, &QAction::triggered, this, [this] { Download(); });
@@ -395,6 +425,10 @@ void TRzkListForm::Retranslate() {
   LabelOf(ReasonEdit)->setText(ToQ(RzkListFormText("TXT_Przyczyna")));
   BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(RzkListFormText("TXT_Potwierdz")));
   BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(RzkListFormText("TXT_TestMode")));
+  SetAccessibleLabel(*List, ToQ(RzkListFormText("TXT_Caption")));
+  SetAccessibleLabel(*AckLamp, ToQ(RzkListFormText("TXT_Potwierdz")));
+  SetAccessibleLabel(*TestLamp, ToQ(RzkListFormText("TXT_TestMode")));
+  set(OnOffBtmPanel, RzkListFormText("KEY_DETAILS"), true);
   const char* tabs[] = {"KEY_WORK_DIR", "KEY_ARCH_DIR"};
   for (int i = 0; i < Tabs->count(); ++i) Tabs->setTabText(i, ToQ(RzkListFormText(tabs[i])));
 }
@@ -777,8 +811,8 @@ void TRzkListForm::ShowDetails() {
     for (QLineEdit* e : {FileNameEdit, AckTimeEdit, SizeEdit, LengthEdit, ReasonEdit, TriggerEdit, PriorityEdit})
       e->clear();
   }
-  AckLamp->update();
-  TestLamp->update();
+  AckLamp->Refresh();
+  TestLamp->Refresh();
 }
 
 void TRzkListForm::TabChanged(int Index) {
@@ -820,7 +854,7 @@ void TRzkListForm::RebuildDayList() {
       QFont bold = DayList->font();
       bold.setBold(true);
       day->setFont(bold);
-      day->setForeground(ToQColor(kBlue));
+      day->setForeground(ReadableOn(ToQColor(kBlue), DayList->palette().color(QPalette::Base)));
     }
     DayList->addItem(day);
     if (day->text() == selected) DayList->setCurrentItem(day);
@@ -960,7 +994,8 @@ void TRzkListForm::UpdateStatePanels() {
     StatePanels[i]->SetWidth(StatePanelWidth(StatePanels[i]->font()));
     StatePanels[i]->setText(ToQ(panels[i].Text));
     QPalette p = StatePanels[i]->palette();
-    p.setColor(QPalette::WindowText, ToQColor(panels[i].Color));
+    // The state's colour, readable on the status bar the scheme draws.
+    p.setColor(QPalette::WindowText, ReadableOn(ToQColor(panels[i].Color), StatusBar->palette().color(QPalette::Window)));
     StatePanels[i]->setPalette(p);
   }
 }

@@ -30,17 +30,21 @@ class IDeviceInterf;
 class TDoObject;
 class TExtIniFile;
 
-// Panel 0 of the status bar: the job lamp.
+// Panel 0 of the status bar: the job lamp. A lamp shows its state by colour alone: a
+// screen reader reads it in Words, as its value, taken whenever the lamp is drawn anew.
 class TStateLamp : public QWidget {
 public:
-  explicit TStateLamp(std::function<int32_t()> Color, QWidget* Parent = nullptr);
+  TStateLamp(std::function<int32_t()> Color, std::function<std::string()> Words, QWidget* Parent = nullptr);
   QSize sizeHint() const override { return {30, 19}; }
+  // Draws the lamp again and says its new state.
+  void Refresh();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
 
 private:
   std::function<int32_t()> FColor;
+  std::function<std::string()> FWords;
 };
 
 class TTrvkParentForm : public TSmartMDIChildForm {
@@ -62,6 +66,8 @@ public:
   // Colour (0xBBGGRR) of the lamp: silver without a device, else grey, yellow or lime
   // for job state 0, 1, 2 of this window.
   virtual int32_t GetStateColor();
+  // The lamp's state in words.
+  std::string StateWords();
   virtual void UpdateStatusBar();
   virtual void GetCaption(std::string& Caption) { (void)Caption; }
   virtual void RefreshData() {}

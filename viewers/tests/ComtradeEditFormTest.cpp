@@ -29,6 +29,7 @@
 #include <set>
 
 #include "CommaLocale.h"
+#include "AccessibleWalk.h"
 #include "ComtradeEdit.h"
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
@@ -453,6 +454,35 @@ TEST_F(EditForm, MathModeListsMathLibHxOnFirstActivation) {
   form->ShowMath();
   EXPECT_TRUE(checked);
   EXPECT_EQ(form->windowTitle().toStdString(), "Dodaj przeliczony sygnał");
+}
+
+// A screen reader names every control of the dialog on each of its pages, the math
+// functions' page with each of its information pages too: the function list, each
+// input ("X1 :") and parameter by its label, the new signal's name, description and unit.
+TEST_F(EditForm, AScreenReaderNamesEveryControlOnEveryPage) {
+  using corvanta::testing_a11y::UnnamedControls;
+  bool walked = false;
+  dialogs.AnswerModal([&](QDialog& d) {
+    ASSERT_NE(SelectFunc(*form, "SUMA"), nullptr);  // two inputs
+    QTabWidget* pages = form->PageControl;
+    ASSERT_NE(pages, nullptr);
+    for (int page = 0; page < pages->count(); ++page) {
+      if (!pages->isTabEnabled(page)) continue;
+      pages->setCurrentIndex(page);
+      SCOPED_TRACE(pages->tabText(page).toStdString());
+      EXPECT_EQ(UnnamedControls(d), std::vector<std::string>());
+      for (QTabWidget* info : pages->currentWidget()->findChildren<QTabWidget*>())
+        for (int i = 0; i < info->count(); ++i) {
+          info->setCurrentIndex(i);
+          SCOPED_TRACE(info->tabText(i).toStdString());
+          EXPECT_EQ(UnnamedControls(d), std::vector<std::string>());
+        }
+    }
+    walked = true;
+    d.reject();
+  });
+  form->ShowMath();
+  EXPECT_TRUE(walked);
 }
 
 TEST_F(EditForm, MissingInputIsReportedAndNothingAdded) {

@@ -1226,10 +1226,13 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
   EXPECT_EQ(found->GetTreeNode()->Parent(), nullptr);
   EXPECT_EQ(TExtIniFile(Data + "Found1/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "FTCP;127.0.0.1");
   EXPECT_EQ(state(Main->DiscoveryForm()->List->topLevelItem(0)), Tr("TXT_DoConnect") + ": Found1?");
-  // A known device not connected: "Połącz" connects it as the tree's command does, kept
-  // on line, so its scan reads it; the next search finds it present.
+  // A known device not connected: Enter on its row does what a double click does, what
+  // "Połącz" does: it connects it as the tree's command does, kept on line, so its scan
+  // reads it; the next search finds it present.
   search("FAKE", "Same");
-  QTest::mouseClick(Main->DiscoveryForm()->ConnectBtn, Qt::LeftButton);
+  QTreeWidget* rows = Main->DiscoveryForm()->List;
+  rows->setCurrentItem(rows->topLevelItem(0));
+  QTest::keyClick(rows, Qt::Key_Return);
   ASSERT_TRUE(WaitUntil([&] { return same->IsConnected(); }));
   EXPECT_TRUE(same->GetOnLine());
   ProgCfg().ScanFlag = true;

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "CommaLocale.h"
+#include "ReadableColour.h"
 #include "Comtrade.h"
 #include "GuiImages.h"
 #include "RzkListChainFixture.h"
@@ -88,7 +89,7 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   // The file view lists it in red (not seen yet); the recordings window's row turns blue.
   ASSERT_EQ(view.RowCount(), 1);
   EXPECT_EQ(view.model()->index(0, 1).data().toString().toStdString(), name);
-  EXPECT_EQ(view.model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_EQ(view.model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), ReadableOn(Qt::red, Qt::white));
   // Its number and reason as the device listed them, kept in the set's .inf for later.
   const std::string reason = row->text(5).toStdString();
   ASSERT_FALSE(reason.empty());

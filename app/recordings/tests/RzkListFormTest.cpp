@@ -13,10 +13,12 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "CommaLocale.h"
+#include "ReadableColour.h"
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
 #include "Language.h"
@@ -227,6 +229,20 @@ TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Form->ClipboardText());
 }
 
+// The window opens with the keyboard in its list, and Enter on a row downloads it as a
+// double click does.
+TEST_F(RzkListFormTest, TheKeyboardStartsInTheListAndEnterDownloadsARow) {
+  EXPECT_EQ(Form->focusWidget(), Form->List);
+  Answer("REC_READLIST", List({"4|\\F\\d", "3|\\F\\c"}));
+  // The row the keyboard is on, not selected.
+  Form->List->clearSelection();
+  Form->List->setCurrentItem(Form->List->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+  const size_t before = Rec.Commands.size();
+  QTest::keyClick(Form->List, Qt::Key_Return);
+  ASSERT_EQ(Rec.Commands.size(), before + 1);
+  EXPECT_EQ(Rec.Commands.back(), "REC_READ FAULT /tmp/FAULT/* \\F\\c");
+}
+
 TEST_F(RzkListFormTest, JobsOfTheActionsAndTheirRepliesWithPermissions) {
   Rec.OnDisk = {"x.cfg"};
   Answer("REC_READLIST", List({"4|\\F\\d|PC_FNAME=\"x.cfg\"", "3|\\F\\c"}));
@@ -372,7 +388,10 @@ TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
                 Form->StatePanels[i]->fontMetrics().horizontalAdvance(Form->StatePanels[i]->text()))
           << c.Texts[i];
     }
-    EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), c.First);
+    // The state's colour, as dark as it must be to read on the status bar.
+    const QColor bar = Form->StatusBar->palette().color(QPalette::Window);
+    EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), ReadableOn(c.First, bar));
+    EXPECT_GE(ContrastRatio(Form->StatePanels[0]->palette().color(QPalette::WindowText), bar), kReadableContrast);
   }
 }
 
@@ -386,7 +405,8 @@ TEST_F(RzkListFormTest, StatusPanelsOfALostDeviceAreUnknown) {
   TGuiMessage thread{WM_DEVTHREAD_STATE, 0, 0, {}, 0};
   Form->Perform(thread);
   EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "???");
-  EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText),
+            ReadableOn(QColor(128, 128, 128), Form->StatusBar->palette().color(QPalette::Window)));
   EXPECT_EQ(Form->StatePanels[1]->text().toStdString(), "");
   EXPECT_EQ(Form->StatePanels[2]->text().toStdString(), "");
   Form->Perform(state);  // a state message of the lost device changes nothing
@@ -395,6 +415,35 @@ TEST_F(RzkListFormTest, StatusPanelsOfALostDeviceAreUnknown) {
   Form->Perform(thread);
   EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "Trwa zapis...");
   EXPECT_EQ(Form->StatePanels[1]->text().toStdString(), "Nie zablokowany");
+}
+
+// In a dark scheme every row reads (black rows on a dark list read at 1.9:1): a row not
+// on disk has the scheme's text, one on disk a blue light enough for the list, and a row of
+// an archive day the text that reads on the day's colour.
+TEST_F(RzkListFormTest, EveryRowReadsInADarkScheme) {
+  QPalette dark = Form->List->palette();
+  dark.setColor(QPalette::Base, QColor(0x3D, 0x3D, 0x3D));
+  dark.setColor(QPalette::Text, Qt::white);
+  Form->List->setPalette(dark);
+  auto checkRows = [&](const char* What) {
+    ASSERT_GT(Form->List->topLevelItemCount(), 0) << What;
+    for (int i = 0; i < Form->List->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = Form->List->topLevelItem(i);
+      const QVariant fg = row->data(1, Qt::ForegroundRole), bg = row->data(1, Qt::BackgroundRole);
+      const QColor text = fg.isValid() ? fg.value<QBrush>().color() : dark.color(QPalette::Text);
+      const QColor back = bg.isValid() ? bg.value<QBrush>().color() : dark.color(QPalette::Base);
+      EXPECT_GE(ContrastRatio(text, back), kReadableContrast) << What << " row " << i;
+    }
+  };
+  Rec.OnDisk = {"x.cfg"};
+  Answer("REC_READLIST", List({"4|\\F\\d|PC_FNAME=\"x.cfg\"", "3|\\F\\c"}));
+  checkRows("current");
+  Form->Tabs->setCurrentIndex(1);
+  Answer("REC_READARCHIWFOLDERS", "<RZK_ARCH_FOLDER_LIST><RZK_ARCH_FOLDER_ITEM PATH=\"D1\" CAPTION=\"2026-01-01\"/>"
+                                  "</RZK_ARCH_FOLDER_LIST>");
+  Form->DayList->setCurrentRow(0);
+  Answer("REC_READARCHIWLIST FAULT D1", List({"11|\\A\\x|PC_FNAME=\"x.cfg\"", "12|\\A\\y"}, "D1"));
+  checkRows("archive");
 }
 
 TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurrentRows) {
