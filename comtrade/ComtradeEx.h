@@ -125,8 +125,9 @@ class TComtradeExList {
 public:
   int Count() const { return static_cast<int>(FItems.size()); }
   TComtradeEx* GetItem(int i) const { return FItems.at(i).get(); }
-  TComtradeEx* Add() {
-    FItems.push_back(std::make_unique<TComtradeEx>());
+  TComtradeEx* Add() { return Adopt(std::make_unique<TComtradeEx>()); }
+  TComtradeEx* Adopt(std::unique_ptr<TComtradeEx> Recording) {
+    FItems.push_back(std::move(Recording));
     return FItems.back().get();
   }
   void Delete(int i) { FItems.erase(FItems.begin() + (FItems.at(i), i)); }

@@ -1,9 +1,17 @@
 #include "LoadProgress.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 #include "AsciiText.h"
 #include "ComtradeFiles.h"
@@ -99,6 +107,82 @@ void TLoadProgress::Step() {
     QCoreApplication::processEvents();
   }
   if (FCancelled) throw Exception(FCancelText);
+}
+
+namespace {
+
+// What a load on its own thread and the thread waiting for it share.
+struct TAsideLoad {
+  std::mutex Lock;
+  std::condition_variable Changed;  // the load ended
+  std::vector<std::string> Lines;   // said by the load, not yet passed on
+  bool Ended = false;
+  std::exception_ptr Error;
+  std::atomic<uint64_t> Done{0};  // bytes read
+  std::atomic<bool> Stop{false};  // the next read stops the load
+};
+
+// How long the waiting thread leaves its events at most: the windows answer within it.
+constexpr auto kAsideBeat = std::chrono::milliseconds(10);
+
+}  // namespace
+
+void TLoadProgress::RunAside(const std::string& File, const std::function<void(const TLineSink& Say)>& Work,
+                             const TLineSink& Out) {
+  Start(File);
+  FTotal = SetSize(File);
+  TAsideLoad load;
+  std::thread worker([this, &load, &Work] {
+    std::exception_ptr error;
+    try {
+      TReadWatch watch([this, &load](uint64_t Bytes) {
+        load.Done += Bytes;
+        if (load.Stop) throw Exception(FCancelText);
+      });
+      Work([&load](const std::string& Line) {
+        const std::lock_guard<std::mutex> hold(load.Lock);
+        load.Lines.push_back(Line);
+      });
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> hold(load.Lock);
+    load.Error = error;
+    load.Ended = true;
+    load.Changed.notify_all();
+  });
+  // However this thread leaves, the load stops and its thread is gone first.
+  struct TJoin {
+    std::thread& Worker;
+    TAsideLoad& Load;
+    ~TJoin() {
+      Load.Stop = true;
+      Worker.join();
+    }
+  } join{worker, load};
+  for (bool ended = false; !ended;) {
+    std::vector<std::string> lines;
+    {
+      std::unique_lock<std::mutex> hold(load.Lock);
+      load.Changed.wait_for(hold, kAsideBeat, [&load] { return load.Ended; });
+      ended = load.Ended;
+      lines.swap(load.Lines);
+    }
+    for (const std::string& line : lines)
+      if (Out) Out(line);
+    if (ended) break;
+    // What the user does waits until the box is up, which then keeps it from the other
+    // windows; everything else is answered at once.
+    QCoreApplication::processEvents(FBox ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    FDone = load.Done;
+    try {
+      Step();
+    } catch (const Exception&) {
+      if (!FCancelled) throw;
+    }
+    if (FCancelled) load.Stop = true;
+  }
+  if (load.Error) std::rethrow_exception(load.Error);
 }
 
 }  // namespace corvanta

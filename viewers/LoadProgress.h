@@ -6,6 +6,7 @@
 // was.
 #include <QElapsedTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,13 @@ public:
 
   // Watches the load of File on this thread while the result lives.
   std::unique_ptr<TReadWatch> Watch(const std::string& File);
+  // Runs Work, the load of File, on a thread of its own while this thread goes on
+  // answering and drawing: the box shows and takes Cancel as for a load watched here
+  // (Cancel stops Work at its next read), Work's messages (the line sink it is given)
+  // reach Out on this thread in their order as they come, and what Work raises, the
+  // Cancel among it, is raised here once its thread has ended.
+  using TLineSink = std::function<void(const std::string& Line)>;
+  void RunAside(const std::string& File, const std::function<void(const TLineSink& Say)>& Work, const TLineSink& Out);
   // Watches the save of File (the name the user chose) on this thread while the result
   // lives.
   std::unique_ptr<TSaveWatch> WatchSave(const std::string& File);

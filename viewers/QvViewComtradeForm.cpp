@@ -287,8 +287,17 @@ bool TQvViewComtradeForm::LoadFiles(const std::vector<std::string>& Files, bool 
       TComtradeEx* recording = nullptr;
       std::string reason;
       try {
-        std::unique_ptr<TReadWatch> watch = progress.Watch(file);
-        recording = d.LoadRecording(file, FileFormat, &reason);
+        // Read on a thread of its own: the windows go on answering meanwhile.
+        std::unique_ptr<TComtradeEx> alone;
+        int format = FileFormat;
+        const TQvViewerSettings settings = d.Settings;
+        progress.RunAside(
+            file,
+            [&](const TLoadProgress::TLineSink& Say) {
+              alone = TQvViewComtradeData::LoadAlone(file, format, settings, Say, &reason);
+            },
+            d.MsgOut);
+        if (alone) recording = d.Adopt(std::move(alone), format);
       } catch (const std::exception& e) {
         reason = e.what();
       }

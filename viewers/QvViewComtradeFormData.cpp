@@ -86,26 +86,23 @@ void TQvViewComtradeData::DropFrom(int Index) {
   for (int i = FRecordings.Count() - 1; i >= Index && i >= 0; --i) FRecordings.Delete(i);
 }
 
-TComtradeEx* TQvViewComtradeData::LoadRecording(const std::string& FileName, int FileFormat, std::string* Reason) {
-  TComtradeEx* recording = FRecordings.Add();
-  int format = FileFormat;
-  bool loaded = false;
+std::unique_ptr<TComtradeEx> TQvViewComtradeData::LoadAlone(const std::string& FileName, int& FileFormat,
+                                                          const TQvViewerSettings& Settings, const TMsgOut& MsgOut,
+                                                          std::string* Reason) {
+  auto recording = std::make_unique<TComtradeEx>();
   std::string why;
-  try {
-    loaded = recording->LoadFromFileAuto(FileName, format, MsgOut, &why);
-    // Part of the load: a Cancel while the channels are weighed drops the recording too.
-    if (loaded) recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
-  } catch (...) {
-    FRecordings.Delete(FRecordings.Count() - 1);
-    throw;
-  }
-  if (!loaded) {
-    FRecordings.Delete(FRecordings.Count() - 1);
+  if (!recording->LoadFromFileAuto(FileName, FileFormat, MsgOut, &why)) {
     if (Reason) *Reason = why;
     return nullptr;
   }
-  LastFormat = format;
+  // Part of the load: a Cancel while the channels are weighed drops the recording too.
+  recording->AutoVisible(Settings.ShowAnalog, Settings.ShowDigit, Settings.AnalogLevel);
   return recording;
+}
+
+TComtradeEx* TQvViewComtradeData::Adopt(std::unique_ptr<TComtradeEx> Recording, int FileFormat) {
+  LastFormat = FileFormat;
+  return FRecordings.Adopt(std::move(Recording));
 }
 
 void TQvViewComtradeData::AddRecordingToChart(TComtradeEx& Recording) {

@@ -6,6 +6,7 @@
 // chart. The window (QvViewComtradeForm.h) shows it and runs the dialogs.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,11 +75,17 @@ public:
   void ClearFirst(int Count);
   // Frees the recordings from Index on, loaded but never bound to the chart.
   void DropFrom(int Index);
-  // Loads one file (FileFormat: registry index, -1 or out of range: detect) and
-  // appends it with automatic visibility applied; nullptr when no format fits.
+  // Loads one file (FileFormat: registry index, -1 or out of range: detect; the index of
+  // the format that took it on return) into a recording of its own with automatic
+  // visibility applied. It touches nothing of a viewer, so it may run on a thread of its
+  // own. nullptr when no format took the file; Reason then gets what the formats said.
   // Exceptions of the loader pass on, the recording freed.
-  // nullptr when no format took the file; Reason then gets what the formats said.
-  TComtradeEx* LoadRecording(const std::string& FileName, int FileFormat, std::string* Reason = nullptr);
+  static std::unique_ptr<TComtradeEx> LoadAlone(const std::string& FileName, int& FileFormat,
+                                                const TQvViewerSettings& Settings, const TMsgOut& MsgOut,
+                                                std::string* Reason = nullptr);
+  // Appends a recording LoadAlone gave, taken by the format FileFormat, not yet bound to
+  // the chart.
+  TComtradeEx* Adopt(std::unique_ptr<TComtradeEx> Recording, int FileFormat);
   // Binds the analog and then the digital channels of a recording.
   void AddRecordingToChart(TComtradeEx& Recording);
   // Binds channels of one recording inside one chart update; FromEditor sets modified.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -65,6 +66,41 @@ double PeakHeapAdded(Fn Body, std::chrono::microseconds Period = std::chrono::mi
   done = true;
   watch.join();
   return std::max(0.0, std::max(peak.load(), HeapInUse()) - start);
+}
+
+// The process's resident memory at its peak since the last reset (VmHWM), and the
+// reset of that peak to the resident memory now; 0 and false where the system does not
+// tell or take them.
+inline double PeakResident() {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb * 1024;
+}
+inline bool ResetPeakResident() {
+  FILE* f = std::fopen("/proc/self/clear_refs", "we");
+  if (!f) return false;
+  const bool done = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && done;
+}
+
+// The most resident memory above the start while Body runs, in bytes: for work that
+// makes millions of small blocks, whose heap PeakHeapAdded would walk at every look.
+// Memory freed before Body and kept by the allocator may serve it unseen, as it would
+// serve the program; -1 where the peak cannot be reset.
+template <class Fn>
+double PeakResidentAdded(Fn Body) {
+  if (!ResetPeakResident()) {
+    Body();
+    return -1;
+  }
+  const double start = PeakResident();
+  Body();
+  return std::max(0.0, PeakResident() - start);
 }
 
 // What a program run as a process of its own cost, from its start to its end:

@@ -7,11 +7,13 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "BenchMeasure.h"
 #include "BenchRecording.h"
 #include "ComtradeEx.h"
 #include "QvViewComtradeForm.h"
@@ -45,13 +47,17 @@ void BM_LoadManyChannels(benchmark::State& State) {
   const int channels = int(State.range(0));
   const std::string& file = ManyChannelSet(channels);
   std::map<std::string, double> fastest;
+  double peak = 0;
   for (auto _ : State) {
     auto c = std::make_unique<TComtradeEx>();
     int format = -1;
-    benchdata::TimeFastest(fastest, "Load", [&] { c->LoadFromFileAuto(file, format); });
+    benchdata::TimeFastest(fastest, "Load", [&] {
+      peak = std::max(peak, bench::PeakResidentAdded([&] { c->LoadFromFileAuto(file, format); }));
+    });
     benchmark::DoNotOptimize(c->AnList().Count());
   }
   State.counters["us_per_channel"] = fastest["Load"] * 1e6 / channels;
+  State.counters["bytes_per_channel"] = peak / channels;
 }
 
 void BM_ViewerOpenManyChannels(benchmark::State& State) {
@@ -62,17 +68,21 @@ void BM_ViewerOpenManyChannels(benchmark::State& State) {
   viewer.resize(1920, 1080);
   viewer.show();
   QApplication::processEvents();
+  double peak = 0;
   for (auto _ : State) {
     benchdata::TimeFastest(fastest, "Open", [&] {
-      if (!viewer.OpenFileAs(file, -1)) State.SkipWithError("the recording did not open");
-      viewer.Chart().DoRedraw();
-      QApplication::processEvents();
+      peak = std::max(peak, bench::PeakResidentAdded([&] {
+        if (!viewer.OpenFileAs(file, -1)) State.SkipWithError("the recording did not open");
+        viewer.Chart().DoRedraw();
+        QApplication::processEvents();
+      }));
     });
     State.PauseTiming();
     viewer.Data().Clear();
     State.ResumeTiming();
   }
   State.counters["us_per_channel"] = fastest["Open"] * 1e6 / channels;
+  State.counters["bytes_per_channel"] = peak / channels;
 }
 
 BENCHMARK(BM_LoadManyChannels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -279,10 +279,70 @@ void BM_DownloadRecording(benchmark::State& state) {
   }
 }
 
+// A recording of Channels analog channels and two samples, as a device may list it:
+// what a download costs a channel.
+sim::MrlnSimDevice::Recording ManyChannelRecording(int Channels) {
+  sim::MrlnSimDevice::Recording r;
+  r.Number = 2;
+  r.Trigger = "2024-03-05 10:20:30.456";
+  r.Length = "0.002";
+  std::string cfg = "station,bench,1999\r\n" + std::to_string(Channels) + "," + std::to_string(Channels) + "A,0D\r\n";
+  for (int c = 1; c <= Channels; ++c)
+    cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,obj,kV,0.001,0,0,-32767,32767,1,1,P\r\n";
+  cfg += "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.456000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+  r.Cfg = cfg;
+  const size_t record = 8 + 2 * size_t(Channels);
+  r.Dat.assign(2 * record, '\0');
+  for (int s = 0; s < 2; ++s) {
+    char* p = r.Dat.data() + size_t(s) * record;
+    p[0] = char(s + 1);
+    p[4] = char(s);
+    for (int c = 0; c < Channels; ++c) p[8 + 2 * c] = char((c + s) & 0x7F);
+  }
+  return r;
+}
+
+// The download of a recording of many channels (argument: how many) until its set is
+// stored, BINARY: "bytes_per_channel" is the most resident memory the download added
+// over its channels (its samples are 4 bytes a channel), "us_per_channel" its wall time over them.
+void BM_DownloadManyChannels(benchmark::State& state) {
+  TBench& b = Bench();
+  const int channels = int(state.range(0));
+  static std::map<int, bool> added;
+  if (!added[channels]) added[channels] = b.Dev.AddRecording("FAULT", ManyChannelRecording(channels), true);
+  // A test recording of its own, apart from the large one.
+  const std::string remote = sim::MrlnSimDevice::ContainerPath("FAULT") + "TEST\\P00002.cfg";
+  TTemp drivers;
+  fs::create_symlink(CORVANTA_BIN_DIR "/MrlnDev.so", drivers.Path + "/MrlnDev.so");
+  DevDllList().LoadFromDir(drivers.Path);
+  double peak = 0, wall = 1e30;
+  {
+    THdDevice host(1, -1);
+    host.Open("Mrln", b.Sim.ConnStr());
+    std::string out, err;
+    if (host.Exec("OPEN", out, err) != 0) state.SkipWithError(("open: " + err).c_str());
+    for (auto _ : state) {
+      TTemp local;
+      const auto start = std::chrono::steady_clock::now();
+      const double added = bench::PeakResidentAdded([&] {
+        if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, local.Path + "/*", "1"), out, err) != 0)
+          state.SkipWithError(("download: " + err).c_str());
+      });
+      wall = std::min(wall, bench::Seconds(std::chrono::steady_clock::now() - start));
+      peak = std::max(peak, added);
+    }
+    host.Exec("CLOSE", out, err);
+  }
+  DevDllList().Clear();
+  state.counters["bytes_per_channel"] = peak / channels;
+  state.counters["us_per_channel"] = wall * 1e6 / channels;
+}
+
 BENCHMARK(BM_LoopbackCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_RequestAnswerFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ModuleRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DownloadRecording)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadManyChannels)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
