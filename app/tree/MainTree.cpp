@@ -181,6 +181,8 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   } catch (const EFileError&) {
   }
   for (const TFolderEntry& e : entries) {
+    // What a delete stopped half way left of a device's folder is no device of the tree.
+    if (IsAsideName(e.Name)) continue;
     struct stat st;
     if (e.Type == DT_DIR || (e.Type == DT_UNKNOWN && LookAtName(Folder + e.Name, st) && S_ISDIR(st.st_mode)))
       names.push_back(e.Name);

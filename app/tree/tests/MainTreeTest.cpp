@@ -181,6 +181,16 @@ TEST_F(MainTreeTest, ADeleteTakesTheFolderTheTreeShowsOrNone) {
   EXPECT_EQ(TExchangedPair::Entries(FData.Path + "/share/Trash/files"), std::vector<std::string>{});
 }
 
+// A device folder that a stopped delete had set aside under a name of its own is no
+// device of the tree.
+TEST_F(MainTreeTest, AFolderSetAsideByAStoppedDeleteIsNotShown) {
+  MakeDataFolder(Root);
+  const std::vector<std::string> before = (Main.BuildTree(Root), TreeLines(Tree));
+  WriteFolderIni(Root + ".corvanta-aside-4242-0", "DEVICE", {});
+  Main.LoadTree(false);
+  EXPECT_EQ(TreeLines(Tree), before);
+}
+
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
   MakeDataFolder(Root);
   Main.LoadTree(true);
