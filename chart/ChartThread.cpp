@@ -7,6 +7,8 @@
 
 namespace corvanta {
 
+int TChartThrd::PollMs = 20;
+
 TChartThrd::TChartThrd(std::function<void(uint32_t&, uint32_t&)> ReadCounters, std::function<bool()> Post)
     : FRead(std::move(ReadCounters)), FPost(std::move(Post)) {
   FThread = std::jthread([this](std::stop_token Stop) { Execute(Stop); });
@@ -27,9 +29,18 @@ void TChartThrd::CycleDone() {
   FWake.notify_all();
 }
 
-bool TChartThrd::Pause(const std::stop_token& Stop, int Ms) {
+void TChartThrd::Wake() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FWoken = true;
+  }
+  FWake.notify_all();
+}
+
+bool TChartThrd::Pause(const std::stop_token& Stop, int Ms, bool Wakeable) {
   std::unique_lock<std::mutex> g(FLock);
-  FWake.wait_for(g, Stop, std::chrono::milliseconds(Ms), [] { return false; });
+  FWake.wait_for(g, Stop, std::chrono::milliseconds(Ms), [&] { return Wakeable && FWoken; });
+  if (Wakeable) FWoken = false;
   return !Stop.stop_requested();
 }
 
@@ -38,7 +49,7 @@ void TChartThrd::Execute(std::stop_token Stop) {
   sched_param param{};
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
   uint32_t rebuild = 0, repaint = 0;
-  while (Pause(Stop, 20)) {
+  while (Pause(Stop, FPollMs, true)) {
     ++FPolls;
     FRead(rebuild, repaint);
     if (rebuild == 0 && repaint == 0) continue;

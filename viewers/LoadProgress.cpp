@@ -37,7 +37,7 @@ uint64_t SetSize(const std::string& File) {
 }  // namespace
 
 int TLoadProgress::ShowAfterMs = 700;
-int TLoadProgress::RefreshMs = 50;
+int TLoadProgress::RefreshMs = 20;
 
 TLoadProgress::TLoadProgress(QWidget* Owner, std::string Label, std::string CancelText)
     : FOwner(Owner), FLabel(std::move(Label)), FCancelText(std::move(CancelText)) {}
@@ -94,11 +94,13 @@ void TLoadProgress::Step() {
     FShown = true;
     FLastShown.invalidate();
   }
-  if (FBox && (!FLastShown.isValid() || FLastShown.elapsed() >= RefreshMs)) {
+  if (!FLastShown.isValid() || FLastShown.elapsed() >= RefreshMs) {
     FLastShown.start();
     const uint64_t total = std::max(FTotal, FDone);
-    FBox->setValue(total ? static_cast<int>(FDone * kSteps / total) : 0);
-    QCoreApplication::processEvents();
+    if (FBox) FBox->setValue(total ? static_cast<int>(FDone * kSteps / total) : 0);
+    // The windows answer and draw from the first moment; what the user does waits until
+    // the box is up, which then keeps it from the other windows.
+    QCoreApplication::processEvents(FBox ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   }
   if (FCancelled) throw Exception(FCancelText);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The progress of a viewer's load or save: one that takes more than a moment shows,
-// over the window that asked for it, the file, how much of it is done, and Cancel;
+// The progress of a viewer's load or save: the program goes on answering while it
+// runs, and one that takes more than a moment shows, over the window that asked for it,
+// the file, how much of it is done, and Cancel;
 // Cancel stops the work at the next piece it reads or writes: the viewer then drops what
 // that load brought, and a save leaves every file as it was, so the program is as it
 // was.
@@ -39,7 +40,9 @@ public:
   void Close();
 
   // How long a load runs before its box shows ("more than a moment"), and how often
-  // at most the box is brought up to date and its events (Cancel) taken.
+  // at most the box is brought up to date and the program's events taken: from the
+  // load's start, so that the windows answer meanwhile (the user's input from the box's
+  // showing on).
   static int ShowAfterMs;
   static int RefreshMs;
 

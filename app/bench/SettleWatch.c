@@ -13,6 +13,9 @@
  *                   "shift+", "ctrl+" or "alt+" before it), then timed to the settled picture
  *   --hold MS       MS milliseconds of waiting, nothing measured
  *   --idle MS       MS milliseconds measured: the program's CPU time over them
+ *   --least MS      the next key's phase is not settled before MS milliseconds (a
+ *                   picture that waits for a device's answer: the window drawn at once
+ *                   is quiet until the answer comes)
  * Other options:
  *   --ping NAME     the first top-level window whose name holds NAME is asked the window
  *                   manager's "_NET_WM_PING" question 5 ms after each answer (100 ms in an
@@ -97,7 +100,7 @@ static double ChildCpuMs(void) {
 
 static void Usage(void) {
   fprintf(stderr, "usage: settle_watch [--quiet MS] [--timeout MS] [--ping NAME] [--until NAME] [--focus NAME] [--click X,Y]\n"
-                  "       [--cpus LIST] [--no-x] [--key KEY | --hold MS | --idle MS]... -- program [arguments]\n");
+                  "       [--cpus LIST] [--no-x] [--key KEY | --hold MS | --idle MS | --least MS]... -- program [arguments]\n");
   exit(2);
 }
 
@@ -306,9 +309,16 @@ static void TakeEvent(XEvent* e) {
   }
 }
 
+static int WatchAtLeast(double Until, double Quiet, double Since, double Least);
+
 /* Events until Until (ms on the clock), or until the picture has been quiet for Quiet ms
  * when Quiet > 0; pings go out meanwhile. Returns 1 when it ended quiet. */
 static int Watch(double Until, double Quiet, double Since) {
+  return WatchAtLeast(Until, Quiet, Since, 0);
+}
+
+/* As Watch, not settled before Least (ms on the clock). */
+static int WatchAtLeast(double Until, double Quiet, double Since, double Least) {
   const int fd = ConnectionNumber(gDisplay);
   for (;;) {
     while (XPending(gDisplay)) {
@@ -321,7 +331,7 @@ static int Watch(double Until, double Quiet, double Since) {
     if (gPingName && gPingSent < 0 && now - gPingAnswered >= gPingGap) SendPing();
     double last = gLastDraw > Since ? gLastDraw : Since;
     if (gUntilName && gUntilSeen > last) last = gUntilSeen;
-    if (Quiet > 0 && gDraws > 0 && (!gUntilName || gUntilDrawn) && now - last >= Quiet) return 1;
+    if (Quiet > 0 && gDraws > 0 && (!gUntilName || gUntilDrawn) && now - last >= Quiet && now >= Least) return 1;
     if (now >= Until) return 0;
     if (gChild > 0 && waitpid(gChild, NULL, WNOHANG) == gChild) {
       gChild = -1;
@@ -443,7 +453,8 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--no-x")) noX = 1;
     else if (!strcmp(argv[i], "--trace")) gTrace = 1;
     else if (!strcmp(argv[i], "--until") && more) gUntilName = argv[++i];
-    else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle")) && more &&
+    else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle") ||
+              !strcmp(argv[i], "--least")) && more &&
              actions < 256) {
       action[actions][0] = argv[i];
       action[actions++][1] = argv[++i];
@@ -503,11 +514,16 @@ int main(int argc, char** argv) {
   gUntilDrawn = 0;
   allSettled &= settled;
   int clicked = 0;
+  double least = 0; /* --least: the next key's phase lasts at least this long */
   for (int a = 0; a < actions && gChild > 0; ++a) {
     const char* what = action[a][0];
     const char* value = action[a][1];
     if (!strcmp(what, "--hold")) {
       Watch(Now() + atof(value), 0, 0);
+      continue;
+    }
+    if (!strcmp(what, "--least")) {
+      least = atof(value);
       continue;
     }
     ResetPhase();
@@ -540,7 +556,8 @@ int main(int argc, char** argv) {
     }
     const double from = Now();
     SendKey(codes, n);
-    settled = Watch(from + timeout, quiet, from);
+    settled = WatchAtLeast(from + timeout, quiet, from, from + least);
+    least = 0;
     char name[160];
     snprintf(name, sizeof name, "key:%s", value);
     Phase(name, from, cpu0, settled);
