@@ -26,8 +26,9 @@ public:
 
   // Called by the chart at the end of every cycle it was asked for, run or ignored.
   void CycleDone();
-  // The next poll is now: the counters are read and settled as after any poll. A wake
-  // while a request is in flight or the counters settle is taken by the next poll.
+  // The next poll is now, and the cycle follows it without the settle's wait: the
+  // change that woke the thread is complete. A wake while a request is in flight or the
+  // counters settle is taken by the next poll.
   void Wake();
   // Ends the thread; returns at once even while a request is pending.
   void Terminate();
@@ -39,8 +40,9 @@ public:
 
 private:
   void Execute(std::stop_token Stop);
-  // Waits Ms milliseconds (less when Wakeable and woken); false when terminated meanwhile.
-  bool Pause(const std::stop_token& Stop, int Ms, bool Wakeable = false);
+  // Waits Ms milliseconds, less when woken (Woken given: it says whether); false when
+  // terminated meanwhile.
+  bool Pause(const std::stop_token& Stop, int Ms, bool* Woken = nullptr);
 
   std::function<void(uint32_t&, uint32_t&)> FRead;
   std::function<bool()> FPost;

@@ -901,13 +901,13 @@ bool IsMenuBarKey(const QWidget& W, QKeyCombination Key) {
 namespace {
 
 // What the user does with the chart itself: the picture it changes is wanted at once.
+// A moving mouse (the measure's cursor, a drag) is drawn at the poll's pace.
 bool IsUserInput(QEvent::Type Type) {
   switch (Type) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
     case QEvent::Wheel:
       return true;
     default:

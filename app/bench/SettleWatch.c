@@ -31,6 +31,9 @@
  *   --click X,Y     before the first key, a click at X,Y inside the --focus window
  *   --cpus LIST     the program runs on these processors (as taskset -c takes them)
  *   --no-x          no X server: the program's start to its end (wall and CPU time)
+ *   --ping-only MS  no program: the --ping window of a program already running is asked
+ *                   for MS milliseconds, or until SIGTERM or SIGINT comes; prints
+ *                   "ping wall_ms=... ping_max_ms=..." (the longest wait for an answer)
  * Output: one line a phase, "NAME wall_ms=... cpu_ms=... ping_max_ms=... draws=...", then
  * the program's peak resident memory ("memory hwm_kb=... huge_kb=..."); the program is
  * ended with SIGTERM (then SIGKILL) after the last phase. Exit status 0 when
@@ -100,6 +103,7 @@ static double ChildCpuMs(void) {
 
 static void Usage(void) {
   fprintf(stderr, "usage: settle_watch [--quiet MS] [--timeout MS] [--ping NAME] [--until NAME] [--focus NAME] [--click X,Y]\n"
+                  "       [--ping-only MS] (with --ping: no program)\n"
                   "       [--cpus LIST] [--no-x] [--key KEY | --hold MS | --idle MS | --least MS]... -- program [arguments]\n");
   exit(2);
 }
@@ -181,6 +185,13 @@ static long gDraws;
 static double gLastDraw, gCpuAtLastDraw = -1;
 static int gTrace;
 static double gTraceFrom;
+
+/* --ping-only ends early on a signal. */
+static volatile sig_atomic_t gStop;
+static void StopOnSignal(int Signal) {
+  (void)Signal;
+  gStop = 1;
+}
 
 static int IgnoreErrors(Display* d, XErrorEvent* e) {
   (void)d;
@@ -332,7 +343,7 @@ static int WatchAtLeast(double Until, double Quiet, double Since, double Least) 
     double last = gLastDraw > Since ? gLastDraw : Since;
     if (gUntilName && gUntilSeen > last) last = gUntilSeen;
     if (Quiet > 0 && gDraws > 0 && (!gUntilName || gUntilDrawn) && now - last >= Quiet && now >= Least) return 1;
-    if (now >= Until) return 0;
+    if (now >= Until || gStop) return 0;
     if (gChild > 0 && waitpid(gChild, NULL, WNOHANG) == gChild) {
       gChild = -1;
       return 0;
@@ -441,6 +452,7 @@ int main(int argc, char** argv) {
   double quiet = 300, timeout = 60000;
   const char *cpus = NULL, *focus = NULL, *click = NULL;
   int noX = 0, i = 1, actions = 0;
+  double pingOnly = 0;
   const char* action[256][2]; /* the phases after the start, in order: option and value */
   for (; i < argc && strcmp(argv[i], "--"); ++i) {
     const int more = i + 1 < argc;
@@ -451,6 +463,7 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--click") && more) click = argv[++i];
     else if (!strcmp(argv[i], "--cpus") && more) cpus = argv[++i];
     else if (!strcmp(argv[i], "--no-x")) noX = 1;
+    else if (!strcmp(argv[i], "--ping-only") && more) pingOnly = atof(argv[++i]);
     else if (!strcmp(argv[i], "--trace")) gTrace = 1;
     else if (!strcmp(argv[i], "--until") && more) gUntilName = argv[++i];
     else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle") ||
@@ -460,9 +473,9 @@ int main(int argc, char** argv) {
       action[actions++][1] = argv[++i];
     } else Usage();
   }
-  if (i + 1 >= argc) Usage();
+  if (i + 1 >= argc && !(pingOnly > 0 && gPingName)) Usage();
   char** program = argv + i + 1;
-  if (noX) return RunAlone(program, cpus);
+  if (noX && pingOnly <= 0) return RunAlone(program, cpus);
 
   if (!LoadX() || !(gDisplay = XOpenDisplay(NULL))) {
     fprintf(stderr, "settle_watch: no X display, or no damage or XTEST library\n");
@@ -485,6 +498,17 @@ int main(int argc, char** argv) {
   while (XPending(gDisplay)) {
     XEvent e;
     XNextEvent(gDisplay, &e);
+  }
+
+  if (pingOnly > 0) {
+    signal(SIGTERM, StopOnSignal);
+    signal(SIGINT, StopOnSignal);
+    ResetPhase();
+    const double from = Now();
+    Watch(from + pingOnly, 0, 0);
+    printf("ping wall_ms=%.1f ping_max_ms=%.1f%s\n", Now() - from, gPingMax, gPinged ? "" : " no-window");
+    XCloseDisplay(gDisplay);
+    return gPinged ? 0 : 1;
   }
 
   /* The windows of a program that ended just before may still stand until the server has
