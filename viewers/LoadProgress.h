@@ -17,6 +17,7 @@ namespace corvanta {
 
 class TReadWatch;
 class TSaveWatch;
+class TWriteWaitHook;
 
 class TLoadProgress {
 public:
@@ -39,22 +40,26 @@ public:
   // The box goes (the load is over).
   void Close();
 
-  // How long a load runs before its box shows ("more than a moment"), and how often
-  // at most the box is brought up to date and the program's events taken: from the
-  // load's start, so that the windows answer meanwhile (the user's input from the box's
-  // showing on).
+  // How long a load runs before its box shows ("more than a moment"), how often at most
+  // the box is brought up to date, and how often the program's events are taken: from
+  // the load's start, so that the windows answer meanwhile (the user's input from the
+  // box's showing on).
   static int ShowAfterMs;
   static int RefreshMs;
+  static int PumpMs;
 
 private:
   void Start(const std::string& File);
   // FDone of FTotal is done: the box shows when it is time, and takes its events.
   void Step();
+  // The same without the cancel's exception (while a save waits for the disk).
+  void Pump();
 
   QWidget* FOwner;
   std::string FLabel, FCancelText, FFile;
   std::unique_ptr<QProgressDialog> FBox;
-  QElapsedTimer FSince, FLastShown;
+  std::unique_ptr<TWriteWaitHook> FWriteWait;  // while a save is watched
+  QElapsedTimer FSince, FLastShown, FLastPumped;
   uint64_t FDone = 0, FTotal = 0;
   bool FCancelled = false;
   bool FShown = false;

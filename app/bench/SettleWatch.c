@@ -313,6 +313,8 @@ static void TakeEvent(XEvent* e) {
              gPingSent >= 0) {
     gPingAnswered = Now();
     if (gPingAnswered - gPingSent > gPingMax) gPingMax = gPingAnswered - gPingSent;
+    if (gTrace && gPingAnswered - gPingSent > 20)
+      fprintf(stderr, "%.1f ping answered after %.1f ms\n", gPingAnswered, gPingAnswered - gPingSent);
     gPingSent = -1;
   } else if (e->type == DestroyNotify && e->xdestroywindow.window == gPinged) {
     gPinged = 0;
