@@ -178,7 +178,7 @@ export_once() {  # $1: the file; prints the milliseconds from Return to the file
   [ -n "$ascii" ] || { xdotool key Tab Down shift+Tab; sleep 0.3; }  # "Text file for Excel (*.csv)"
   xdotool type --delay 2 "$file"
   sleep 0.3
-  "$pinger" --trace --ping "CorvantaV3 - [" --ping-only 600000 >"$work/ping.txt" 2>>"$work/pingtrace.txt" &
+  "$pinger" --ping "CorvantaV3 - [" --ping-only 600000 >"$work/ping.txt" 2>/dev/null &
   ping=$!
   sleep 0.1  # the pinger has found the window
   start=$(now_ms)
