@@ -133,6 +133,7 @@ struct TRzkListForm::TFill {
   size_t Next = 0;
   std::optional<TRzkItemList::TUpdate> Update;
   std::vector<TRzkItem*> Rows;  // after it: the items still without rows, sorted
+  bool RowsOwed = false;        // rows of the view were still to be made when it came
 };
 
 TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
@@ -639,8 +640,10 @@ void TRzkListForm::ListReply(TDoObject& Job) {
 
 void TRzkListForm::StartFill(std::shared_ptr<const TRecorderInfoList> List) {
   FFillTimer->SetEnabled(false);
-  // Rows still to be made for the last answer are made for this one.
+  // Rows still to be made for the view are made once this answer is in.
+  const bool owed = FFill && (!FFill->List || FFill->RowsOwed);
   FFill = std::make_unique<TFill>();
+  FFill->RowsOwed = owed;
   FFill->List = std::move(List);
   const TRecorderInfoList& info = *FFill->List;
   // An archive answer replaces its day's items; the current items are the whole answer.
@@ -676,15 +679,15 @@ void TRzkListForm::EndFill() {
   // The answer goes on another thread: freeing tens of thousands of its nodes here would
   // stop the program as long as reading them did.
   QThreadPool::globalInstance()->start([held = std::move(fill->List)]() mutable { held.reset(); });
+  const bool owed = fill->RowsOwed;
   fill.reset();
   if (archive) {
     Folders.MarkLoaded(day);
     Folders.MarkShown(day);
     RebuildDayList();
-    if (ArchiveTab()) RebuildArchiveView();
-  } else if (!ArchiveTab()) {
-    FillCurrent();
   }
+  if (ArchiveTab() && (archive || owed)) RebuildArchiveView();
+  else if (!ArchiveTab() && (!archive || owed)) FillCurrent();
 }
 
 void TRzkListForm::FoldersReply(TDoObject& Job) {
@@ -698,8 +701,9 @@ void TRzkListForm::FoldersReply(TDoObject& Job) {
   Folders.LoadFolders(*folders);
   FoldersNotRead = false;
   RebuildDayList();
-  // A day's answer still being taken, or rows still to be made, go with the items.
-  if (FFill && (!FFill->List || FFill->List->ArchiwMode)) FFill.reset();
+  // A day's answer still being taken, or rows of the archive's view still to be made, go
+  // with the items (the view is made again below).
+  if (FFill && (FFill->List ? FFill->List->ArchiwMode : ArchiveTab())) FFill.reset();
   ArchiveItems.Clear();
   if (ArchiveTab()) RebuildArchiveView();
 }
