@@ -134,6 +134,12 @@ struct TRzkListForm::TFill {
   std::optional<TRzkItemList::TUpdate> Update;
   std::vector<TRzkItem*> Rows;  // after it: the items still without rows, sorted
   bool RowsOwed = false;        // rows of the view were still to be made when it came
+  // The list drawn once its rows are in, not at every step (each would lay out and
+  // draw it again); whichever way the fill ends.
+  QWidget* Frozen = nullptr;
+  ~TFill() {
+    if (Frozen) Frozen->setUpdatesEnabled(true);
+  }
 };
 
 TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
@@ -816,6 +822,8 @@ void TRzkListForm::StartRows(const std::vector<TRzkItem*>& Items) {
   for (TRzkItem* item : FFill->Rows) item->Changed = false;
   std::reverse(FFill->Rows.begin(), FFill->Rows.end());  // taken from the back
   FRows.reserve(Items.size());
+  FFill->Frozen = List;
+  List->setUpdatesEnabled(false);
   AddRows();
 }
 

@@ -36,10 +36,16 @@ TStateLamp::TStateLamp(std::function<int32_t()> Color, QWidget* Parent) : QWidge
   setFixedSize(30, 19);
 }
 
+void TStateLamp::Refresh() {
+  if (FColor() != FDrawn) update();
+}
+
 void TStateLamp::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.setBrush(ToQColor(FColor()));
+  const int32_t color = FColor();
+  FDrawn = color;
+  p.setBrush(ToQColor(color));
   p.setPen(Qt::black);
   const int w = width(), h = height();
   const int x = w / 2, r = (h - 5) / 2, y = (h + 1) / 2;
@@ -172,7 +178,7 @@ void TTrvkParentForm::ReleasePendingJobs() {
 
 void TTrvkParentForm::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
-    case WM_DEVTHREAD_STATE: Lamp->update(); return;
+    case WM_DEVTHREAD_STATE: Lamp->Refresh(); return;
     case WM_APP_FONT: UpdateStatusBar(); return;
     case WM_MDICHILD_REFRESH:
       // After a language change the caption's words follow as well as the window's.

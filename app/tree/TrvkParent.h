@@ -35,12 +35,16 @@ class TStateLamp : public QWidget {
 public:
   explicit TStateLamp(std::function<int32_t()> Color, QWidget* Parent = nullptr);
   QSize sizeHint() const override { return {30, 19}; }
+  // Drawn again when its colour is not the one drawn (the device's state is told at every
+  // job, most of them another window's).
+  void Refresh();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
 
 private:
   std::function<int32_t()> FColor;
+  int64_t FDrawn = -1;  // the colour drawn last; -1 before the first drawing
 };
 
 class TTrvkParentForm : public TSmartMDIChildForm {
