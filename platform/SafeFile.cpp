@@ -107,6 +107,32 @@ void SyncFolder(const std::string& folder, int dir = AT_FDCWD) {
   close(fd);
 }
 
+// Work (a flush: it does not throw) on a thread of its own while this thread has a
+// write-wait hook, which runs meanwhile; here otherwise.
+void RunWaiting(const std::function<void()>& Work) {
+  if (!gWriteWaitHook) {
+    Work();
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread worker([&] {
+    Work();
+    std::lock_guard<std::mutex> g(lock);
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock<std::mutex> g(lock);
+  while (!done.wait_for(g, std::chrono::milliseconds(10), [&] { return finished; })) {
+    g.unlock();
+    RunWriteWaitHook();
+    g.lock();
+  }
+  g.unlock();
+  worker.join();
+}
+
 void Step(TSafeWriteStep step, const std::string& path) {
   if (SafeWriteStepHook) SafeWriteStepHook(step, path);
 }
@@ -720,7 +746,9 @@ void TSafeFileWriter::Finish() {
   const bool own = FExisted && old.st_uid == geteuid();
   if (fchmod(FFd, own ? old.st_mode & 0777 : NewFileMode()) != 0) Fail("Cannot write file", FTmp, errno);
   if (Flushing()) {
-    if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
+    int error = 0;
+    RunWaiting([&] { error = fsync(FFd) == 0 ? 0 : errno; });
+    if (error != 0) Fail("Cannot write file", FTmp, error);
     ++gFlushes;
   }
   const int fd = FFd;
@@ -740,7 +768,7 @@ void TSafeFileWriter::Commit() {
   }
   if (renameat(FDirFd, FTmpName.c_str(), FDirFd, FName.c_str()) != 0) Fail("Cannot replace file", FPath, errno);
   FDone = true;
-  SyncFolder(FolderOf(FPath), FDirFd);
+  if (Flushing()) RunWaiting([&] { SyncFolder(FolderOf(FPath), FDirFd); });
 }
 
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup) {

@@ -223,6 +223,7 @@ namespace {
 // The end that an exit() of the process's own runs first (one at a time).
 TProgramEnd* gAtExitEnd = nullptr;
 std::function<void()> gAtExit;
+QtMessageHandler gQtMessages = nullptr;  // the handler before the end's
 
 }  // namespace
 
@@ -258,25 +259,36 @@ void TProgramEnd::InstallSignals() { FWatch->InstallSignals(); }
 
 void TProgramEnd::EndAtExit(std::function<void()> AtExit) {
   static const bool registered = [] {
-    std::atexit([] {
-      TProgramEnd* end = gAtExitEnd;
-      std::function<void()> atExit = std::move(gAtExit);
-      gAtExitEnd = nullptr;
-      if (!end) return;
-      end->FWatch->Start(1);
-      end->SetLeft(EndText("TXT_LeftSettings"));
-      end->FSay(EndText("TXT_ExitAtOnce"), TSeverity::Warning);
-      if (!end->FPreviousDialogs) end->FPreviousDialogs = SetDialogService(end->FDialogs.get());
-      if (atExit) atExit();
-      // The rest of the exit would free what the devices' threads and modules still use
-      // (a module loaded later has gone already): the process ends here.
-      _exit(1);
+    std::atexit([] { EndNow(); });
+    // Qt ends the process with exit() when the display's connection breaks, and says so
+    // first: said, the program ends here, before the exit frees what modules loaded later
+    // still have in use on the devices' threads (they are freed before anything this
+    // registered).
+    gQtMessages = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+      if (gQtMessages) gQtMessages(Type, Context, Text);
+      else fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+      if (Type != QtDebugMsg && Type != QtInfoMsg && Text.startsWith("The X11 connection broke")) EndNow();
     });
     return true;
   }();
   (void)registered;
   gAtExitEnd = this;
   gAtExit = std::move(AtExit);
+}
+
+void TProgramEnd::EndNow() {
+  TProgramEnd* end = gAtExitEnd;
+  std::function<void()> atExit = std::move(gAtExit);
+  gAtExitEnd = nullptr;
+  if (!end) return;
+  end->FWatch->Start(1);
+  end->SetLeft(EndText("TXT_LeftSettings"));
+  end->FSay(EndText("TXT_ExitAtOnce"), TSeverity::Warning);
+  if (!end->FPreviousDialogs) end->FPreviousDialogs = SetDialogService(end->FDialogs.get());
+  if (atExit) atExit();
+  // The rest of an exit would free what the devices' threads and modules still use: the
+  // process ends here.
+  _exit(1);
 }
 
 void TProgramEnd::Request(const std::string& Why) {

@@ -49,9 +49,9 @@ public:
   // doing (until this goes: then their handling is as it was).
   void InstallSignals();
   // A process that ends with exit() while this lives (Qt's, when the display's
-  // connection is lost) runs AtExit on the thread that called it (the settings are
-  // saved), says so in the log and ends at once: the devices' threads are not waited
-  // for, nor are they cancelled (their modules may be gone already).
+  // connection is lost: from the moment Qt says so) runs AtExit on the thread that
+  // called it (the settings are saved), says so in the log and ends at once: the
+  // devices' threads are not waited for, nor are they cancelled.
   void EndAtExit(std::function<void()> AtExit);
 
   // Asks for the end (GUI thread); Why names who asked ("SIGTERM"). A second request
@@ -74,6 +74,8 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  // The end EndAtExit armed, now; nothing when none is.
+  static void EndNow();
   void Step();
   void CancelBoxes();
   // Every window is asked, not only those before the first that refuses: each may
