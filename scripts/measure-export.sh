@@ -69,7 +69,7 @@ xvfb_pid=
 program_pid=
 finish() {
   local status=$?
-  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$program_pid" ] || { kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null; } || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -f "$work"/out/*
   # The recording alone is 84 MB; a failed run keeps what shows why.
