@@ -86,6 +86,11 @@ public:
   // sub-command, or memory reads after a recording's first piece): one of the middle of
   // a transfer, whose previous answer is of the same kind and length.
   void SpoilLater(int N) { FLater = N; }
+  // The answer spoiled is, instead, the one to a request of this type (0xFE the version
+  // query's acknowledgement of an opening), whatever its sub-command.
+  void SpoilRequestType(uint8_t Type) { FType = Type; }
+  // Connections before the Nth (from 1) pass everything.
+  void SpoilFromConnection(int N) { FFirstConnection = N; }
   // No more than N answers are spoiled in all, whatever the connections: the link is clean
   // after them.
   void SpoilAtMost(int N) { FMost = N; }
@@ -121,9 +126,11 @@ private:
     return frames;
   }
 
-  void Accepted(TLink&) override {
+  void Accepted(TLink& L) override {
     std::lock_guard guard(FTimesLock);
     FConnectionTimes.push_back(TClock::now());
+    // A connection before the first to spoil passes everything, as if armed before.
+    L.ArmedBefore = static_cast<int>(FConnectionTimes.size()) < FFirstConnection;
   }
   void Round(std::vector<std::unique_ptr<TLink>>& Links) override {
     for (auto& l : Links)
@@ -166,8 +173,10 @@ private:
         L.Armed = L.ArmedBefore = true;
         L.Passed = 0;
       }
-      // Type 'F' and the sub-command, after the length and the channel word.
-      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == FSub && L.Passed++ == FLater) {
+      // Type 'F' and the sub-command, after the length and the channel word (or the type
+      // asked for).
+      const bool kind = FType ? f.size() >= 7 && uint8_t(f[6]) == FType : f.size() >= 8 && f[6] == 'F' && f[7] == FSub;
+      if (L.Armed && kind && L.Passed++ == FLater) {
         L.Armed = false;
         L.SpoilIndex = static_cast<int64_t>(L.RequestCount);
       }
@@ -335,6 +344,8 @@ private:
   std::atomic<uint32_t> FMemoryRecording{0};
   std::atomic<int> FLater{0};
   std::atomic<int> FMost{-1};
+  std::atomic<uint8_t> FType{0};
+  std::atomic<int> FFirstConnection{1};
   int FArmings = 0;
   std::atomic<int> FSpoiledCount{0};
   mutable std::mutex FTimesLock;

@@ -166,6 +166,9 @@ private:
   int Discard(TSimpTcp::TClock::time_point Start, uint64_t Count);
   // Drops the connection when the stream cannot be brought back in step.
   void LoseStep();
+  // A request of the opening's query failed with Result: 0 when the line is still in
+  // step (a device that refuses the query), else Result, the line closed.
+  int OpeningFailed(int Result);
   // After an answer that was given up before any byte of it arrived: sends a version
   // query and reads every answer up to the query's own, so that a late answer is never
   // taken for the next request's.

@@ -646,5 +646,79 @@ TEST_F(DeviceGiveUpTest, EveryAnswerCopiedAsTheNextRequestArrivesGrowsThePauseAn
   }
 }
 
+// A single glitch, a read's answer cut short, loses the link, and the same glitch cuts
+// short the answer of the opening after it (the acknowledgement of the protocol's
+// version), on a relay's serial line and on two TCP families: that opening fails at
+// once, saying what it met (not a port or connection "not open" after reads that waited
+// for the answer's rest), it costs the grown pause alone, however long it waited (the
+// device answered until its link was lost: no silence of its own), and the next opening
+// gets through: every recording arrives, each failure said once.
+TEST_F(DeviceGiveUpTest, AGlitchThatReachesTheOpeningAfterItCostsTheGrownPauseAloneAndSaysWhatItMet) {
+  constexpr uint8_t kVersionAck = 0xFE;
+  const TGiveUpCase cases[] = {
+      {"Relay", "Plx1", {"--plx1", "9"}, "", TSpoilAt::Line, TSpoil::HalfThenSilence, 5, true},
+      {"Mrln", "Mrln", {"--mrln", "SETS"}, "", TSpoilAt::Link, TSpoil::HalfThenSilence, 3, true},
+      {"Trvk v3", "TrvkEV", {"--trvkev", "SETS"}, "", TSpoilAt::Link, TSpoil::HalfThenSilence, 6, true},
+  };
+  std::vector<TRun> runs;
+  runs.reserve(std::size(cases));
+  // On a TCP link, the read's glitch, between the opening's and the simulator.
+  std::vector<std::unique_ptr<TSpoilingProxy>> readLinks;
+  for (const TGiveUpCase& c : cases) {
+    TRun& r = runs.emplace_back(TRun{c, "Gu" + std::to_string(runs.size() + 1), {}, {}, {}, {}});
+    std::vector<std::string> args;
+    for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
+    if (c.At == TSpoilAt::Line) {
+      r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "registry store ");
+      std::string path;
+      for (const std::string& l : r.Devsim->Lines())
+        if (l.rfind("serial line ", 0) == 0) path = l.substr(12);
+      ASSERT_FALSE(path.empty());
+      // The first status read after the opening: its answer cut short, and the next
+      // opening's acknowledgement too.
+      r.Line = std::make_unique<sim::SpoilingPty>(path, sim::TLineSpoil::CutShort,
+                                                  sim::OrxAddressText(sim::PlxSimDevice::Layout().Status), 'R', 2,
+                                                  sim::TLineFrames::Orx);
+      r.Line->AlsoSpoil(kVersionAck);
+      Ports.MapPort(50, r.Line->Path());
+      r.Device = MakeDevice(r.Name, c.DevType, "OrxCom;COM 50", true);
+      continue;
+    }
+    r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
+    ASSERT_NE(r.Devsim->Port, 0) << c.Name;
+    // The first file read's answer cut short, and the acknowledgement of the opening after it.
+    auto& read = readLinks.emplace_back(std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, "", '@', 1));
+    r.Proxy = std::make_unique<TSpoilingProxy>(read->Port, c.Spoil, "", '@', 1);
+    r.Proxy->SpoilRequestType(kVersionAck);
+    r.Proxy->SpoilFromConnection(2);
+    r.Device = MakeDevice(r.Name, c.DevType, "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port), true);
+  }
+  // The opening that met the glitch has failed: the pause it costs.
+  std::vector<uint32_t> pauses(runs.size(), 0);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    TRun& r = runs[i];
+    ASSERT_TRUE(WaitUntil([&] { return SubLinesWith(r.Name, "Otwarcie") == 2; }, 60000)) << Pane.Text();
+    pauses[i] = r.Device->RetryPause();
+  }
+  auto settled = [&](TRun& r) {
+    return r.Spoiled() == (r.Line ? 2 : 1) && SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings &&
+           QueueCount(*r.Device) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 90000)) << Pane.Text();
+  EXPECT_EQ(LinesOfNoDevice(runs), std::vector<std::string>{}) << Pane.Text();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    TRun& r = runs[i];
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_LE(pauses[i], 2 * TVCLDevice::RetryUnitMs);
+    EXPECT_EQ(SubLinesWith(r.Name, "nie jest otwarte"), 0) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, " - "), 2) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Otwarcie"), 3) << Pane.Text();
+    if (r.Proxy) { EXPECT_EQ(r.Connections(), 3); }
+    ExpectOneSetEach(r);
+    Tree.Delete(r.Device->GetTreeNode());
+  }
+}
+
 }  // namespace
 #endif
