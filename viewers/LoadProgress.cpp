@@ -1,7 +1,6 @@
 #include "LoadProgress.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProgressDialog>
 #include <algorithm>
 #include <atomic>
@@ -139,9 +138,6 @@ struct TAsideLoad {
   std::atomic<bool> Stop{false};  // the next read stops the load
 };
 
-// How long the waiting thread leaves its events at most: the windows answer within it.
-constexpr auto kAsideBeat = std::chrono::milliseconds(10);
-
 }  // namespace
 
 void TLoadProgress::RunAside(const std::string& File, const std::function<void(const TLineSink& Say)>& Work,
@@ -181,22 +177,15 @@ void TLoadProgress::RunAside(const std::string& File, const std::function<void(c
     std::vector<std::string> lines;
     {
       std::unique_lock<std::mutex> hold(load.Lock);
-      load.Changed.wait_for(hold, kAsideBeat, [&load] { return load.Ended; });
+      load.Changed.wait_for(hold, std::chrono::milliseconds(PumpMs), [&load] { return load.Ended; });
       ended = load.Ended;
       lines.swap(load.Lines);
     }
     for (const std::string& line : lines)
       if (Out) Out(line);
     if (ended) break;
-    // What the user does waits until the box is up, which then keeps it from the other
-    // windows; everything else is answered at once.
-    QCoreApplication::processEvents(FBox ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     FDone = load.Done;
-    try {
-      Step();
-    } catch (const Exception&) {
-      if (!FCancelled) throw;
-    }
+    Pump();
     if (FCancelled) load.Stop = true;
   }
   if (load.Error) std::rethrow_exception(load.Error);

@@ -15,9 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,23 @@ double PeakResidentAdded(Fn Body) {
   const double start = PeakResident();
   Body();
   return std::max(0.0, PeakResident() - start);
+}
+
+// Writes Bytes to Path as `dd bs=1M conv=fsync` does: a fresh file, writes of 1 MiB,
+// fsync, close. The reference of a writer that ends with its file on disk.
+inline void WriteLikeDd(const std::string& Path, const std::string& Bytes) {
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + Path);
+  for (size_t at = 0; at < Bytes.size();) {
+    const ssize_t n = ::write(fd, Bytes.data() + at, std::min(Bytes.size() - at, size_t(1) << 20));
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + Path);
+    }
+    at += static_cast<size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
 }
 
 // What a program run as a process of its own cost, from its start to its end:

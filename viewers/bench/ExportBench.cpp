@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasure.h"
 #include "BenchRecording.h"
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
@@ -111,23 +112,6 @@ double PeakHeapMb(Fn Body) {
   return bench::PeakHeapAdded(Body, std::chrono::milliseconds(1)) / (1 << 20);
 }
 
-// Writes Bytes to Path as `dd bs=1M conv=fsync` does: a fresh file, writes of 1 MiB,
-// fsync, close.
-void WriteLikeDd(const std::string& Path, const std::string& Bytes) {
-  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + Path);
-  for (size_t at = 0; at < Bytes.size();) {
-    const ssize_t n = ::write(fd, Bytes.data() + at, std::min(Bytes.size() - at, size_t(1) << 20));
-    if (n <= 0) {
-      ::close(fd);
-      throw std::runtime_error("cannot write " + Path);
-    }
-    at += static_cast<size_t>(n);
-  }
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes the bytes of the files named, read back, each as dd would: the reference.
 // Each file is written three times and the fastest taken: the first write into fresh
 // page cache also pays for memory the machine touches for the first time (on a virtual
@@ -141,7 +125,7 @@ void TimeWriting(const std::string& Name, const std::vector<std::string>& Files)
     double fastest = 1e9;
     for (int pass = 0; pass < 3; ++pass) {
       const double start = WallSeconds();
-      WriteLikeDd(copy, bytes);
+      bench::WriteLikeDd(copy, bytes);
       fastest = std::min(fastest, WallSeconds() - start);
       std::filesystem::remove(copy);
     }

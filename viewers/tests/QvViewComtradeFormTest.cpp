@@ -13,11 +13,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "ChartCore.h"
 #include "ChartData.h"
@@ -616,6 +619,41 @@ TEST_F(QvViewer, ALongLoadShowsProgressAndCancelLeavesTheViewerAsItWas) {
   ASSERT_TRUE(Viewer->LoadFiles({large}, false, -1));
   EXPECT_FALSE(Viewer->LoadCancelled());
   EXPECT_EQ(Viewer->Data().First()->GetProbCnt(), 2'000'000);
+}
+
+// COMTRADE whose load waits, at most Bound, for an event it posts to the viewer's thread:
+// it goes on at once only while that thread answers its events during the load.
+class TAnsweredLoadFormat : public TComtradeInterface {
+public:
+  static constexpr auto Bound = std::chrono::seconds(10);
+  std::string FileFormatName() const override { return "ANSWERED"; }
+  void LoadFromStream(TComtrade& Comtrade, const TStringArray& Names, const std::string& Params, TStreamArray& Streams,
+                      const TMsgOut& MsgOut) const override {
+    QMetaObject::invokeMethod(qApp, [this] { Answered = true; }, Qt::QueuedConnection);
+    const auto until = std::chrono::steady_clock::now() + Bound;
+    while (!Answered && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AnsweredInTime = Answered.load();
+    TComtradeInterface::LoadFromStream(Comtrade, Names, Params, Streams, MsgOut);
+  }
+  mutable std::atomic<bool> Answered{false}, AnsweredInTime{false};
+};
+
+// A recording, the user's or one just downloaded, is read while the windows go on
+// answering their events.
+TEST_F(QvViewer, TheWindowsAnswerWhileARecordingLoads) {
+  WriteThree();
+  auto format = std::make_shared<TAnsweredLoadFormat>();
+  RegisterFileParser(format, -1);
+  const int index = GetFileParserCount() - 1;
+  const bool loaded = Viewer->LoadFiles({X}, false, index);
+  const bool answered = format->AnsweredInTime;
+  ClearComtradeRegistries();
+  InitRecordingSubsystem();
+  EXPECT_TRUE(answered);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(Viewer->GetFileName(), X);
+  EXPECT_EQ(Viewer->Data().LastFormat, index);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // copy's fastest in wall-clock time (what the user waits), "vs_floor" over the same bytes
 // sent the protocol's way with nothing done to them, "vs_read" over the module's
 // read in process CPU time (the simulator's thread does the same serving in both),
-// "vs_read_wall" the same in wall-clock time. All scale linearly with the recording's
+// "vs_read_wall" the same in wall-clock time, "vs_floor_and_write" over the floor plus a
+// plain synced write of the set stored ("write_ms"). All scale linearly with the recording's
 // size: each byte is received, converted and written once, and the memory taken is the
 // fixed buffer whatever the size. After the timed downloads, one more is compared member
 // by member with what a whole load and save of the device's files gives.
@@ -235,6 +236,22 @@ std::string CheckStoredSet(const std::string& Stored, TDataFileFormat Mode) {
   return DifferentMembers(Stored, ref.Path + "/whole.cfg");
 }
 
+// Writes the members of the stored set Cfg again, each as `dd conv=fsync` does, three
+// times, and keeps the fastest pass under Name + ".write".
+void TimeSyncedWrite(const std::string& Name, const std::string& Cfg) {
+  std::vector<std::string> members;
+  for (const char* ext : {".cfg", ".dat", ".hdr", ".inf"}) {
+    std::error_code ec;
+    if (const fs::path p = fs::path(Cfg).replace_extension(ext); fs::exists(p, ec))
+      members.push_back(ReadWholeFile(p.string()));
+  }
+  TTemp folder;
+  for (int pass = 0; pass < 3; ++pass)
+    TimeIteration(Name + ".write", [&] {
+      for (size_t i = 0; i < members.size(); ++i) bench::WriteLikeDd(folder.Path + "/" + std::to_string(i), members[i]);
+    });
+}
+
 void BM_DownloadRecording(benchmark::State& state) {
   TBench& b = Bench();
   const bool binary = state.range(0) != 0;
@@ -260,6 +277,9 @@ void BM_DownloadRecording(benchmark::State& state) {
       if (ec || (binary && stored != kRecordBytes * kSamples))
         state.SkipWithError(("incomplete set: " + out).c_str());
     }
+    // The stored set's members written as `dd conv=fsync` writes them: what its storing
+    // must cost at the least.
+    TimeSyncedWrite(name, out);
     // Once more, untimed, to compare what it stores.
     TTemp last;
     if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", mode), out, err) != 0)
@@ -273,6 +293,10 @@ void BM_DownloadRecording(benchmark::State& state) {
   const TFastest copy = gFastest["loopback"], read = gFastest["read"], down = gFastest[name];
   if (copy.Wall < 1e30) state.counters["vs_loopback"] = down.Wall / copy.Wall;
   if (const TFastest floor = gFastest["floor"]; floor.Wall < 1e30) state.counters["vs_floor"] = down.Wall / floor.Wall;
+  if (const TFastest floor = gFastest["floor"], write = gFastest[name + ".write"]; floor.Wall < 1e30 && write.Wall < 1e30) {
+    state.counters["write_ms"] = write.Wall * 1e3;
+    state.counters["vs_floor_and_write"] = down.Wall / (floor.Wall + write.Wall);
+  }
   if (read.Cpu < 1e30) {
     state.counters["vs_read"] = down.Cpu / read.Cpu;
     state.counters["vs_read_wall"] = down.Wall / read.Wall;
