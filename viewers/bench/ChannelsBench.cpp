@@ -64,6 +64,12 @@ void BM_ViewerOpenManyChannels(benchmark::State& State) {
   const int channels = int(State.range(0));
   const std::string& file = ManyChannelSet(channels);
   std::map<std::string, double> fastest;
+  // Every channel weighed and shown: no question about a recording that shows none.
+  SetQvViewerSettingsSource([] {
+    TQvViewerSettings s;
+    s.AnalogLevel = -1;
+    return s;
+  });
   TQvViewComtradeForm viewer;
   viewer.resize(1920, 1080);
   viewer.show();
@@ -81,11 +87,12 @@ void BM_ViewerOpenManyChannels(benchmark::State& State) {
     viewer.Data().Clear();
     State.ResumeTiming();
   }
+  SetQvViewerSettingsSource(nullptr);
   State.counters["us_per_channel"] = fastest["Open"] * 1e6 / channels;
   State.counters["bytes_per_channel"] = peak / channels;
 }
 
-BENCHMARK(BM_LoadManyChannels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ViewerOpenManyChannels)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadManyChannels)->Arg(5000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerOpenManyChannels)->Arg(5000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

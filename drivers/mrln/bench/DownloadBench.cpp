@@ -277,15 +277,14 @@ void BM_DownloadRecording(benchmark::State& state) {
       if (ec || (binary && stored != kRecordBytes * kSamples))
         state.SkipWithError(("incomplete set: " + out).c_str());
     }
-    // The stored set's members written as `dd conv=fsync` writes them: what its storing
-    // must cost at the least.
-    TimeSyncedWrite(name, out);
     // Once more, untimed, to compare what it stores.
     TTemp last;
     if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", b.Remote(".cfg"), last.Path + "/*", mode), out, err) != 0)
       state.SkipWithError(("download: " + err).c_str());
     else if (const std::string differ = CheckStoredSet(out, binary ? fmBINARY : fmASCII); !differ.empty())
       state.SkipWithError(("stored set differs from a whole load and save: " + differ).c_str());
+    // Its members written as `dd conv=fsync` writes them: what storing them costs at the least.
+    TimeSyncedWrite(name, out);
     host.Exec("CLOSE", out, err);
   }
   DevDllList().Clear();
