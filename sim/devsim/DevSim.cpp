@@ -97,7 +97,10 @@ constexpr const char* Usage =
     "and connect with \"OrxCom;COM N\" (its port is offered in the connection dialog).\n"
     "Passwords of the recorders (LOGIN): \"oper\" gives OPER, \"admin\" ADMIN and \"prod\"\n"
     "PRODUC; the version-3 Trvk recorder also takes its configuration's operator and\n"
-    "administrator passwords. The recorders' clocks run from the computer's local time.\n";
+    "administrator passwords. A connection starts without a level: the Mrln, OP and\n"
+    "version-3 Trvk recorders take a configuration only from ADMIN on (the version-3\n"
+    "service configuration from PRODUC). The recorders' clocks run from the computer's\n"
+    "local time.\n";
 
 // The documented passwords and the levels they grant.
 constexpr std::pair<const char*, uint16_t> Passwords[] = {{"oper", 1}, {"admin", 2}, {"prod", 3}};
@@ -239,10 +242,15 @@ int main(int argc, char** argv) {
     corvanta::InitXObject();
     corvanta::InitSettingsTools();
     // What a recorder's shell does with LOGIN: the documented passwords are accepted.
-    const auto login = [](SimDevice&, std::string_view args) {
+    // The level it grants stays with the connection; a wrong password leaves none.
+    const auto login = [](SimDevice& d, std::string_view args) {
       const std::vector<std::string> given = SimDevice::SplitShellArgs(args);
       for (const auto& [password, level] : Passwords)
-        if (given.size() == 1 && given[0] == password) return SimDevice::ShellAnswer{stOk, "OK"};
+        if (given.size() == 1 && given[0] == password) {
+          d.SetLevel(level);
+          return SimDevice::ShellAnswer{stOk, "OK"};
+        }
+      d.SetLevel(0);
       return SimDevice::ShellAnswer{stError, {}};
     };
     MrlnSimDevice mrln(plc);
@@ -261,6 +269,7 @@ int main(int argc, char** argv) {
     mrln.PutFile("A:\\CFG.XML", service.Configuration());  // as built at start-up
     service.ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
     mrln.OnShell("LOGIN", login);
+    mrln.NeedsLevel("WRCFG", 2);  // a configuration only from the administrator
     mrln.RunClock();
     SimDevice generic;
     OpSimDevice op;  // its own event logs, with a few events, and its configuration
@@ -270,6 +279,7 @@ int main(int argc, char** argv) {
     op.PutFile("A:\\CFG.XML", op.Service().Configuration());
     op.Service().ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
     op.OnShell("LOGIN", login);
+    op.NeedsLevel("WRCFG", 2);
     op.RunClock();
     TrvkSimDevice trvk;
     std::unique_ptr<TrvkSimDisk> trvkDisk;
