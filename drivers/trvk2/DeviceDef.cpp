@@ -206,6 +206,15 @@ std::unique_ptr<TDeviceDef> TDeviceDef::CreateFunc(TCmmDevice* ADevice) {
 int32_t TDeviceDef::ReadCfg(const std::string&, std::string&) { return trc::NotImplemented; }
 int32_t TDeviceDef::WriteCfg(const std::string&, const std::string&) { return trc::NotImplemented; }
 TPermission TDeviceDef::CfgWriteLevel(const std::string&) const { return prmNOPERM; }
+
+int32_t TDeviceDef::PublicCode(int32_t Code) const {
+  switch (Code) {
+    case trc::NotImplemented: return rc::NotImplemented;
+    case trc::NoPermission: return rc::NoPermission;
+    case trc::AlreadyAcked: return rc::AckNotNeeded;
+    default: return Code;
+  }
+}
 int32_t TDeviceDef::TestCfg(const std::string&, const std::string&) { return trc::NotImplemented; }
 int32_t TDeviceDef::ReadRecorderList(std::string&) { return trc::NotImplemented; }
 int32_t TDeviceDef::ReadArchiwFolders(std::string&) { return trc::NotImplemented; }

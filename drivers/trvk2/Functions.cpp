@@ -52,22 +52,6 @@ constexpr struct {
 } UnitCodes[] = {{500, "TXT007"}, {501, "TXT008"}, {502, "TXT009"}, {503, "TXT010"},      {504, "TXT011"},
                  {505, "TXT012"}, {10053, "TXT014"}, {trc::TimeOut, "TXT006"}, {trc::NoUserProgram, "TXT003"}};
 
-// The device functions' and the recorder's words that mean what a code of the drivers'
-// table means: the host gets that code, and the error text keeps their words. The
-// recorder answers a command refused for the level with 2, a change of its calibration
-// with 4 (500 + r).
-constexpr struct {
-  int32_t Own, Public;
-} TakenAsPublic[] = {{trc::NotImplemented, rc::NotImplemented}, {trc::NoPermission, rc::NoPermission},
-                     {502, rc::NoPermission},                    {504, rc::NoPermission},
-                     {trc::AlreadyAcked, rc::AckNotNeeded}};
-
-int32_t PublicCodeOf(int32_t Code) {
-  for (const auto& t : TakenAsPublic)
-    if (t.Own == Code) return t.Public;
-  return Code;
-}
-
 const TTrvkDeviceClass& TrvkClass() {
   static const TTrvkDeviceClass cls;
   return cls;
@@ -309,7 +293,8 @@ int32_t TTrvkDevice::CommandSS(TCmdParser& Cmd) {
   // again; the module's device stays as it is until that opening.
   TakeLinkLoss(*CmmDevice, r, Connected, Cmd.ErrStr, FDef->Ftp().TakeStall());
   if (Cmd.ErrStr.empty() && r != 0) TrvkClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
-  return PublicCodeOf(r);
+  // The error text keeps the recorder's words for a code the host knows by another.
+  return FDef->PublicCode(r);
 }
 
 // ---- class operations ------------------------------------------------------------------------

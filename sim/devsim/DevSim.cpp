@@ -2,7 +2,7 @@
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
-//          [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]
+//          [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--cfg-level N] | --trvkev ID]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER (with FOLDER's EVENT.TXT, MEAS.XML and MEAS, when there,
 // as its event definitions, measurement definition and data; else built-in ones; and
@@ -24,6 +24,7 @@
 // --trvkev serves a version-3 Trvk recorder (TrvkEV) with the device identifier ID;
 // --version chooses its protocol (3: file session on channel 1, 2: none, and with a
 // folder and python3-pyftpdlib the card by FTP on the port printed as "ftp port N").
+// --cfg-level N makes the version-2 recorder refuse a configuration below level N itself.
 #include <signal.h>
 
 #include <charconv>
@@ -69,7 +70,7 @@ bool ParseInt(std::string_view text, int& value) {
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N] [--register-port]"
-    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--header-only N] | --trvkev ID]\n"
+    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--header-only N] [--cfg-level N] | --trvkev ID]\n"
     "  --mrln FOLDER       a Mrln recorder with the COMTRADE sets of FOLDER as recordings;\n"
     "                      its configuration A:\\CFG.XML is FOLDER's CFG.XML or a built-in\n"
     "                      one, and holds what is written to it\n"
@@ -78,6 +79,9 @@ constexpr const char* Usage =
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
     "  --header-only N     with --trvk: recording N too, its header alone, announcing\n"
     "                      2,000,000 samples\n"
+    "  --cfg-level N       with --trvk: the recorder itself takes a configuration only\n"
+    "                      from level N on (1 OPER, 2 ADMIN, 3 PRODUC) and refuses it\n"
+    "                      below, as no permission\n"
     "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID; a\n"
     "                      folder instead: recordings in memory and on the card from its\n"
     "                      COMTRADE sets (with --version 2 the card by FTP)\n"
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
   int plxCom = 0;
   int readDelayMs = 0;
   int headerOnly = 0;  // a version-2 recording that is its header alone
+  int cfgLevel = 0;    // the version-2 recorder's own level for a configuration
   PlxSimDevice::Kind plxKind = PlxSimDevice::Relay;
   for (int i = 1; i < argc; i += 2) {
     std::string_view key = argv[i];
@@ -182,6 +187,7 @@ int main(int argc, char** argv) {
     else if (key == "--trvk") trvkFolder = value;
     else if (key == "--trvkev") ok = !(trvkevId = value).empty();
     else if (key == "--header-only") ok = ParseInt(value, headerOnly) && headerOnly > 0;
+    else if (key == "--cfg-level") ok = ParseInt(value, cfgLevel) && cfgLevel >= 1 && cfgLevel <= 3;
     else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
     else if (key == "--plx1" || key == "--qndr") {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
@@ -200,6 +206,10 @@ int main(int argc, char** argv) {
   }
   if (headerOnly > 0 && trvkFolder.empty()) {
     std::fputs("devsim: --header-only needs --trvk\n", stderr);
+    return 2;
+  }
+  if (cfgLevel > 0 && trvkFolder.empty()) {
+    std::fputs("devsim: --cfg-level needs --trvk\n", stderr);
     return 2;
   }
   if (registerPort && plxCom == 0) {
@@ -304,6 +314,8 @@ int main(int argc, char** argv) {
     }
     else if (!trvkevId.empty())
       trvkev.SetDeviceId(trvkevId);
+    constexpr uint8_t kTakeConfiguration = 1;  // the version-2 recorder's command
+    trvk.SetCommandLevel(kTakeConfiguration, uint16_t(cfgLevel));
     SimDevice& device = !trvkevId.empty() ? trvkev : !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
     if (!archiveFolder.empty()) std::printf("archived %d\n", mrln.SeedArchiveFromFolder(archiveFolder));

@@ -60,6 +60,11 @@ const TFamily kFamilies[] = {
 
 void PrintTo(const TFamily& F, std::ostream* Out) { *Out << F.Name; }
 
+// A configuration edited: its name, the setting changed and its value.
+struct TEdit {
+  std::string Cfg, Item, Value;
+};
+
 // A device's texts are fixed fields: what it pads with blanks is the same value.
 std::string Unpadded(std::string S) { return S.erase(S.find_last_not_of(' ') + 1); }
 
@@ -137,9 +142,14 @@ protected:
   }
   // A recorder of the family served by devsim, its device connected without a login and
   // its configuration editor open with the family's setting changed (nullptr: it failed).
-  TXCfgEditForm* EditedOnDevsim(const TFamily& F, TVCLDevice*& Device) {
+  // More: further arguments of devsim; Cfg: the configuration edited, with the setting
+  // changed and its value (none: the family's).
+  TXCfgEditForm* EditedOnDevsim(const TFamily& F, TVCLDevice*& Device, const std::vector<std::string>& More = {},
+                                TEdit Edit = {}) {
+    if (Edit.Cfg.empty()) Edit = {"CFG", F.Item, F.Value};
     std::vector<std::string> args;
     for (const std::string& a : F.Devsim) args.push_back(a == "SETS" ? FData.Path + "/sets" : a);
+    args.insert(args.end(), More.begin(), More.end());
     Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
     if (Devsim->Port == 0) return nullptr;
     Device = MakeDevice(F.Name, F.DevType, "OTCP;127.0.0.1;" + std::to_string(Devsim->Port));
@@ -147,16 +157,16 @@ protected:
     if (!WaitUntil([&] { return Device->IsConnected(); }, 20000) || Device->GetPermission() != (F.Permission == 3 ? 3 : 0))
       return nullptr;
     auto* action = FindAction<TLoadedAction>(
-        *Device, [](TLoadedAction& a) { return a.Item.CRV3ServiceType == svtSHOWCFG && a.Item.CfgName == "CFG"; });
+        *Device, [&Edit](TLoadedAction& a) { return a.Item.CRV3ServiceType == svtSHOWCFG && a.Item.CfgName == Edit.Cfg; });
     if (!action) return nullptr;
     const size_t b = Dialogs.Calls().size();
     Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
     action->Execute(nullptr);
     auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
     if (!form || !Settled(*form, b + 1)) return nullptr;
-    TSettItem* item = form->Box()->SettGroup().GetSetting(form->Box()->SettGroup().XName() + "\\" + F.Item);
+    TSettItem* item = form->Box()->SettGroup().GetSetting(form->Box()->SettGroup().XName() + "\\" + Edit.Item);
     if (!item) return nullptr;
-    item->FSetCurrValue(F.Value);
+    item->FSetCurrValue(Edit.Value);
     return form;
   }
 
@@ -395,6 +405,45 @@ TEST_F(FamilyRoadTest, APasswordBelowTheLevelIsAskedForAgain) {
   EXPECT_EQ(ShownSince(mark, "TrvkV3: Logowanie: USERNAME=OPER"), 1) << PaneText();
   EXPECT_EQ(ShownSince(mark, "Brak uprawnień"), 0) << PaneText();
   EXPECT_EQ(device->GetPermission(), 2);
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+}
+
+// A version-2 Trvk recorder that itself takes a configuration only from the
+// administrator, though its definition names no level for it (in service mode): the configuration goes
+// without a login, the recorder's refusal comes back as the code every driver gives for
+// it and asks for the login, in the recorder's words; a password below the level is
+// refused again by the device and asked again; the administrator's sends the same
+// configuration. No login asked leaves an error line.
+TEST_F(FamilyRoadTest, TheDevicesOwnRefusalAsksForTheLoginAndSendsAgain) {
+  TVCLDevice* device = nullptr;
+  // The service configuration: the main one goes with the recorder's CHIP.INI by FTP.
+  TXCfgEditForm* form = EditedOnDevsim(kFamilies[1], device, {"--cfg-level", "2"}, {"SVCFG", "MAIN\\NS", "4321"});
+  ASSERT_NE(form, nullptr) << PaneText();
+  const size_t b = Dialogs.Calls().size(), mark = Pane.Shown().size();
+  std::vector<std::string> why;
+  Dialogs.AnswerMessage(mrYes);
+  for (const char* password : {"oper", "admin"})
+    Dialogs.AnswerModal([&why, password](QDialog& d) {
+      auto& prompt = static_cast<TEnterPasswordForm&>(d);
+      why.push_back(prompt.RefusalLabel->isHidden() ? "(hidden)" : FromQ(prompt.RefusalLabel->text()));
+      prompt.PasswordEdit->setText(password);
+      prompt.OKBtn->click();
+    });
+  Dialogs.AnswerMessage(mrOk);
+  form->SendCfgActExecute();
+  ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
+  const std::string refused = "Błąd, Błąd. Brak uprawnień do wykonania operacji.";  // the driver's words
+  EXPECT_EQ(why, (std::vector<std::string>{refused, refused})) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(ShownSince(mark), 0) << PaneText();
+  EXPECT_EQ(ShownSince(mark, "TrvkV2: Logowanie: USERNAME=ADMIN"), 1) << PaneText();
+  EXPECT_EQ(device->GetPermission(), 2);
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(Settled(*form, b + 5)) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 4].Text, "Brak różnic.") << PaneText();
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
 }

@@ -523,6 +523,22 @@ TEST_F(TrvkV3Host, AWriteBelowItsLevelIsRefusedAsEveryDriverRefusesIt) {
   }
 }
 
+// The version-3 recorder's command results are its configuration's faults: its 2 is
+// the record's fault number 2, which no login mends (the version-2 recorder's 2 is a
+// refusal for the level).
+TEST_F(TrvkV3Host, ARecordFaultIsNoRefusalForTheLevel) {
+  Ev.SetPassword("admin", 2);
+  Bind("TrvkEV", EvSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  ASSERT_EQ(Exec("LOGIN=admin").Code, 0);
+  const Reply read = Exec("CFG_READ=CFG");
+  ASSERT_EQ(read.Code, 0) << read.Err;
+  Ev.SetCommandResult(2, 2);
+  const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", read.Out));
+  EXPECT_EQ(write.Code, 502) << write.Err;
+  EXPECT_NE(write.Err.find("Błąd rekordu nastaw nr 2"), std::string::npos) << write.Err;
+}
+
 TEST_F(TrvkV3Host, ConfigurationEqualsItsGoldenReplies) {
   Bind("TrvkEV", EvSim.ConnStr());
   ASSERT_EQ(Exec("OPEN").Code, 0);
