@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "PaintCount.h"
 #include "AddDev.h"
 #include "BeckUdp.h"
 #include "CoolBar.h"
@@ -1416,14 +1417,7 @@ TEST_F(MainCommandsTest, StatusBoxesAreDrawnAgainOnlyWhenTheyChange) {
   TVCLDevice* device = AddDevice("Dev0", "FTCP;127.0.0.1;1");
   Main->RefreshDeviceStates();
   QCoreApplication::processEvents();
-  struct TPaints : QObject {
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* Event) override {
-      Count += Event->type() == QEvent::Paint;
-      return false;
-    }
-  } paints;
-  Main->StatusBoxPanel()->installEventFilter(&paints);
+  TPaintCount paints(*Main->StatusBoxPanel());
   for (int i = 0; i < 3; ++i) {
     Main->RefreshDeviceStates();
     QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "PaintCount.h"
 #include "DoObj.h"
 #include "DvkThread.h"
 #include "FakeDeviceInterf.h"
@@ -89,15 +90,8 @@ TEST_F(TrvkParentTest, TheLampIsDrawnAgainOnlyWhenItsColourChanges) {
   std::unique_ptr<TDoObject> job(w.Job);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  struct TPaints : QObject {
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* Event) override {
-      Count += Event->type() == QEvent::Paint;
-      return false;
-    }
-  } paints;
   QCoreApplication::processEvents();
-  w.Lamp->installEventFilter(&paints);
+  TPaintCount paints(*w.Lamp);
   TGuiMessage state;
   state.Msg = WM_DEVTHREAD_STATE;
   for (int i = 0; i < 3; ++i) {
