@@ -134,6 +134,9 @@ public:
   // A download that ran on an open device and failed, and the device was no longer open
   // after it: the failure cost the connection.
   std::atomic<bool> EndedConnection{false};
+  // The window that asked answers a refusal for the level (rc::NoPermission) with the
+  // login prompt, and says the refusal itself when no login comes; set where it is queued.
+  std::atomic<bool> AsksLogin{false};
   // What the job was made from, taken from its command where it is made (SetCommand)
   // and never changed once it is queued: whoever handles its reply reads these, and its
   // queue finds a download by them. Empty where the command has no such part.

@@ -69,6 +69,13 @@ TCRV3StatusItemDef* TCRV3ServiceDef::AddStatusItem(std::string_view aName, std::
   return s;
 }
 
+TCRV3ServiceDefItem* TCRV3ServiceDef::AddWindowCommand(std::string_view ACommandName, TPermission APerm) {
+  auto* item = ChildAdd<TCRV3ServiceDefItem>();
+  item->FSetCommandName(ACommandName);
+  item->Permission = APerm;
+  return item;
+}
+
 TCRV3ServiceDefItem* TCRV3ServiceDefNode::Add(std::string_view ACommandName, TCRV3ServiceType AServiceType,
                                               std::string_view ACaption, TPermission APerm) {
   auto* item = ChildAdd<TCRV3ServiceDefItem>();

@@ -227,6 +227,7 @@ int16_t SimDevice::OpenSession(std::string_view client, uint32_t& session) {
   std::lock_guard lock(FLock);
   session = FNextSession++;
   FSessions[session].Client = std::string(client);
+  FLevel = 0;  // a new connection logs in again
   return stOk;
 }
 
@@ -413,7 +414,24 @@ SimDevice::ShellAnswer SimDevice::Shell(uint32_t session, std::string_view comma
   std::string_view args = end == std::string_view::npos ? std::string_view() : commandLine.substr(end + 1);
   auto it = FShellWords.find(word);
   if (it == FShellWords.end()) return {stUnknownCommand, {}};
+  if (auto needed = FWordLevels.find(word); needed != FWordLevels.end() && FLevel < needed->second)
+    return {stNoPermission, {}};
   return it->second(*this, args);
+}
+
+void SimDevice::NeedsLevel(std::string_view word, int level) {
+  std::lock_guard lock(FLock);
+  FWordLevels[UpperWord(word)] = level;
+}
+
+void SimDevice::SetLevel(int level) {
+  std::lock_guard lock(FLock);
+  FLevel = level;
+}
+
+int SimDevice::Level() const {
+  std::lock_guard lock(FLock);
+  return FLevel;
 }
 
 }  // namespace corvanta::sim

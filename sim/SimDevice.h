@@ -104,6 +104,11 @@ public:
   // "/XX" (two hexadecimal digits) turned back into its character.
   static std::vector<std::string> SplitShellArgs(std::string_view args);
   virtual ShellAnswer Shell(uint32_t session, std::string_view commandLine);
+  // The level the shell grants, as a login sets it; every new session starts at 0. A word
+  // given a level here is refused below it (stNoPermission).
+  void NeedsLevel(std::string_view word, int level);
+  void SetLevel(int level);
+  int Level() const;
 
   // Most bytes a single file read answers (a device sends large files in parts).
   void SetMaxReadPart(uint32_t bytes);
@@ -146,6 +151,8 @@ private:
   std::map<uint32_t, Session> FSessions;
   uint32_t FNextSession = 0x1001;
   std::map<std::string, ShellWord> FShellWords;
+  std::map<std::string, int> FWordLevels;
+  int FLevel = 0;
   std::map<int, std::string> FErrorTexts;
   uint32_t FMaxReadPart = 32768;
   uint32_t FMaxWritePart = 0x7FFFFFFF;

@@ -14,6 +14,7 @@ namespace corvanta::sim {
 constexpr int16_t stOk = 0;
 constexpr int16_t stError = -1;
 constexpr int16_t stBadFileNr = -6;
+constexpr int16_t stNoPermission = -13;  // the shell refused a word for the level logged in
 constexpr int16_t stNotFound = -17;
 constexpr int16_t stEndOfList = -25;
 constexpr int16_t stOpenForWrite = -28;

@@ -146,6 +146,11 @@ void TrvkSimDevice::SetCommandResult(uint8_t cmd, uint32_t result) {
   FResults.at(cmd) = result;
 }
 
+void TrvkSimDevice::SetCommandLevel(uint8_t cmd, uint16_t level) {
+  auto l = Lock();
+  FLevels.at(cmd) = level;
+}
+
 void TrvkSimDevice::SetDescrCheck(uint32_t value) { PutBe32(DescrAdr, value); }
 
 void TrvkSimDevice::SetBusyReads(int reads) {
@@ -299,7 +304,9 @@ void TrvkSimDevice::RunMailbox() {
     SimDevice::WriteMemory(0, Mailbox + 2 * cmd, zero, 2);
     ++FCommands[cmd];
     FLog.push_back("C:" + std::to_string(cmd));
-    PutBe32(ResultAdr, Execute(cmd));
+    const std::vector<uint8_t> level = Memory(0, LevelAdr, 2);
+    constexpr uint32_t kNoPermission = 2;
+    PutBe32(ResultAdr, ((level[0] << 8) | level[1]) < FLevels[cmd] ? kNoPermission : Execute(cmd));
   }
   const uint8_t zero[2] = {0, 0};
   SimDevice::WriteMemory(0, Mailbox, zero, 2);

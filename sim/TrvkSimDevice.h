@@ -35,6 +35,9 @@ public:
   // ---- faults
   void SetFlagNeverClears(bool on);
   void SetCommandResult(uint8_t cmd, uint32_t result);  // the result word a command leaves
+  // The recorder refuses the command below the level logged in (result word 2), whatever
+  // the program judged before it asked: a device that demands more than it is said to.
+  void SetCommandLevel(uint8_t cmd, uint16_t level);
   void SetDescrCheck(uint32_t value);                    // entry 0
   // The busy byte reads 1 for the next reads reads (-1: always), whatever was written.
   void SetBusyReads(int reads);
@@ -122,6 +125,7 @@ private:
   bool FNeverClear = false;
   std::vector<std::string> FLog;
   std::array<int, 16> FCommands{};
+  std::array<uint16_t, 16> FLevels{};
   std::map<std::string, uint16_t> FPasswords;
   std::optional<SimClock> FClock;
   uint32_t FRecEnd = RecArea;

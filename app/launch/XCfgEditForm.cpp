@@ -510,7 +510,21 @@ void TXCfgEditForm::SendCfgActExecute() {
   std::stringstream data;
   FBox->SaveToStream(data);
   FSentXml = data.str();
-  Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data));
+  // A level the driver does not grant yet is logged in first.
+  FLogin.emplace(CfgInterf->WriteLevel(CfgName));
+  FollowLogin(FLogin->Start(Device->GetPermission()));
+}
+
+void TXCfgEditForm::SendConfirmed() {
+  if (!CfgInterf || !Device) {  // the device went meanwhile
+    FLogin.reset();
+    FSentXml.clear();
+    return;
+  }
+  std::istringstream data(FSentXml);
+  // Set before its answer is handled, which comes through this thread's events.
+  if (TDoObject* job = Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data)))
+    job->AsksLogin = true;
 }
 
 void TXCfgEditForm::ViewAsFormExecute() { FBox->SetViewStyle(vsForm); }
@@ -554,8 +568,11 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
   const int32_t result = Job->ResultCode;
   const std::string error = Job->GetErrStr();
   Handled(Job);
-  // A write the level logged in does not allow: the password, then the same send.
-  if (NeedsLogin(result) && AskSendLogin(PanePlainText(error))) return;
+  if (FLogin) {
+    const TLoginRule::TStep step = FLogin->Sent(result, PanePlainText(error));
+    if (step != TLoginRule::TStep::Answered) return FollowLogin(step);
+    FLogin.reset();
+  }
   // What the device took is what closing compares a tree without a loaded file with.
   if (result == 0) FBox->KeepReference(FSentXml);
   if (result == 0 && CfgInterf && Device) {
@@ -571,11 +588,41 @@ void TXCfgEditForm::SentReply(TDoObject* Job) {
                              result == 0 ? mtInformation : mtError, mbOK);
 }
 
-bool TXCfgEditForm::AskSendLogin(const std::string& Refusal) {
+void TXCfgEditForm::FollowLogin(TLoginRule::TStep Step) {
+  using TStep = TLoginRule::TStep;
+  const std::string why = FLogin ? FLogin->Why() : std::string();
+  switch (Step) {
+    case TStep::Send: SendConfirmed(); return;
+    case TStep::PasswordRefused:
+      MsgOut(PaneErrorLine(GetDeviceName(), TreeActText("TXT_WinLogin") + ": " + why));
+      [[fallthrough]];
+    case TStep::AskLogin:
+      if (!AskSendLogin(why)) FollowLogin(FLogin->Left());
+      return;
+    case TStep::Refused:
+      // Nobody said it yet: the device object leaves a refusal for the level to the window.
+      MsgOut(PaneErrorLine(GetDeviceName(), XCfgEditFormText("TXT_CfgSendedErr") + ": " + why));
+      SendFailed(why);
+      return;
+    case TStep::LoginFailed:
+      // The failed login's job has its line from the device object.
+      SendFailed(why);
+      return;
+    case TStep::Answered: return;
+  }
+}
+
+bool TXCfgEditForm::AskSendLogin(const std::string& Why) {
   if (!CfgInterf || !Device || !Device->IsConnected() || FSentXml.empty()) return false;
   std::string password;
-  if (!AskPassword(password, Refusal)) return false;
+  if (!AskPassword(password, Why)) return false;
   return Track(CfgInterf->Login(MakeDoTarget(Handle(), WM_CFG_LOGIN), password)) != nullptr;
+}
+
+void TXCfgEditForm::SendFailed(const std::string& Why) {
+  FLogin.reset();
+  FSentXml.clear();
+  DialogService().MessageDlg(XCfgEditFormText("TXT_CfgSendedErr") + ": " + Why, GetDeviceName(), mtError, mbOK);
 }
 
 void TXCfgEditForm::LoginReply(TDoObject* Job) {
@@ -584,20 +631,10 @@ void TXCfgEditForm::LoginReply(TDoObject* Job) {
   const std::string granted = Job->GetOutStr();
   const std::string error = Job->GetErrStr();
   Handled(Job);
-  if (result == 0 && !refused && CfgInterf && Device) {
-    MsgOutLn(GetDeviceName() + ": " + TreeActText("TXT_WinLogin") + ": " + granted);
-    // What the user confirmed goes, not what the editor holds by now.
-    std::istringstream data(FSentXml);
-    if (Track(CfgInterf->WriteConfig(MakeDoTarget(Handle(), WM_CFG_SENT), CfgName, data))) return;
-  }
-  // A wrong password is asked again; a login that failed otherwise ends the send.
-  const std::string why = refused ? TreeActText("TXT_LoginRefused") : PanePlainText(error);
-  if (refused) {
-    MsgOut(PaneErrorLine(GetDeviceName(), TreeActText("TXT_WinLogin") + ": " + why));
-    if (AskSendLogin(why)) return;
-  }
-  FSentXml.clear();
-  DialogService().MessageDlg(XCfgEditFormText("TXT_CfgSendedErr") + ": " + why, GetDeviceName(), mtError, mbOK);
+  if (!FLogin) return;
+  if (result == 0 && !refused) MsgOutLn(GetDeviceName() + ": " + TreeActText("TXT_WinLogin") + ": " + granted);
+  const int level = Device && Device->IsConnected() ? Device->GetPermission() : 0;
+  FollowLogin(FLogin->LoggedIn(result, PanePlainText(error), refused, level));
 }
 
 void TXCfgEditForm::VerifyReply(TDoObject* Job) {

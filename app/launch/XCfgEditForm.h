@@ -7,13 +7,15 @@
 // Device replies arrive as window messages: WM_CFG_READ (read into the editor),
 // WM_CFG_SENT (written to the device), WM_CFG_VERIFY (read back after a send: only what
 // the device then holds is reported as sent), WM_CFG_COMPARE (read for a comparison) and
-// WM_CFG_LOGIN (the login a send asked for when the device refused it for the level
-// logged in: granted, the same configuration goes again).
+// WM_CFG_LOGIN (the login a send waits for, by the rule of a command that needs a level,
+// TLoginRule: granted, the configuration the user confirmed goes).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DialogService.h"
+#include "LoginRule.h"
 #include "TrvkParent.h"
 
 class QAction;
@@ -30,7 +32,7 @@ constexpr uint32_t WM_CFG_SENT = 1335;
 constexpr uint32_t WM_CFG_COMPARE = 1336;
 // The configuration read back after a send, to compare with what was sent.
 constexpr uint32_t WM_CFG_VERIFY = 1340;
-// The login before a send is tried again.
+// The login a send waits for.
 constexpr uint32_t WM_CFG_LOGIN = 1341;
 
 class TXCfgEditForm : public TTrvkParentForm {
@@ -104,9 +106,16 @@ private:
   void SentReply(TDoObject* Job);
   void VerifyReply(TDoObject* Job);
   void LoginReply(TDoObject* Job);
-  // The password for the send the device refused (Refusal: why), then LOGIN; false
-  // when the user left the prompt or no login can be asked for.
-  bool AskSendLogin(const std::string& Refusal);
+  // What the login rule says next about the send on its way (FLogin).
+  void FollowLogin(TLoginRule::TStep Step);
+  // The configuration the user confirmed goes to the device; a refusal for the level
+  // comes back to the rule, not to the device's pane line.
+  void SendConfirmed();
+  // The password prompt saying why, then LOGIN; false when the user left the prompt or
+  // no login can be asked for.
+  bool AskSendLogin(const std::string& Why);
+  // The send ended without reaching the device: Why in the box, nothing kept.
+  void SendFailed(const std::string& Why);
   bool DeviceReady() const;
   // Finishes the entries in the form; with one refused, says which and why, shows it
   // and gives false, so no command saves, sends or compares a value not on the screen.
@@ -121,6 +130,8 @@ private:
   // The configuration on its way to the device, until the read-back says the device
   // holds it.
   std::string FSentXml;
+  // The rule of the send on its way, from the confirmation to the device's answer.
+  std::optional<TLoginRule> FLogin;
   bool FQuietRead = false;
   bool FLanguageSeen = false;  // shown once: a later language is a switch  // a read after a language switch: no box, the tree is replaced
 };

@@ -17,6 +17,7 @@
 
 #include "Cp1250.h"
 #include "DevsimProcess.h"
+#include "PaneMarkup.h"
 
 namespace apptest {
 
@@ -99,7 +100,11 @@ public:
   const std::vector<std::string>& Lines() {
     char buf[4096];
     ssize_t n;
-    while ((n = read(FFds[0], buf, sizeof buf)) > 0) FPartial += corvanta::Cp1250ToUtf8(std::string_view(buf, size_t(n)));
+    while ((n = read(FFds[0], buf, sizeof buf)) > 0) {
+      const std::string piece = corvanta::Cp1250ToUtf8(std::string_view(buf, size_t(n)));
+      FPartial += piece;
+      FAll += piece;
+    }
     for (size_t at; (at = FPartial.find('\n')) != std::string::npos;) {
       FLines.push_back(FPartial.substr(0, at));
       FPartial.erase(0, at + 1);
@@ -118,10 +123,21 @@ public:
       if (l.find(Text) != std::string::npos) ++n;
     return n;
   }
+  // The pane's lines as it shows them, each with its level: the device objects' line
+  // feeds and the markup's line ends (the windows' and the drivers' texts) both end a
+  // line, and the open rest is a line too.
+  std::vector<corvanta::TPaneLine> Shown() {
+    Lines();
+    std::vector<corvanta::TPaneLine> shown;
+    corvanta::TPaneTextParser parser;
+    parser.Feed(FAll, [&shown](const corvanta::TPaneLine& Line, bool) { shown.push_back(Line); });
+    return shown;
+  }
 
 private:
   int FFds[2] = {-1, -1};
   std::string FPartial;
+  std::string FAll;  // everything read, for Shown
   std::vector<std::string> FLines;
 };
 

@@ -2,26 +2,18 @@
 
 #include <algorithm>
 
+#include "LoginRule.h"
 #include "PublicDef.h"
 
 namespace corvanta {
-
-namespace {
-// The Trvk recorders' driver answers these for what a device generation does not have
-// ("function not implemented") and for a recording that needs no acknowledgement (a
-// card copy, one acknowledged before).
-constexpr int32_t kTrvkNotImplemented = -613;
-constexpr int32_t kTrvkAlreadyAcked = -615;
-}  // namespace
 
 TAckAnswer AckAnswer(int32_t Code) {
   switch (Code) {
     case 0: return TAckAnswer::Done;
     case rc::UnknownCommand:
     case rc::NotImplemented:
-    case rc::UnknownShellCmd:
-    case kTrvkNotImplemented: return TAckAnswer::NoAck;
-    case kTrvkAlreadyAcked: return TAckAnswer::NotNeeded;
+    case rc::UnknownShellCmd: return TAckAnswer::NoAck;
+    case rc::AckNotNeeded: return TAckAnswer::NotNeeded;
     default: return TAckAnswer::Failed;
   }
 }
@@ -83,7 +75,9 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
   if (lost && FRetry.HeldLong()) Worked(a);
   const bool triedBefore = ownDownload && Job.Code != 0 && OwnDownloadFailed(Job, lost, a);
   if (Job.Code != 0) {
-    a.SayError = !AlreadySaid(Job, lost, resumedAgain || triedBefore || diskRefused);
+    // A refusal for the level that the window answers with the login is no failure yet.
+    const bool loginAsked = RefusedForLevel(Job.Code) && Job.AsksLogin;
+    a.SayError = !AlreadySaid(Job, lost, resumedAgain || triedBefore || diskRefused) && !loginAsked;
     if (lost) {
       FLinkLossSaid = true;
       FOpened = false;

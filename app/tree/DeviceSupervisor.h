@@ -61,6 +61,7 @@ struct TJobOutcome {
   bool Cancelled = false;
   bool EndedConnection = false;  // a download that cost the connection
   bool Connected = false;        // the driver reports the device connected after a failure
+  bool AsksLogin = false;        // the window that asked answers a refusal for the level
   bool OnLine = false;           // the device is to be kept connected
   TDownload Download;            // of a download
   // What every connection is asked (a status read, a list read), and whether the device

@@ -12,6 +12,7 @@
 #include "EnterPassword.h"
 #include "FileTools.h"
 #include "Language.h"
+#include "LoginRule.h"
 #include "PaneMarkup.h"
 #include "PaneText.h"
 #include "PublicCommands.h"
@@ -222,11 +223,6 @@ bool LoginRefused(const TDoObject& Job) {
   return typed && level == PermissionToStr(prmNOPERM);
 }
 
-bool NeedsLogin(int32_t Code) {
-  constexpr int32_t kTrvkNoPermission = -614;
-  return Code == kTrvkNoPermission;
-}
-
 void LoginReply(TVCLDevice& Device, const TDoObject& Job) {
   const std::string& name = Device.Description().Name;
   if (!LoginRefused(Job)) {
@@ -271,7 +267,7 @@ std::string TDevActionMultiDisConnect::GetCaption() const { return TreeActText("
 
 bool TLoadedAction::GetEnabled() const {
   bool enabled = Item.EnableIfNoConnect ? DeviceShown(Device) : DeviceShown(Device) && Device->IsConnected();
-  enabled = enabled && Device->GetPermission() >= static_cast<int>(Item.Permission);
+  enabled = enabled && !NeedsLogin(Item.Permission, Device->GetPermission());
   if (Item.ServiceModeReq) enabled = enabled && Device->Settings().ServiceMode;
   return enabled;
 }

@@ -156,9 +156,6 @@ void LoginReply(TVCLDevice& Device, const TDoObject& Job);
 // Whether a successful LOGIN of a typed password was granted no level (a wrong
 // password); an empty password asks for none (a logout).
 bool LoginRefused(const TDoObject& Job);
-// Whether a command failed for the level logged in: what the Trvk recorders' driver
-// answers a write that needs the administrator's or the producer's login.
-bool NeedsLogin(int32_t Code);
 // The login prompt with its captions; a Refusal says why it is asked (again).
 bool AskPassword(std::string& Password, const std::string& Refusal = {});
 

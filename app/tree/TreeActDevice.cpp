@@ -474,6 +474,12 @@ void TVCLDevice::TimeToFileStamp(TDateTime Time, std::string& Text) {
 
 int TVCLDevice::GetPermission() { return IsConnected() ? static_cast<int>(FThread->GetPermission()) : 0; }
 
+int TVCLDevice::WriteLevel(const std::string& Name) {
+  TCmdInfo write;
+  FindCommand(cmCFG_WRITE, write);
+  return FServiceDef ? FServiceDef->LevelOf(write.Name, Name) : prmNOPERM;
+}
+
 int32_t TVCLDevice::GetWorkList(std::string& Xml) {
   FThread->GetWorkListXml(Xml);
   return 0;
@@ -906,6 +912,7 @@ TJobOutcome TVCLDevice::OutcomeOf(uint32_t Msg, const TDoObject& Job) {
   o.Own = Job.Target.Window == GetWnd();
   o.Cancelled = Job.Cancelled;
   o.EndedConnection = Job.EndedConnection;
+  o.AsksLogin = Job.AsksLogin;
   // The driver is asked only where the failure may have cost the connection.
   o.Connected = o.Code != 0 && o.Code != rc::CmmNotOpen && o.Kind != TJobKind::Open && IsConnected();
   o.OnLine = OnLine;

@@ -275,8 +275,10 @@ public:
   virtual TDoObject* WriteConfig(TDoTarget Target, const std::string& Name, std::istream& Data) = 0;
   virtual TDoObject* ReadConfig(TDoTarget Target, const std::string& Name) = 0;
   virtual int32_t TestConfig(const std::string& Name, std::istream& Data) = 0;
-  // LOGIN with a password, for a write the device refused for the level logged in.
+  // LOGIN with a password, for a write that needs a level above the one logged in.
   virtual TDoObject* Login(TDoTarget Target, const std::string& Password) = 0;
+  // The level the service definition names for writing the configuration Name (0: none).
+  virtual int WriteLevel(const std::string& Name) = 0;
 };
 
 class ICRV3EventInterf {
@@ -510,6 +512,7 @@ public:
   TDoObject* ReadConfig(TDoTarget Target, const std::string& Name) override { return FThread->ReadConfig(Target, Name); }
   int32_t TestConfig(const std::string& Name, std::istream& Data) override { return FThread->TestConfig(Name, Data); }
   TDoObject* Login(TDoTarget Target, const std::string& Password) override { return FThread->Login(Target, Password); }
+  int WriteLevel(const std::string& Name) override;
   // ICRV3EventInterf
   TDoObject* ReadEvents(TDoTarget Target, const std::string& LogName, int32_t FromId, int32_t Count) override {
     return FThread->ReadEvents(Target, LogName, FromId, Count);

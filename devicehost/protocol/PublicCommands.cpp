@@ -1,5 +1,6 @@
 #include "PublicCommands.h"
 
+#include <algorithm>
 #include <istream>
 #include <iterator>
 
@@ -513,6 +514,24 @@ TCRV3ServiceDefNode* TCRV3ServiceDef::FGetNItem(size_t Index) const {
 TCRV3ContenerDef* TCRV3ServiceDef::FGetCItem(size_t Index) const { return ChildAs<TCRV3ContenerDef>(*this, Index); }
 TCRV3StatusItemDef* TCRV3ServiceDef::FGetSItem(size_t Index) const {
   return ChildAs<TCRV3StatusItemDef>(*this, Index);
+}
+bool TCRV3ServiceDef::IsItem(size_t Index) const { return ChildIs<TCRV3ServiceDefItem>(*this, Index); }
+TCRV3ServiceDefItem* TCRV3ServiceDef::FGetItem(size_t Index) const { return ChildAs<TCRV3ServiceDefItem>(*this, Index); }
+
+TPermission TCRV3ServiceDef::LevelOf(std::string_view Command, std::string_view CfgName) const {
+  TPermission level = prmNOPERM;
+  const auto take = [&](const TCRV3ServiceDefItem& Item) {
+    if (Item.CommandName() == Command && (CfgName.empty() || Item.CfgName == CfgName))
+      level = std::max(level, Item.Permission);
+  };
+  for (size_t i = 0; i < ChildCount(); ++i) {
+    if (IsItem(i)) take(*FGetItem(i));
+    if (!IsNode(i)) continue;
+    const TCRV3ServiceDefNode& node = *FGetNItem(i);
+    for (size_t j = 0; j < node.ChildCount(); ++j)
+      if (ChildIs<TCRV3ServiceDefItem>(node, j)) take(*node.Items(j));
+  }
+  return level;
 }
 
 void InitPublicCommands() {

@@ -310,11 +310,23 @@ public:
   TCRV3ContenerDef* CItems(size_t Index) const { return FGetCItem(Index); }
   TCRV3StatusItemDef* SItems(size_t Index) const { return FGetSItem(Index); }
 
+  // A command that a device window sends rather than a menu (the configuration editor's
+  // CFG_WRITE), named with the level it needs: an item of the main node, which no menu
+  // shows. A host that does not look for one passes it by.
+  bool IsItem(size_t Index) const;
+  TCRV3ServiceDefItem* FGetItem(size_t Index) const;
+  // The level the definition names for Command (of the configuration CfgName when it is
+  // not empty): the highest of its items, in a menu or not; NOPERM when none names one.
+  TPermission LevelOf(std::string_view Command, std::string_view CfgName = {}) const;
+
   // Driver side: each appends at the end, in the order of the calls.
   TCRV3ServiceDefNode* AddNode(std::string_view NodeCaption);
   TCRV3ContenerDef* AddContener(std::string_view aContenerName, TCRV3ContenerType aType);
   TCRV3StatusItemDef* AddStatusItem(std::string_view aName, std::string_view aCaption,
                                     TCRV3StatusItemType aStatusItemType);
+  // A window's command with the level it needs (see IsItem); its options (CFGNAME) are
+  // set on the result.
+  TCRV3ServiceDefItem* AddWindowCommand(std::string_view ACommandName, TPermission APerm);
 };
 
 // Start-up of the unit: version line and the five element classes in the registry.

@@ -20,7 +20,7 @@ std::string_view PermissionToStr(TPermission P) {
   return P < PermissionCount ? TPermissionName[P] : TPermissionName[prmNOPERM];
 }
 
-const TPublicErrItem PublicErrTable[39] = {
+const TPublicErrItem PublicErrTable[41] = {
     {0, "TX001", "Ok."},
     {101, "TX002", "Funkcja nie zaimplementowana (w pliku *.cmm.)"},
     {106, "TX003", "Brak parametrów drivera komunikacyjnego"},
@@ -35,6 +35,8 @@ const TPublicErrItem PublicErrTable[39] = {
     {119, "TX012", "Zły typ urządzenia."},
     {120, "TX013", "Funkcja nie dostępna w tej wersji firmware."},
     {122, "TX014", "Definicja pomiarów ulegla zmianie."},
+    {205, "TX015", "Brak uprawnień"},
+    {206, "TX016", "Rejestracja nie wymaga potwierdzenia"},
     {-100, "TX_DRVKL_BAD_SESSION_ID", "niewłaściwy identyfikator sesji (warstwa: Dravoker, mnem: badSessionId)"},
     {-17, "TX_DRVKL_FILE_NOT_FOUND", "pliku nie odnaleziono (warstwa: Dravoker, mnem: stFileNotFound)"},
     {-28, "TX_DRVKL_FILE_OPENED_TO_WRITE",

@@ -22,7 +22,7 @@ TPermission StrToPermission(std::string_view Name);
 std::string_view PermissionToStr(TPermission P);
 
 // Return codes, 0 = success. 1..5 are the communication layer's as this table words them,
-// 100..124 from the framework and device logic, 201..204 from the driver's application
+// 100..127 from the framework and device logic, 201..206 from the driver's application
 // layer; negative codes are the device firmware's own, passed through. A module's own
 // results keep their numbers (cmm/ModuleInterface.h: 12 not open, 15 aborted, 17 no
 // answer ...) except where a module's number means something else here: those the driver
@@ -70,6 +70,12 @@ constexpr int32_t NotImplemented = 201;
 constexpr int32_t BadDateTime = 202;
 constexpr int32_t BadCrc = 203;
 constexpr int32_t AppException = 204;  // an exception caught at the export; its message is the error text
+// A command refused for the level logged in, whether the driver judged it or the device
+// refused it with a word of its own: the one code for it from every driver, so that the
+// program asks for the login and sends again. The error text keeps the driver's words.
+constexpr int32_t NoPermission = 205;
+// A recording that needs no acknowledgement: acknowledged before, or a copy that keeps none.
+constexpr int32_t AckNotNeeded = 206;
 constexpr int32_t FileNotFound = -17;
 constexpr int32_t FileOpenedToWrite = -28;
 constexpr int32_t BadSessionId = -100;
@@ -102,7 +108,7 @@ struct TPublicErrItem {
 };
 // Every code with a text, in the order the keys are registered (and a saved language
 // file lists them).
-extern const TPublicErrItem PublicErrTable[39];
+extern const TPublicErrItem PublicErrTable[41];
 
 // For a code of the table: S := the dictionary text of its key and true. Otherwise
 // false and S unchanged. The text is not cut to Max.

@@ -86,6 +86,14 @@ TEST_F(Builders, ServiceDefinitionDefaults) {
   EXPECT_TRUE(d->IsNode(0) && d->IsStatusItem(1) && d->IsContener(2) && d->IsNode(3));
   item->FSetCommandName("GETVER2");
   EXPECT_EQ(item->CommandName(), "GETVER2");
+  // A window's command with its level, an item of the main node.
+  TCRV3ServiceDefItem* write = d->AddWindowCommand("CFG_WRITE", prmADMIN);
+  write->CfgName = "CFG";
+  EXPECT_EQ(Element(*write),
+            "<CRV3_SERV_DEF_ITEM NAME=\"CFG_WRITE\" PERMISSION=\"ADMIN\" CMD_TYPE=\"UNKNOWN\" CAPTION=\"\" "
+            "CFGNAME=\"CFG\"/>\r\n");
+  EXPECT_TRUE(d->IsItem(4));
+  EXPECT_EQ(d->LevelOf("CFG_WRITE", "CFG"), prmADMIN);
 }
 
 TEST_F(Builders, NameValuesFromText) {

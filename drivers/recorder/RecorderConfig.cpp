@@ -242,15 +242,15 @@ int32_t TRecorderConfig::WriteCfg_Main(const std::string& CfgStr, std::string& E
   L.WritePipeLine(T("KEY_SENDING_CHANGES"));
   int32_t count = 0;
   std::string status;
-  r = L.Cmm.SeWriteFromStream(chHOST, Utf8ToCp1250(diff.Data()), CfgDiffFile, count, status);
-  if (r == rc::Ok) r = L.Cmm.SeShell(chHOST, "WRCFG", ErrStr, 200);
+  r = RecorderCodeOf(L.Cmm.SeWriteFromStream(chHOST, Utf8ToCp1250(diff.Data()), CfgDiffFile, count, status));
+  if (r == rc::Ok) r = RecorderCodeOf(L.Cmm.SeShell(chHOST, "WRCFG", ErrStr, 200));
   if (r == rc::Ok) r = L.WaitForCommandDone();
-  if (r != rc::Ok) {
-    ErrStr = L.ErrText(r, 1000);
-    L.WritePipe(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
-  } else {
-    L.WritePipe(PaneLine(TSeverity::Info, "Ok."));
-  }
+  if (r != rc::Ok) ErrStr = L.ErrText(r, 1000);
+  // A refusal for the level is no failure of the device: whoever sent asks for the login
+  // and sends again, or says it.
+  if (r == rc::NoPermission) L.WritePipe(PaneLine(TSeverity::Info, ErrStr));
+  else if (r != rc::Ok) L.WritePipe(PaneLine(TSeverity::Error, T("KEY_ERROR") + ": " + ErrStr));
+  else L.WritePipe(PaneLine(TSeverity::Info, "Ok."));
   return r;
 }
 

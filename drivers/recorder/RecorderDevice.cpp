@@ -119,6 +119,7 @@ int32_t TRecorderDevice::CommandSS(TCmdParser& Cmd) {
 }
 
 int32_t TRecorderDevice::FinishCommand(TCmdParser& Cmd, int32_t Result) {
+  Result = RecorderCodeOf(Result);
   // What is left of a lost connection goes too; the host sees the device closed and
   // opens it again.
   if (TakeLinkLoss(*CmmDevice, Result, FIsConnected, Cmd.ErrStr)) CloseDev();

@@ -10,9 +10,17 @@
 
 #include "CommDll.h"
 #include "PaneMarkup.h"
+#include "PublicDef.h"
 #include "XObject.h"
 
 namespace corvanta {
+
+// The recorders' controller refuses a command for the level logged in (a configuration
+// without the administrator's login) with this status word of its shell.
+constexpr int32_t kRecorderNoPermission = -13;
+// A result of the controller as the drivers give it: its refusal for the level is
+// rc::NoPermission, the code of every driver for it; the others stay as they are.
+inline int32_t RecorderCodeOf(int32_t Code) { return Code == kRecorderNoPermission ? rc::NoPermission : Code; }
 
 struct TRecorderLink {
   TCmmDevice& Cmm;

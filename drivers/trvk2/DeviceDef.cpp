@@ -205,6 +205,16 @@ std::unique_ptr<TDeviceDef> TDeviceDef::CreateFunc(TCmmDevice* ADevice) {
 
 int32_t TDeviceDef::ReadCfg(const std::string&, std::string&) { return trc::NotImplemented; }
 int32_t TDeviceDef::WriteCfg(const std::string&, const std::string&) { return trc::NotImplemented; }
+TPermission TDeviceDef::CfgWriteLevel(const std::string&) const { return prmNOPERM; }
+
+int32_t TDeviceDef::PublicCode(int32_t Code) const {
+  switch (Code) {
+    case trc::NotImplemented: return rc::NotImplemented;
+    case trc::NoPermission: return rc::NoPermission;
+    case trc::AlreadyAcked: return rc::AckNotNeeded;
+    default: return Code;
+  }
+}
 int32_t TDeviceDef::TestCfg(const std::string&, const std::string&) { return trc::NotImplemented; }
 int32_t TDeviceDef::ReadRecorderList(std::string&) { return trc::NotImplemented; }
 int32_t TDeviceDef::ReadArchiwFolders(std::string&) { return trc::NotImplemented; }
@@ -426,6 +436,7 @@ void TDeviceDef::FillServiceDef(TCRV3ServiceDef& Node) {
     item->CfgName = "SVCFG";
     item->ServiceModeReq = true;
     item->SvtCmdFormatStr = "SVCFG,%DEVPATH%SVCFG.set";
+    if (cmd == cmCFG_WRITE) item->Permission = CfgWriteLevel(item->CfgName);
   }
   for (auto [cmd, key] : {std::pair{tucZERO_CFG, "TXM024"}, std::pair{tucRESET, "TXM025"},
                           std::pair{tucMONITOR, "TXM026"}, std::pair{tucBECK_RESET, "TXM027"}}) {
@@ -442,6 +453,14 @@ void TDeviceDef::FillServiceDef(TCRV3ServiceDef& Node) {
   autoexec->FileName = "AUTOEXEC.BAT";
   autoexec->RmtFileName = "A:\\AUTOEXEC.BAT";
   autoexec->ServiceModeReq = true;
+
+  // The configuration editor's writes, with the level the recorder takes each from: the
+  // editor asks for the login before it sends.
+  TCmdInfo write;
+  FindCommand(cmCFG_WRITE, write);
+  for (const char* name : {"CFG", "SVCFG"})
+    if (const TPermission level = CfgWriteLevel(name); level != prmNOPERM)
+      Node.AddWindowCommand(write.Name, level)->CfgName = name;
 }
 
 // ---- prototypes ---------------------------------------------------------------------------

@@ -128,6 +128,13 @@ public:
   virtual std::unique_ptr<TDeviceDef> CreateFunc(TCmmDevice* ADevice);
   virtual int32_t ReadCfg(const std::string& Name, std::string& Strm);
   virtual int32_t WriteCfg(const std::string& Name, const std::string& Txt);
+  // The level a write of the configuration Name needs: WriteCfg refuses below it and the
+  // service definition names it (NOPERM: the recorder checks none).
+  virtual TPermission CfgWriteLevel(const std::string& Name) const;
+  // A result of these functions or of the recorder as the host gets it: what means what
+  // a code of the drivers' table means (not implemented, refused for the level, nothing
+  // to acknowledge) is that code, so that the host knows it from every driver.
+  virtual int32_t PublicCode(int32_t Code) const;
   // Why the last configuration write or test refused its tree: the setting's path and
   // the reason, for the answer's text.
   std::string CfgRefusal;

@@ -499,6 +499,12 @@ int32_t TDeviceV2Func::AckRecord(const std::string& Name) {
   return ExecCommand(2, 2000);
 }
 
+int32_t TDeviceV2Func::PublicCode(int32_t Code) const {
+  constexpr int32_t kRefusedForLevel = 502, kCalibrationRefused = 504;
+  if (Code == kRefusedForLevel || Code == kCalibrationRefused) return rc::NoPermission;
+  return TDeviceDef::PublicCode(Code);
+}
+
 int32_t TDeviceV2Func::ReadCfgRecord(v2::TCfgRecordV2& Rec) {
   if (const int32_t r = Read(deCfgRead, Rec.B.data(), int32_t(v2::CfgSize)); r != 0) return r;
   if (!Rec.DeviceSumOk()) return trc::BadCfgData;

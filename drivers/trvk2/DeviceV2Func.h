@@ -33,6 +33,10 @@ public:
   int32_t ReadVer(std::string& Strm) override;
   int32_t ReadDevInfo(std::string& Strm) override;
   int32_t AckRecord(const std::string& Name) override;
+  // The recorder's command results 2 (the operation refused for the level) and 4 (a
+  // change of its calibration refused) are refusals for the level; the version-3
+  // recorder's results are its configuration's faults and stay as they are.
+  int32_t PublicCode(int32_t Code) const override;
 
   // The memory chain, newest first; a chain that loops ends at the first repeated address.
   int32_t ReadHeaderList(TPcRejHeadList& List);

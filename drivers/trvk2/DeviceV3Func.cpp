@@ -264,7 +264,7 @@ int32_t TDeviceV3Func::WriteCfg(const std::string& Name, const std::string& Txt)
   const bool service = Name == "SVCFG";
   uint8_t level = 0;
   if (const int32_t r = GetAccessLevel(level); r != 0) return r;
-  if (level < (service ? prmPRODUC : prmADMIN)) {
+  if (level < CfgWriteLevel(Name)) {
     Info(service ? "TXT_T004" : "TXT_T003");
     return trc::NoPermission;
   }

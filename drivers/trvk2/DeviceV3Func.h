@@ -60,6 +60,8 @@ public:
   int32_t OffsetCalibration() override;
   int32_t ReadCfg(const std::string& Name, std::string& Strm) override;
   int32_t WriteCfg(const std::string& Name, const std::string& Txt) override;
+  // The administrator's for the configuration, the producer's for the service one.
+  TPermission CfgWriteLevel(const std::string& Name) const override { return Name == "SVCFG" ? prmPRODUC : prmADMIN; }
   int32_t TestCfg(const std::string& Name, const std::string& Strm) override;
   bool GetErrStr(int32_t Code, std::string& S) override;
   int32_t ReadRecorderList(std::string& Strm) override;

@@ -293,7 +293,8 @@ int32_t TTrvkDevice::CommandSS(TCmdParser& Cmd) {
   // again; the module's device stays as it is until that opening.
   TakeLinkLoss(*CmmDevice, r, Connected, Cmd.ErrStr, FDef->Ftp().TakeStall());
   if (Cmd.ErrStr.empty() && r != 0) TrvkClass().GetErrStrSS(this, false, r, Cmd.ErrStr, 300);
-  return r;
+  // The error text keeps the recorder's words for a code the host knows by another.
+  return FDef->PublicCode(r);
 }
 
 // ---- class operations ------------------------------------------------------------------------

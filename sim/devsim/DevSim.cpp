@@ -2,7 +2,7 @@
 // module's protocol and answers discovery on 127.0.0.1 until interrupted.
 //   devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]
 //          [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N]
-//          [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER | --trvkev ID]
+//          [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--cfg-level N] | --trvkev ID]
 // --mrln and --plc serve a Mrln recorder (or the PLC) whose disturbance recordings are
 // the COMTRADE sets of FOLDER (with FOLDER's EVENT.TXT, MEAS.XML and MEAS, when there,
 // as its event definitions, measurement definition and data; else built-in ones; and
@@ -24,6 +24,7 @@
 // --trvkev serves a version-3 Trvk recorder (TrvkEV) with the device identifier ID;
 // --version chooses its protocol (3: file session on channel 1, 2: none, and with a
 // folder and python3-pyftpdlib the card by FTP on the port printed as "ftp port N").
+// --cfg-level N makes the version-2 recorder refuse a configuration below level N itself.
 #include <signal.h>
 
 #include <charconv>
@@ -69,7 +70,7 @@ bool ParseInt(std::string_view text, int& value) {
 constexpr const char* Usage =
     "usage: devsim [--port N] [--udp-port N] [--version 1|2|3] [--type NAME] [--id ID]"
     " [--mrln FOLDER | --plc FOLDER] [--files FOLDER] [--plx1 N | --qndr N] [--register-port]"
-    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--header-only N] | --trvkev ID]\n"
+    " [--read-delay-ms N] [--archive FOLDER] [--trvk FOLDER [--header-only N] [--cfg-level N] | --trvkev ID]\n"
     "  --mrln FOLDER       a Mrln recorder with the COMTRADE sets of FOLDER as recordings;\n"
     "                      its configuration A:\\CFG.XML is FOLDER's CFG.XML or a built-in\n"
     "                      one, and holds what is written to it\n"
@@ -78,6 +79,9 @@ constexpr const char* Usage =
     "                      (connect with \"OTCP;127.0.0.1;<tcp port>;FTP=<ftp port>\")\n"
     "  --header-only N     with --trvk: recording N too, its header alone, announcing\n"
     "                      2,000,000 samples\n"
+    "  --cfg-level N       with --trvk: the recorder itself takes a configuration only\n"
+    "                      from level N on (1 OPER, 2 ADMIN, 3 PRODUC) and refuses it\n"
+    "                      below, as no permission\n"
     "  --trvkev ID         a version-3 Trvk recorder (device type TrvkEV) named ID; a\n"
     "                      folder instead: recordings in memory and on the card from its\n"
     "                      COMTRADE sets (with --version 2 the card by FTP)\n"
@@ -97,7 +101,10 @@ constexpr const char* Usage =
     "and connect with \"OrxCom;COM N\" (its port is offered in the connection dialog).\n"
     "Passwords of the recorders (LOGIN): \"oper\" gives OPER, \"admin\" ADMIN and \"prod\"\n"
     "PRODUC; the version-3 Trvk recorder also takes its configuration's operator and\n"
-    "administrator passwords. The recorders' clocks run from the computer's local time.\n";
+    "administrator passwords. A connection starts without a level: the Mrln, OP and\n"
+    "version-3 Trvk recorders take a configuration only from ADMIN on (the version-3\n"
+    "service configuration from PRODUC). The recorders' clocks run from the computer's\n"
+    "local time.\n";
 
 // The documented passwords and the levels they grant.
 constexpr std::pair<const char*, uint16_t> Passwords[] = {{"oper", 1}, {"admin", 2}, {"prod", 3}};
@@ -155,6 +162,7 @@ int main(int argc, char** argv) {
   int plxCom = 0;
   int readDelayMs = 0;
   int headerOnly = 0;  // a version-2 recording that is its header alone
+  int cfgLevel = 0;    // the version-2 recorder's own level for a configuration
   PlxSimDevice::Kind plxKind = PlxSimDevice::Relay;
   for (int i = 1; i < argc; i += 2) {
     std::string_view key = argv[i];
@@ -179,6 +187,7 @@ int main(int argc, char** argv) {
     else if (key == "--trvk") trvkFolder = value;
     else if (key == "--trvkev") ok = !(trvkevId = value).empty();
     else if (key == "--header-only") ok = ParseInt(value, headerOnly) && headerOnly > 0;
+    else if (key == "--cfg-level") ok = ParseInt(value, cfgLevel) && cfgLevel >= 1 && cfgLevel <= 3;
     else if (key == "--read-delay-ms") ok = ParseInt(value, readDelayMs) && readDelayMs >= 0 && readDelayMs <= 60000;
     else if (key == "--plx1" || key == "--qndr") {
       ok = ParseInt(value, plxCom) && plxCom >= 1 && plxCom <= 255;
@@ -197,6 +206,10 @@ int main(int argc, char** argv) {
   }
   if (headerOnly > 0 && trvkFolder.empty()) {
     std::fputs("devsim: --header-only needs --trvk\n", stderr);
+    return 2;
+  }
+  if (cfgLevel > 0 && trvkFolder.empty()) {
+    std::fputs("devsim: --cfg-level needs --trvk\n", stderr);
     return 2;
   }
   if (registerPort && plxCom == 0) {
@@ -239,10 +252,15 @@ int main(int argc, char** argv) {
     corvanta::InitXObject();
     corvanta::InitSettingsTools();
     // What a recorder's shell does with LOGIN: the documented passwords are accepted.
-    const auto login = [](SimDevice&, std::string_view args) {
+    // The level it grants stays with the connection; a wrong password leaves none.
+    const auto login = [](SimDevice& d, std::string_view args) {
       const std::vector<std::string> given = SimDevice::SplitShellArgs(args);
       for (const auto& [password, level] : Passwords)
-        if (given.size() == 1 && given[0] == password) return SimDevice::ShellAnswer{stOk, "OK"};
+        if (given.size() == 1 && given[0] == password) {
+          d.SetLevel(level);
+          return SimDevice::ShellAnswer{stOk, "OK"};
+        }
+      d.SetLevel(0);
       return SimDevice::ShellAnswer{stError, {}};
     };
     MrlnSimDevice mrln(plc);
@@ -261,6 +279,7 @@ int main(int argc, char** argv) {
     mrln.PutFile("A:\\CFG.XML", service.Configuration());  // as built at start-up
     service.ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
     mrln.OnShell("LOGIN", login);
+    mrln.NeedsLevel("WRCFG", 2);  // a configuration only from the administrator
     mrln.RunClock();
     SimDevice generic;
     OpSimDevice op;  // its own event logs, with a few events, and its configuration
@@ -270,6 +289,7 @@ int main(int argc, char** argv) {
     op.PutFile("A:\\CFG.XML", op.Service().Configuration());
     op.Service().ApplyDifferences = MrlnSimService::ApplySettingsDifferences;
     op.OnShell("LOGIN", login);
+    op.NeedsLevel("WRCFG", 2);
     op.RunClock();
     TrvkSimDevice trvk;
     std::unique_ptr<TrvkSimDisk> trvkDisk;
@@ -294,6 +314,8 @@ int main(int argc, char** argv) {
     }
     else if (!trvkevId.empty())
       trvkev.SetDeviceId(trvkevId);
+    constexpr uint8_t kTakeConfiguration = 1;  // the version-2 recorder's command
+    trvk.SetCommandLevel(kTakeConfiguration, uint16_t(cfgLevel));
     SimDevice& device = !trvkevId.empty() ? trvkev : !trvkFolder.empty() ? trvk : !opFolder.empty() ? op : mrlnFolder.empty() ? generic : mrln;
     if (!mrlnFolder.empty()) std::printf("recordings %d\n", mrln.SeedFromFolder(mrlnFolder));
     if (!archiveFolder.empty()) std::printf("archived %d\n", mrln.SeedArchiveFromFolder(archiveFolder));

@@ -91,12 +91,16 @@ public:
   }
   TDoObject* ReadConfig(TDoTarget T, const std::string& Name) override { return Job(T, "CFG_READ " + Name); }
   TDoObject* Login(TDoTarget T, const std::string& Password) override { return Job(T, "LOGIN " + Password); }
+  int WriteLevel(const std::string&) override { return Level; }
+  int GetPermission() override { return Granted; }
   int32_t TestConfig(const std::string& Name, std::istream& Data) override {
     Tested.assign(std::istreambuf_iterator<char>(Data), std::istreambuf_iterator<char>());
     Commands.push_back("CFG_TEST " + Name);
     return 0;
   }
   std::string Sent, Tested;
+  int Level = 0;    // what the service definition names for a write
+  int Granted = 0;  // what the driver grants
 };
 
 class XCfgEditFormTest : public ::testing::Test {
@@ -789,8 +793,9 @@ protected:
     return nullptr;
   }
 
-  // A devsim recorder holding Cfg as its configuration, a device connected to it and its
-  // configuration editor open with what it read (the read's box answered).
+  // A devsim recorder holding Cfg as its configuration, a device connected to it with
+  // the administrator's login (the recorder takes a configuration from no one else) and
+  // its configuration editor open with what it read (the read's box answered).
   TXCfgEditForm* OpenEditorOnDevsim(const std::string& Name, const std::string& Cfg) {
     const std::string seed = FData.Path + "/seed";
     fs::create_directories(seed);
@@ -801,6 +806,11 @@ protected:
     EXPECT_TRUE(Device->DevThread().IsBound());
     Device->Connect();
     if (!WaitUntil([&] { return Device->IsConnected(); }, 10000)) return nullptr;
+    Device->DevThread().Login(MakeDoTarget(Device->GetWnd(), WM_DEVJOB_LOGIN), "admin");
+    if (!WaitUntil([&] { return Pane.CountContaining(Name + ": Logowanie: OK") == 1; }, 10000)) {
+      ADD_FAILURE() << PaneText();
+      return nullptr;
+    }
     TLoadedAction* action = CfgAction(*Device);
     if (!action) return nullptr;
     Main.show();

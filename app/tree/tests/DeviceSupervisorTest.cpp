@@ -308,8 +308,7 @@ TEST(AcknowledgementAfterReading, WhatTheDeviceHasNotIsNoError) {
       {rc::UnknownCommand, true, false, false},  // said once for the device
       {rc::NotImplemented, true, false, false},
       {rc::UnknownShellCmd, true, false, false},
-      {-613, true, false, false},                // Trvk: not implemented
-      {-615, true, false, false},                // Trvk: a card copy, acknowledged before
+      {rc::AckNotNeeded, true, false, false},    // a card copy, one acknowledged before
       {rc::UnknownCommand, false, true, false},  // the user's, in the recordings window
       {-610, true, true, false},                 // Trvk: busy
   };
@@ -327,9 +326,35 @@ TEST(AcknowledgementAfterReading, WhatTheDeviceHasNotIsNoError) {
     EXPECT_EQ(a.SayError, c.SayError);
     EXPECT_EQ(a.SayNoAck, c.SayNoAck);
   }
-  EXPECT_EQ(AckAnswer(-615), TAckAnswer::NotNeeded);
+  EXPECT_EQ(AckAnswer(rc::AckNotNeeded), TAckAnswer::NotNeeded);
   EXPECT_EQ(AckAnswer(rc::UnknownCommand), TAckAnswer::NoAck);
   EXPECT_EQ(AckAnswer(203), TAckAnswer::Failed);
+}
+
+// A command refused for the level is not said where the window that sent it asks for
+// the login (it says the refusal itself when no login comes); anywhere else it is.
+TEST(RefusalForTheLevel, NotSaidWhereTheLoginIsAsked) {
+  struct {
+    int32_t Code;
+    bool AsksLogin;
+    bool SayError;
+  } const cases[] = {
+      {rc::NoPermission, true, false},   // the configuration editor's send
+      {rc::NoPermission, false, true},   // a menu's command, a window that asks no login
+      {rc::BadCfgFile, true, true},      // another failure of the editor's send
+      {rc::NoPermission, true, false},   // again: each refusal waits for its login
+  };
+  TDeviceSupervisor policy;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Code) + (c.AsksLogin ? " login asked" : ""));
+    TJobOutcome o;
+    o.Code = c.Code;
+    o.Connected = true;
+    o.OnLine = true;
+    o.Command = "CFG_WRITE=CFG,<GROUP/>";
+    o.AsksLogin = c.AsksLogin;
+    EXPECT_EQ(policy.Finished(o).SayError, c.SayError);
+  }
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ const TFamily kFamilies[] = {
 
 void PrintTo(const TFamily& F, std::ostream* Out) { *Out << F.Name; }
 
+// A configuration edited: its name, the setting changed and its value.
+struct TEdit {
+  std::string Cfg, Item, Value;
+};
+
 // A device's texts are fixed fields: what it pads with blanks is the same value.
 std::string Unpadded(std::string S) { return S.erase(S.find_last_not_of(' ') + 1); }
 
@@ -89,7 +94,12 @@ protected:
     for (QMdiSubWindow* sub : Main.MdiArea()->subWindowList()) delete sub;
     TDeviceTest::TearDown();
   }
-  std::string PaneText() { return Pane.Text(); }
+  // The pane as it shows it, each error line marked "(!)".
+  std::string PaneText() {
+    std::string text;
+    for (const TPaneLine& l : Pane.Shown()) text += (l.Severity == TSeverity::Error ? "(!) " : "") + l.Text + "\n";
+    return text;
+  }
   template <class A>
   static A* FindAction(TVCLDevice& Device, const std::function<bool(A&)>& Match = {}) {
     for (size_t n = 0; n < Device.JobNodes().Count(); ++n)
@@ -121,10 +131,49 @@ protected:
   bool Settled(TXCfgEditForm& Form, size_t Calls) {
     return WaitUntil([&] { return Dialogs.Calls().size() == Calls && Form.PendingJobs() == 0; }, 20000);
   }
+  // The pane's lines as it shows them, from line Mark on: those that hold Text, or with
+  // Text empty, the error lines.
+  int ShownSince(size_t Mark, const std::string& Text = {}) {
+    const std::vector<TPaneLine> shown = Pane.Shown();
+    int n = 0;
+    for (size_t i = Mark; i < shown.size(); ++i)
+      n += Text.empty() ? shown[i].Severity == TSeverity::Error : shown[i].Text.find(Text) != std::string::npos;
+    return n;
+  }
+  // A recorder of the family served by devsim, its device connected without a login and
+  // its configuration editor open with the family's setting changed (nullptr: it failed).
+  // More: further arguments of devsim; Cfg: the configuration edited, with the setting
+  // changed and its value (none: the family's).
+  TXCfgEditForm* EditedOnDevsim(const TFamily& F, TVCLDevice*& Device, const std::vector<std::string>& More = {},
+                                TEdit Edit = {}) {
+    if (Edit.Cfg.empty()) Edit = {"CFG", F.Item, F.Value};
+    std::vector<std::string> args;
+    for (const std::string& a : F.Devsim) args.push_back(a == "SETS" ? FData.Path + "/sets" : a);
+    args.insert(args.end(), More.begin(), More.end());
+    Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
+    if (Devsim->Port == 0) return nullptr;
+    Device = MakeDevice(F.Name, F.DevType, "OTCP;127.0.0.1;" + std::to_string(Devsim->Port));
+    Device->SetOnLine(true);
+    if (!WaitUntil([&] { return Device->IsConnected(); }, 20000) || Device->GetPermission() != (F.Permission == 3 ? 3 : 0))
+      return nullptr;
+    auto* action = FindAction<TLoadedAction>(
+        *Device, [&Edit](TLoadedAction& a) { return a.Item.CRV3ServiceType == svtSHOWCFG && a.Item.CfgName == Edit.Cfg; });
+    if (!action) return nullptr;
+    const size_t b = Dialogs.Calls().size();
+    Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
+    action->Execute(nullptr);
+    auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
+    if (!form || !Settled(*form, b + 1)) return nullptr;
+    TSettItem* item = form->Box()->SettGroup().GetSetting(form->Box()->SettGroup().XName() + "\\" + Edit.Item);
+    if (!item) return nullptr;
+    item->FSetCurrValue(Edit.Value);
+    return form;
+  }
 
   TTestMainForm Main;
   TScriptedDialogService Dialogs;
   TScopedDialogService UseDialogs{Dialogs};
+  std::unique_ptr<sim::DevsimProcess> Devsim;
 };
 
 TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
@@ -279,54 +328,159 @@ TEST_F(FamilyRoadTest, AWrongPasswordIsSaidToBeRefusedWhereItWasTyped) {
   EXPECT_EQ(device->GetPermission(), 0);
 }
 
-// A configuration the device takes only from the administrator, sent without a login:
-// the editor asks for the password (saying why), logs in and sends what the user
-// confirmed; the device then holds it.
-TEST_F(FamilyRoadTest, ASendThatNeedsALoginAsksForItAndThenSends) {
-  sim::DevsimProcess devsim(DEVSIM_FILE, {"--trvkev", "REJ01"}, "tcp port ");
-  ASSERT_NE(devsim.Port, 0);
-  TVCLDevice* device = MakeDevice("TRVKEV_2", "TrvkEV", "OTCP;127.0.0.1;" + std::to_string(devsim.Port));
-  device->SetOnLine(true);
-  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected(); }, 20000)) << PaneText();
-  ASSERT_EQ(device->GetPermission(), 0);
-  auto* action = FindAction<TLoadedAction>(
-      *device, [](TLoadedAction& a) { return a.Item.CRV3ServiceType == svtSHOWCFG && a.Item.CfgName == "CFG"; });
-  ASSERT_NE(action, nullptr);
-  Dialogs.AnswerMessage(mrOk);  // "Odczytano konfigurację z urządzenia"
-  action->Execute(nullptr);
-  auto* form = dynamic_cast<TXCfgEditForm*>(action->Window());
-  ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(Settled(*form, 1)) << PaneText();
-  const std::string path = form->Box()->SettGroup().XName() + "\\EVENT_RECORDER\\WATCH_TIME";
-  ASSERT_NE(form->Box()->SettGroup().GetSetting(path), nullptr) << path;
-  form->Box()->SettGroup().GetSetting(path)->FSetCurrValue("700");
+// A configuration each recorder takes only from the administrator, sent without a login:
+// the editor asks for the password (saying why) and sends what the user confirmed, which
+// the recorder then holds. The version-3 Trvk recorder's definition names the level, so
+// the editor asks before anything goes; the Mrln recorder alone knows it and refuses the
+// first send, which comes back as the code every driver gives for it. Neither says a
+// failure in the pane for a login asked.
+TEST_F(FamilyRoadTest, ASendWithoutTheLevelAsksForTheLoginAndThenSends) {
+  const struct {
+    const TFamily& Family;
+    bool AskedBefore;  // the prompt comes before anything is sent
+  } cases[] = {{kFamilies[2], true}, {kFamilies[0], false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Family.Name);
+    TVCLDevice* device = nullptr;
+    TXCfgEditForm* form = EditedOnDevsim(c.Family, device);
+    ASSERT_NE(form, nullptr) << PaneText();
+    const size_t b = Dialogs.Calls().size(), mark = Pane.Shown().size();
+    std::string why = "(no prompt)";
+    int refusedBefore = -1;
+    Dialogs.AnswerMessage(mrYes);  // "Czy wysłać konfigurację do urządzenia ?"
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& prompt = static_cast<TEnterPasswordForm&>(d);
+      why = prompt.RefusalLabel->isHidden() ? "(hidden)" : FromQ(prompt.RefusalLabel->text());
+      refusedBefore = ShownSince(mark, "Brak uprawnień");
+      prompt.PasswordEdit->setText("admin");
+      prompt.OKBtn->click();
+    });
+    Dialogs.AnswerMessage(mrOk);  // the result
+    form->SendCfgActExecute();
+    ASSERT_TRUE(Settled(*form, b + 3)) << PaneText();
+    EXPECT_NE(why.find("Brak uprawnień"), std::string::npos) << why;
+    EXPECT_EQ(refusedBefore, c.AskedBefore ? 0 : 1) << PaneText();
+    EXPECT_EQ(Dialogs.Calls()[b + 2].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+    EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+    EXPECT_EQ(device->GetPermission(), c.Family.Permission);
+    EXPECT_EQ(ShownSince(mark), 0) << PaneText();
+    EXPECT_EQ(ShownSince(mark, std::string(c.Family.Name) + ": Logowanie: "), 1) << PaneText();
 
-  std::string why = "(no prompt)";
-  Dialogs.AnswerMessage(mrYes);  // "Czy wysłać konfigurację do urządzenia ?"
-  Dialogs.AnswerModal([&](QDialog& d) {
-    auto& prompt = static_cast<TEnterPasswordForm&>(d);
-    why = prompt.RefusalLabel->isHidden() ? "(hidden)" : FromQ(prompt.RefusalLabel->text());
-    prompt.PasswordEdit->setText("admin");
-    prompt.OKBtn->click();
-  });
-  Dialogs.AnswerMessage(mrOk);  // the result
-  std::string said;
-  form->OnMsgOut = [&](const std::string& Text) { said += Text; };
-  form->SendCfgActExecute();
-  ASSERT_TRUE(Settled(*form, 4)) << PaneText();
-  EXPECT_NE(why.find("Brak uprawnień"), std::string::npos) << why;
-  EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
-  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
-  EXPECT_EQ(device->GetPermission(), 2);
-  EXPECT_NE(said.find("TRVKEV_2: Logowanie: "), std::string::npos) << said;
+    // What the device holds now.
+    Dialogs.AnswerMessage(mrOk);
+    form->CompareDevCfgExecute();
+    ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
+    EXPECT_EQ(Dialogs.Calls()[b + 3].Text, "Brak różnic.") << PaneText();
+    device->SetOnLine(false);
+    EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+  }
+}
 
-  // What the device holds now.
+// At the prompt a password the device takes for no level is said in the pane and asked
+// for again, as is the operator's, still below the administrator's the write needs; the
+// administrator's sends. Nothing was sent before, so no refusal is said.
+TEST_F(FamilyRoadTest, APasswordBelowTheLevelIsAskedForAgain) {
+  TVCLDevice* device = nullptr;
+  TXCfgEditForm* form = EditedOnDevsim(kFamilies[2], device);
+  ASSERT_NE(form, nullptr) << PaneText();
+  const size_t mark = Pane.Shown().size();
+  std::vector<std::string> why;
+  Dialogs.AnswerMessage(mrYes);
+  for (const char* password : {"wrong", "oper", "admin"})
+    Dialogs.AnswerModal([&why, password](QDialog& d) {
+      auto& prompt = static_cast<TEnterPasswordForm&>(d);
+      why.push_back(prompt.RefusalLabel->isHidden() ? "(hidden)" : FromQ(prompt.RefusalLabel->text()));
+      prompt.PasswordEdit->setText(password);
+      prompt.OKBtn->click();
+    });
   Dialogs.AnswerMessage(mrOk);
-  form->CompareDevCfgExecute();
-  ASSERT_TRUE(Settled(*form, 5)) << PaneText();
-  EXPECT_EQ(Dialogs.Calls()[4].Text, "Brak różnic.") << PaneText();
+  form->SendCfgActExecute();
+  ASSERT_TRUE(Settled(*form, 6)) << PaneText();
+  EXPECT_EQ(why, (std::vector<std::string>{"Brak uprawnień (ADMIN)", "Urządzenie odrzuciło logowanie: nieprawidłowe hasło",
+                                           "Brak uprawnień (ADMIN)"}));
+  EXPECT_EQ(Dialogs.Calls()[5].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(ShownSince(mark), 1) << PaneText();
+  EXPECT_EQ(ShownSince(mark, "TrvkV3: Logowanie: Urządzenie odrzuciło logowanie: nieprawidłowe hasło"), 1) << PaneText();
+  EXPECT_EQ(ShownSince(mark, "TrvkV3: Logowanie: USERNAME=OPER"), 1) << PaneText();
+  EXPECT_EQ(ShownSince(mark, "Brak uprawnień"), 0) << PaneText();
+  EXPECT_EQ(device->GetPermission(), 2);
   device->SetOnLine(false);
   EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+}
+
+// A version-2 Trvk recorder that itself takes a configuration only from the
+// administrator, though its definition names no level for it (in service mode): the configuration goes
+// without a login, the recorder's refusal comes back as the code every driver gives for
+// it and asks for the login, in the recorder's words; a password below the level is
+// refused again by the device and asked again; the administrator's sends the same
+// configuration. No login asked leaves an error line.
+TEST_F(FamilyRoadTest, TheDevicesOwnRefusalAsksForTheLoginAndSendsAgain) {
+  TVCLDevice* device = nullptr;
+  // The service configuration: the main one goes with the recorder's CHIP.INI by FTP.
+  TXCfgEditForm* form = EditedOnDevsim(kFamilies[1], device, {"--cfg-level", "2"}, {"SVCFG", "MAIN\\NS", "4321"});
+  ASSERT_NE(form, nullptr) << PaneText();
+  const size_t b = Dialogs.Calls().size(), mark = Pane.Shown().size();
+  std::vector<std::string> why;
+  Dialogs.AnswerMessage(mrYes);
+  for (const char* password : {"oper", "admin"})
+    Dialogs.AnswerModal([&why, password](QDialog& d) {
+      auto& prompt = static_cast<TEnterPasswordForm&>(d);
+      why.push_back(prompt.RefusalLabel->isHidden() ? "(hidden)" : FromQ(prompt.RefusalLabel->text()));
+      prompt.PasswordEdit->setText(password);
+      prompt.OKBtn->click();
+    });
+  Dialogs.AnswerMessage(mrOk);
+  form->SendCfgActExecute();
+  ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
+  const std::string refused = "Błąd, Błąd. Brak uprawnień do wykonania operacji.";  // the driver's words
+  EXPECT_EQ(why, (std::vector<std::string>{refused, refused})) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+  EXPECT_EQ(ShownSince(mark), 0) << PaneText();
+  EXPECT_EQ(ShownSince(mark, "TrvkV2: Logowanie: USERNAME=ADMIN"), 1) << PaneText();
+  EXPECT_EQ(device->GetPermission(), 2);
+  Dialogs.AnswerMessage(mrOk);
+  form->CompareDevCfgExecute();
+  ASSERT_TRUE(Settled(*form, b + 5)) << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 4].Text, "Brak różnic.") << PaneText();
+  device->SetOnLine(false);
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+}
+
+// The prompt left: the send ends with its refusal said once, in the pane and in the box,
+// and the device keeps what it held.
+TEST_F(FamilyRoadTest, ALeftPromptSaysTheRefusalOnce) {
+  const struct {
+    const TFamily& Family;
+    const char* Why;
+    int Said;  // the pane's lines that name it: the driver says a refusal it met as information
+  } cases[] = {{kFamilies[2], "Brak uprawnień (ADMIN)", 1}, {kFamilies[0], "Brak uprawnień", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Family.Name);
+    TVCLDevice* device = nullptr;
+    TXCfgEditForm* form = EditedOnDevsim(c.Family, device);
+    ASSERT_NE(form, nullptr) << PaneText();
+    const size_t b = Dialogs.Calls().size(), mark = Pane.Shown().size();
+    Dialogs.AnswerMessage(mrYes);
+    Dialogs.AnswerModal([](QDialog& d) { static_cast<TEnterPasswordForm&>(d).CancelBtn->click(); });
+    Dialogs.AnswerMessage(mrOk);
+    form->SendCfgActExecute();
+    ASSERT_TRUE(Settled(*form, b + 3)) << PaneText();
+    const std::string failed = "Błąd podczas wysyłania konfiguracji do urządzenia: " + std::string(c.Why);
+    EXPECT_EQ(Dialogs.Calls()[b + 2].Text, failed) << PaneText();
+    EXPECT_EQ(ShownSince(mark), 1) << PaneText();
+    EXPECT_EQ(ShownSince(mark, std::string(c.Family.Name) + ": " + failed), 1) << PaneText();
+    EXPECT_EQ(ShownSince(mark, "Brak uprawnień"), c.Said) << PaneText();
+    EXPECT_EQ(device->GetPermission(), c.Family.Permission == 3 ? 3 : 0);
+    Dialogs.AnswerMessage(mrOk);
+    form->CompareDevCfgExecute();
+    ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
+    EXPECT_EQ(Dialogs.Calls()[b + 3].Text, "Są różnice. Patrz okno komunikatów.") << PaneText();
+    EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
+    device->SetOnLine(false);
+    EXPECT_TRUE(WaitUntil([&] { return !device->IsConnected(); }, 20000));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRoadTest, ::testing::ValuesIn(kFamilies),

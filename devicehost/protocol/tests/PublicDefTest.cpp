@@ -65,6 +65,8 @@ TEST_F(PublicDefTest, EveryCodeGivesItsText) {
       {202, "Błąd w danych o dacie i czasie."},
       {203, "Uszkodzona suma CRC"},
       {204, "przechwycono wyjątek aplikacji (warstwa applay, mnem: stAppException)"},
+      {205, "Brak uprawnień"},
+      {206, "Rejestracja nie wymaga potwierdzenia"},
       {-17, "pliku nie odnaleziono (warstwa: Dravoker, mnem: stFileNotFound)"},
       {-28, "plik otwarty do zapisu, brak dostępu do pliku(warstwa: Dravoker, mnem: stFileOpenToWrite)"},
       {-100, "niewłaściwy identyfikator sesji (warstwa: Dravoker, mnem: badSessionId)"},
@@ -76,7 +78,7 @@ TEST_F(PublicDefTest, EveryCodeGivesItsText) {
     EXPECT_EQ(s, c.text) << c.code;
   }
   EXPECT_EQ(std::size(cases), std::size(PublicErrTable));
-  for (int32_t code : {103, 113, 99, -1, 125, 200, 205, -18}) {
+  for (int32_t code : {103, 113, 99, -1, 125, 200, 207, -18}) {
     std::string s = "unchanged";
     EXPECT_FALSE(GetPublicErrStr(code, s, 255)) << code;
     EXPECT_EQ(s, "unchanged");
@@ -86,7 +88,7 @@ TEST_F(PublicDefTest, EveryCodeGivesItsText) {
 TEST_F(PublicDefTest, KeysInRegistrationOrder) {
   const char* keys[] = {
       "TX001", "TX002", "TX003", "TX004", "TX005", "TX006", "TX007", "TX008", "TX009", "TX010", "TX011", "TX012",
-      "TX013", "TX014", "TX_DRVKL_BAD_SESSION_ID", "TX_DRVKL_FILE_NOT_FOUND", "TX_DRVKL_FILE_OPENED_TO_WRITE",
+      "TX013", "TX014", "TX015", "TX016", "TX_DRVKL_BAD_SESSION_ID", "TX_DRVKL_FILE_NOT_FOUND", "TX_DRVKL_FILE_OPENED_TO_WRITE",
       "TX_DRVKL_UNKNOWN_SHELL_CMD", "TX_CMM_TIME_ERROR", "TX_CMM_USER_BREAK", "TX_CMM_TERMINATE", "TX_CMM_BAD_ID",
       "TX_CMM_NOT_OPEN", "TX_DVKDEV_BAD_ERR_CODE", "TX_DVKDEV_UNKNOWN_REPLAY", "TX_DVKDEV_BAD_RECORDER_NAME",
       "TX_DVKDEV_COMTRADE_ERROR", "TX_DVKDEV_UNKNOW_MEM", "TX_DVKDEV_CFG_NOT_ACCEPTED", "TX_DVKDEV_NO_GLOBAL_MEMORY",

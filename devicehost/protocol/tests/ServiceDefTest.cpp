@@ -150,3 +150,36 @@ TEST_F(ServiceDef, EnumerationWords) {
   EXPECT_EQ(ContenerTypeToStr(static_cast<TCRV3ContenerType>(9)), "UNKNOWN");
   EXPECT_EQ(StatusItemTypeToStr(sitVALUE), "VALUE");
 }
+
+// The level of a command is what its items name, in a menu or as a window's command of
+// the main node, which no menu shows; the highest when several do, NOPERM when none.
+TEST_F(ServiceDef, TheLevelACommandNeeds) {
+  auto d = Load(Doc(
+      "<CRV3_SERV_DEF>\r\n"
+      "  <CRV3_SERV_DEF_NODE CAPTION=\"Konfiguracja\">\r\n"
+      "    <CRV3_SERV_DEF_ITEM NAME=\"CFG_EDIT\" PERMISSION=\"NOPERM\" CMD_TYPE=\"SHOWCFG\" CFGNAME=\"CFG\"/>\r\n"
+      "    <CRV3_SERV_DEF_ITEM NAME=\"CFG_WRITE\" PERMISSION=\"OPER\" CMD_TYPE=\"COMMAND\" CFGNAME=\"SVCFG\"/>\r\n"
+      "  </CRV3_SERV_DEF_NODE>\r\n"
+      "  <CRV3_SERV_DEF_ITEM NAME=\"CFG_WRITE\" PERMISSION=\"ADMIN\" CFGNAME=\"CFG\"/>\r\n"
+      "  <CRV3_SERV_DEF_ITEM NAME=\"CFG_WRITE\" PERMISSION=\"PRODUC\" CFGNAME=\"SVCFG\"/>\r\n"
+      "  <CRV3_CONTENER_DEF NAME=\"FAULT\" TYPE=\"COMTRADE\"/>\r\n"
+      "</CRV3_SERV_DEF>\r\n"));
+  EXPECT_TRUE(Messages.empty());
+  ASSERT_EQ(d->ChildCount(), 4u);
+  EXPECT_TRUE(!d->IsItem(0) && d->IsItem(1) && d->IsItem(2) && !d->IsItem(3));
+  EXPECT_FALSE(d->IsNode(1) || d->IsContener(1) || d->IsStatusItem(1));
+  EXPECT_THROW(d->FGetItem(0), Exception);
+  const struct {
+    const char* Command;
+    const char* CfgName;
+    TPermission Level;
+  } cases[] = {
+      {"CFG_WRITE", "CFG", prmADMIN},     // the window's command alone names it
+      {"CFG_WRITE", "SVCFG", prmPRODUC},  // the menu's OPER and the window's PRODUC: the higher
+      {"CFG_WRITE", "", prmPRODUC},       // of any configuration
+      {"CFG_EDIT", "CFG", prmNOPERM},
+      {"CFG_WRITE", "OTHER", prmNOPERM},  // no item names it
+      {"REC_CLR", "", prmNOPERM},
+  };
+  for (const auto& c : cases) EXPECT_EQ(d->LevelOf(c.Command, c.CfgName), c.Level) << c.Command << " " << c.CfgName;
+}

@@ -246,6 +246,26 @@ TEST_F(MrlnConfigDevice, MainConfigurationWrittenAsDifferences) {
   EXPECT_NE(Run("CFG_WRITE", {"CFG", Xml(*edited)}), 0);
 }
 
+// A recorder that takes a configuration only from the administrator refuses it with its
+// own word: the driver gives the code every driver gives for it, and says it without an
+// error line (the sender asks for the login); at the level, the same write goes.
+TEST_F(MrlnConfigDevice, AConfigurationRefusedForTheLevelIsNoPermission) {
+  Dev.PutFile("A:\\CFG.XML", DeviceXml);
+  Dev.NeedsLevel("WRCFG", 2);
+  auto edited = DeviceCfg();
+  std::string msg;
+  ASSERT_TRUE(edited->UpDateItemFromTxt("GROUP\\SYS\\STATION=Kraków", msg));
+  Log.clear();
+  EXPECT_EQ(Run("CFG_WRITE", {"CFG", Xml(*edited)}), rc::NoPermission);
+  EXPECT_EQ(Err, "Brak uprawnień");
+  EXPECT_EQ(Applied, 0);
+  EXPECT_NE(Log.find("Brak uprawnień\\i\\n"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("\\e\\n"), std::string::npos) << Log;
+  Dev.SetLevel(2);
+  EXPECT_EQ(Run("CFG_WRITE", {"CFG", Xml(*edited)}), 0) << Err;
+  EXPECT_EQ(Applied, 1);
+}
+
 // Values the recorder cannot hold, from a caller whose tree says nothing of its limits:
 // the whole write is refused before anything reaches the device, naming the setting and
 // why; the limits are the device's own (its CFG.XML, the driver's service description).

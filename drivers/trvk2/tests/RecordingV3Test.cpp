@@ -433,7 +433,7 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   EXPECT_EQ(Ids(Exec("REC_READLIST=FAULT").Out), (std::vector<int32_t>{12}));
   EXPECT_EQ(Log().find("FTP"), std::string::npos);
   // Without the file session there is no shell and no archive list.
-  EXPECT_EQ(Exec("REBUILD_SPS").Code, -613);
+  EXPECT_EQ(Exec("REBUILD_SPS").Code, rc::NotImplemented);
   EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READARCHIWLIST, "FAULT", "B:\\ARCHIW\\20240506")).Code, -621);
   // A card not in order is not asked at all.
   Ev.SetCardState(0);
@@ -473,7 +473,7 @@ TEST_F(RecordingV3Host, AnAcknowledgementIsKeptByTheRecorder) {
   const auto [acked, when] = first();
   EXPECT_TRUE(acked);
   EXPECT_LT(std::fabs(when - LocalNow()) * 86400.0, 60.0);
-  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:12")).Code, -615);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:12")).Code, rc::AckNotNeeded);
 }
 
 TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {
@@ -492,7 +492,7 @@ TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {
   EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:12")).Code, 0);
   EXPECT_EQ(Ev.Commands(3), 1);
   EXPECT_EQ(Ev.Memory(0, sim::TrvkSimDevice::AckAdr, 4), (std::vector<uint8_t>{0, 0, 0, 12}));
-  for (auto [name, code] : {std::pair{"H:13", -615}, {"H:x", -607}, {"H:", -607}, {"B:12", -615}}) {
+  for (auto [name, code] : {std::pair{"H:13", rc::AckNotNeeded}, {"H:x", -607}, {"H:", -607}, {"B:12", rc::AckNotNeeded}}) {
     EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", name)).Code, code) << name;
   }
   EXPECT_EQ(Ev.Commands(3), 1);
@@ -501,7 +501,7 @@ TEST_F(RecordingV3Host, AcknowledgeDeleteAndRebuild) {
   EXPECT_EQ(Ev.Commands(3), 2);
 
   // Deleting needs the administrator, a name on the card and no control character.
-  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, -614);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "B:\\RZ_4321\\T01_0020.TVK")).Code, rc::NoPermission);
   ASSERT_EQ(Exec("LOGIN=admin").Code, 0);
   EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "A:\\CHIP.INI")).Code, -619);
   EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_DELFILE, "FAULT", "B:\\x\nRENAME=A:\\CHIP.INI,B:\\y")).Code, -619);

@@ -115,7 +115,7 @@ TEST_F(TrvkDriver, RepliesOfFailedCommands) {
   EXPECT_EQ(write.Code, 5);
   EXPECT_EQ(write.Err, "Błąd, " + notOpen + "\\e\\n");
   // Deleting needs a level the device did not grant.
-  EXPECT_EQ(Exec("DELFILE=B:\\X").Code, -614);
+  EXPECT_EQ(Exec("DELFILE=B:\\X").Code, rc::NoPermission);
   EXPECT_EQ(Exec("GERPERMISSION").Out, "NOPERM");
   // Codes that mark a damaged recording, and the module's kind.
   for (int32_t code : {-607, -608, -609}) EXPECT_EQ(Exec("ISRECCORRUPTED=" + std::to_string(code)).Out, "1") << code;
@@ -180,10 +180,12 @@ TEST_F(TrvkV2Host, ClockLoginStatusCommandsAndTest) {
   EXPECT_EQ(login.Out, "USERNAME=ADMIN");
   EXPECT_EQ(Exec("DEVICESTATUS").Code, 0);
 
+  // The recorder refuses for the level (its answer 2): the host gets the code every driver
+  // gives for it, with the recorder's words.
   Rec.SetCommandResult(7, 2);
   const Reply start = Exec("REC_START=FAULT");
-  EXPECT_EQ(start.Code, 502);
-  EXPECT_FALSE(start.Err.empty());
+  EXPECT_EQ(start.Code, rc::NoPermission);
+  EXPECT_EQ(start.Err, "Błąd. Brak uprawnień do wykonania operacji.");
 
   // The configuration test of 18 channels at 64 kHz, the device untouched.
   const Reply cfg = Exec("CFG_READ=CFG");
@@ -262,7 +264,7 @@ TEST_F(TrvkV2Host, RecordingsFromMemoryAsComtradeSets) {
 
   EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "H:x", Local / "*", "1")).Code, -607);
   EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", "X:7", Local / "*", "1")).Code, -607);
-  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:x")).Code, -615);
+  EXPECT_EQ(Exec(TCmdBldr::CommandText(cmREC_ACK, "FAULT", "H:x")).Code, rc::AckNotNeeded);
 }
 
 // The cause of a listed recording speaks the language the host names, at the next list.
@@ -477,6 +479,64 @@ TEST_F(TrvkV3Host, CommandsReachTheRecorder) {
   const Reply refused = Exec("REC_START=FAULT");
   EXPECT_EQ(refused.Code, 541);
   EXPECT_EQ(refused.Err, "Niewłaściwy typ karty dwustanowej na pozycji 2");
+}
+
+// A configuration is the administrator's to write, the service one the producer's: below
+// that level the host gets the code every driver gives for it, with the recorder's words,
+// and the log says it without an error line; the service definition names both levels on
+// the editor's writes, so that the host asks for the login before it sends.
+TEST_F(TrvkV3Host, AWriteBelowItsLevelIsRefusedAsEveryDriverRefusesIt) {
+  Ev.SetPassword("admin", 2);
+  Bind("TrvkEV", EvSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  auto def = NewNode<TCRV3ServiceDef>();
+  ASSERT_TRUE(def->LoadFromStr(Exec(TCmdBldr::CommandText(scmGET_DEVICE_DEF, "TrvkEV")).Out));
+  EXPECT_EQ(def->LevelOf("CFG_WRITE", "CFG"), prmADMIN);
+  EXPECT_EQ(def->LevelOf("CFG_WRITE", "SVCFG"), prmPRODUC);
+
+  const struct {
+    const char* Login;  // "": none
+    const char* Name;
+    int32_t Code;
+    const char* Said;
+  } cases[] = {
+      {"", "CFG", rc::NoPermission, "Brak uprawnień administratora\\i\\n"},
+      {"admin", "SVCFG", rc::NoPermission, "Brak uprawnień producenta\\i\\n"},
+      {"admin", "CFG", 0, "Wykonane\\i\\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Login) + " " + c.Name);
+    if (*c.Login) {
+      ASSERT_EQ(Exec(std::string("LOGIN=") + c.Login).Code, 0);
+    }
+    const Reply read = Exec(std::string("CFG_READ=") + c.Name);
+    ASSERT_EQ(read.Code, 0) << read.Err;
+    Log();
+    const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, c.Name, read.Out));
+    EXPECT_EQ(write.Code, c.Code) << write.Err;
+    if (c.Code != 0) {
+      EXPECT_NE(write.Err.find("Brak uprawnień"), std::string::npos) << write.Err;
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.Said), std::string::npos) << log;
+    EXPECT_EQ(log.find("\\e\\n"), std::string::npos) << log;
+  }
+}
+
+// The version-3 recorder's command results are its configuration's faults: its 2 is
+// the record's fault number 2, which no login mends (the version-2 recorder's 2 is a
+// refusal for the level).
+TEST_F(TrvkV3Host, ARecordFaultIsNoRefusalForTheLevel) {
+  Ev.SetPassword("admin", 2);
+  Bind("TrvkEV", EvSim.ConnStr());
+  ASSERT_EQ(Exec("OPEN").Code, 0);
+  ASSERT_EQ(Exec("LOGIN=admin").Code, 0);
+  const Reply read = Exec("CFG_READ=CFG");
+  ASSERT_EQ(read.Code, 0) << read.Err;
+  Ev.SetCommandResult(2, 2);
+  const Reply write = Exec(TCmdBldr::CommandText(cmCFG_WRITE, "CFG", read.Out));
+  EXPECT_EQ(write.Code, 502) << write.Err;
+  EXPECT_NE(write.Err.find("Błąd rekordu nastaw nr 2"), std::string::npos) << write.Err;
 }
 
 TEST_F(TrvkV3Host, ConfigurationEqualsItsGoldenReplies) {
