@@ -1,0 +1,150 @@
+// Fuzz target of the device windows' reading of what a driver answers: any text, as
+// the status, versions, event definitions, events or measurement definition of a
+// device, must be shown by the real window or refused with a message, never a crash, a
+// hang or memory without bound; a measurement block of any length must fill the views
+// or mark them not valid, never read past its end. The windows are the program's own,
+// built with its start-up, without a display (Qt's offscreen platform) and without a
+// device; what they show is then read as the user takes it (texts, exports, the events
+// file written back and read again).
+//
+// The input: a byte that chooses the window (modulo 5: status, versions, event
+// definitions, events with definitions, measurements), then the reply's text. The
+// events and measurements take a second text after the first zero byte: the event
+// definitions, and the measurement block (binary).
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+
+#include "EvDefinitionForm.h"
+#include "EventsFormList.h"
+#include "Exception.h"
+#include "FuzzFolder.h"
+#include "MeasCpxBox.h"
+#include "ProgramUnits.h"
+#include "ReplyDocument.h"
+#include "StatusForm.h"
+#include "VerInfoForm.h"
+#include "XmlTools.h"
+
+using namespace corvanta;
+
+namespace {
+
+enum : uint8_t { wStatus, wVersions, wEvDefs, wEvents, wMeasure, wCount };
+
+void Check(bool Holds) {
+  if (!Holds) __builtin_trap();
+}
+
+void Quiet(const std::string&) {}
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "devwinxml_fuzz";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// The events reply into the list, with the definitions when they read; the list as the
+// user takes it, and its events file read back into a list of the same events.
+void Events(const std::string& Reply, const std::string& Defs) {
+  std::unique_ptr<TXEvDefList> defs;
+  try {
+    defs = LoadReply<TXEvDefList>(Defs, Quiet);
+  } catch (const Exception&) {
+  }
+  std::unique_ptr<TXEventList> list;
+  try {
+    list = LoadReply<TXEventList>(Reply, Quiet);
+  } catch (const Exception&) {
+    return;
+  }
+  TEventList events;
+  const size_t taken = events.AddEventList(false, *list, defs.get());
+  Check(taken <= list->ChildCount() && events.Count() == taken);
+  for (int col = 0; col < 6; ++col) {
+    events.HeaderClick(col);
+    bool red = false;
+    for (int row = 0; row < int(events.Count()); ++row) (void)events.CellText(row, col, red);
+  }
+  (void)events.TextFile();
+  TTextStream text;
+  events.ToXml()->SaveToStream(text, true, 0, true);
+  TEventList again;
+  Check(again.AddEventList(true, *LoadReply<TXEventList>(text.Data(), Quiet), defs.get()) == events.Count());
+}
+
+void Measure(const std::string& Def, const std::string& Block) {
+  TXMeasCpxBox box;
+  box.MsgOut = Quiet;
+  box.LoadDef(Def);
+  if (!box.HasItems()) return;
+  box.ShowData(true, &Block);
+  box.ShowData(false, nullptr);
+  for (int columns = 1; columns <= 5; columns += 4) {
+    box.SetColumnCount(columns);
+    box.Relayout();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No display, and settings written only into a folder of this run.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string& folder = fuzz::FuzzFolder("devwinxmlfuzz");
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  (void)App();
+  InitProgramUnits();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const size_t zero = text.find('\0');
+  const std::string first = text.substr(0, zero);
+  const std::string second = zero == std::string::npos ? std::string() : text.substr(zero + 1);
+  switch (data[0] % wCount) {
+    case wStatus: {
+      TStatusForm form;
+      try {
+        form.ShowStatus(text);
+      } catch (const Exception&) {
+        Check(form.RichEdit->toPlainText().isEmpty());
+      }
+      break;
+    }
+    case wVersions: {
+      TVerInfoForm form;
+      try {
+        form.ShowVersions(text);
+        (void)form.ClipboardText();
+      } catch (const Exception&) {
+        Check(form.ItemView->topLevelItemCount() == 0);
+      }
+      break;
+    }
+    case wEvDefs: {
+      TEvDefinitionForm form;
+      if (form.ShowDefsText(text)) {
+        (void)form.TextExport();
+        (void)form.CsvExport();
+      }
+      break;
+    }
+    case wEvents: Events(first, second); break;
+    case wMeasure: Measure(first, second); break;
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return 0;
+}

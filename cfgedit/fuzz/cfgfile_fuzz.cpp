@@ -1,0 +1,125 @@
+// Fuzz target of a configuration file as the configuration editor opens it: any bytes
+// as a ".set" file must be shown by the real editor panel or refused with a message,
+// never a crash, a hang or memory without bound. A file it shows is shown group by
+// group, as a form and as a data sheet, saved, and the saved file compares equal with
+// the tree and loads again into the same text. The panel is the program's own, without
+// a display (Qt's offscreen platform); its questions and messages are answered by a
+// dialog service that shows nothing.
+//
+// The input: the file's bytes.
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+
+#include "FuzzFolder.h"
+#include "SettingsTools.h"
+#include "XCfgCpxBox.h"
+#include "XObject.h"
+
+using namespace corvanta;
+
+namespace {
+
+void Check(bool Holds) {
+  if (!Holds) __builtin_trap();
+}
+
+// Answers every question with its default and every file or choice with "cancelled".
+class TNoDialogs : public TDialogService {
+public:
+  TModalResult MessageDlg(const std::string&, const std::string&, TMsgDlgType, TMsgDlgButtons Buttons,
+                          TModalResult Default) override {
+    if (Default != mrNone) return Default;
+    return Buttons == mbYesNo || Buttons == mbYesNoCancel ? mrNo : mrOk;
+  }
+  bool InputQuery(const std::string&, const std::string&, std::string&, bool) override { return false; }
+  bool OpenFile(TFileDialogRequest&) override { return false; }
+  bool SaveFile(TFileDialogRequest&) override { return false; }
+  bool SelectFolder(const std::string&, std::string&) override { return false; }
+  bool ChooseFont(TFontInfo&) override { return false; }
+  bool ChooseColor(int32_t&) override { return false; }
+
+protected:
+  int RunModal(QDialog&) override { return 0; }
+};
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "cfgfile_fuzz";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+void Write(const std::string& Path, const uint8_t* Data, size_t Size) {
+  std::ofstream(Path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(Data),
+                                                                  std::streamsize(Size));
+}
+
+std::string Saved(TXCfgCpxBox& Box) {
+  std::ostringstream out;
+  Box.SaveToStream(out);
+  return out.str();
+}
+
+// Every group of the tree shown, at most Limit of them.
+void ShowGroups(TXCfgCpxBox& Box, TSettGroup& Group, int& Limit) {
+  for (size_t i = 0; i < Group.ChildCount() && Limit > 0; ++i) {
+    if (!Group.IsGroup(i)) continue;
+    --Limit;
+    Box.SelectGroup(Group.FGetSettGroup(i));
+    ShowGroups(Box, *Group.FGetSettGroup(i), Limit);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No display, and settings written only into a folder of this run.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string& folder = fuzz::FuzzFolder("cfgfilefuzz");
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
+  (void)App();
+  InitXObject();
+  InitSettingsTools();
+  static TNoDialogs dialogs;
+  SetDialogService(&dialogs);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string folder = fuzz::FuzzFolder("cfgfilefuzz");
+  const std::string file = folder + "/in.set", saved = folder + "/saved.set";
+  Write(file, data, size);
+  {
+    TXCfgCpxBox box;
+    box.MsgOut = [](const std::string&) {};
+    box.resize(640, 480);
+    if (box.LoadFromFile(file)) {
+      for (TViewStyle style : {vsForm, vsDataSheet}) {
+        box.SetViewStyle(style);
+        int limit = 50;
+        ShowGroups(box, box.SettGroup(), limit);
+      }
+      box.SaveToFile(saved);
+      const std::string text = Saved(box);
+      Check(box.CompareWithFile(saved, false));
+      // What was saved reads back into the same tree.
+      TXCfgCpxBox again;
+      again.MsgOut = [](const std::string&) {};
+      Check(again.LoadFromFile(saved));
+      Check(Saved(again) == text);
+    }
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return 0;
+}
