@@ -20,6 +20,7 @@
 
 #include "ChartCore.h"
 #include "FuzzFolder.h"
+#include "SystemLeaks.h"
 #include "PluginMgr.h"
 #include "SafeFile.h"
 
@@ -55,11 +56,8 @@ std::string ToolsText(const std::string& Path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No display, and settings written only into a folder of this run.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::string& folder = fuzz::FuzzFolder("chartsettingsfuzz");
-  setenv("HOME", folder.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
+  // No display, and the user's folders only in a folder of this run.
+  fuzz::UseFuzzFolderAsHome("chartsettingsfuzz");
   (void)App();
   return 0;
 }

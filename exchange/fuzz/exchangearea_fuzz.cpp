@@ -145,7 +145,7 @@ bool OwnEntriesLeft() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The area, its semaphore and the servers' endpoints in a folder of this run alone.
-  setenv(STELLAN_FOLDER_ENV, fuzz::FuzzFolder("exchangefuzz").c_str(), 1);
+  fuzz::UseFuzzFolderAsHome("exchangefuzz");
   return 0;
 }
 

@@ -20,11 +20,14 @@
 #include <string>
 
 #include <QApplication>
+#include <QTextEdit>
+#include <QTreeWidget>
 
 #include "EvDefinitionForm.h"
 #include "EventsFormList.h"
 #include "Exception.h"
 #include "FuzzFolder.h"
+#include "SystemLeaks.h"
 #include "MeasCpxBox.h"
 #include "ProgramUnits.h"
 #include "ReplyDocument.h"
@@ -94,31 +97,16 @@ void Measure(const std::string& Def, const std::string& Block) {
   }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No display, and settings written only into a folder of this run.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::string& folder = fuzz::FuzzFolder("devwinxmlfuzz");
-  setenv("HOME", folder.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
-  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-  (void)App();
-  InitProgramUnits();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const size_t zero = text.find('\0');
-  const std::string first = text.substr(0, zero);
-  const std::string second = zero == std::string::npos ? std::string() : text.substr(zero + 1);
-  switch (data[0] % wCount) {
+// One reply in the window of Kind.
+void Show(uint8_t Kind, const std::string& Text) {
+  const size_t zero = Text.find('\0');
+  const std::string first = Text.substr(0, zero);
+  const std::string second = zero == std::string::npos ? std::string() : Text.substr(zero + 1);
+  switch (Kind % wCount) {
     case wStatus: {
       TStatusForm form;
       try {
-        form.ShowStatus(text);
+        form.ShowStatus(Text);
       } catch (const Exception&) {
         Check(form.RichEdit->toPlainText().isEmpty());
       }
@@ -127,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case wVersions: {
       TVerInfoForm form;
       try {
-        form.ShowVersions(text);
+        form.ShowVersions(Text);
         (void)form.ClipboardText();
       } catch (const Exception&) {
         Check(form.ItemView->topLevelItemCount() == 0);
@@ -136,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case wEvDefs: {
       TEvDefinitionForm form;
-      if (form.ShowDefsText(text)) {
+      if (form.ShowDefsText(Text)) {
         (void)form.TextExport();
         (void)form.CsvExport();
       }
@@ -146,5 +134,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case wMeasure: Measure(first, second); break;
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No display, and the user's folders only in a folder of this run.
+  fuzz::UseFuzzFolderAsHome("devwinxmlfuzz");
+  (void)App();
+  InitProgramUnits();
+  // Each window once, Polish letters included, so that what Qt and the font library set
+  // up and keep at their first use of a widget, font or style is in place before the
+  // first input (it would count as a leak there).
+  Show(wStatus, "<STATUS_LIST><STATUS_ITEM INAME=\"a\" IVALUE=\"b\"/></STATUS_LIST>");
+  Show(wVersions, "<VER_INFO_LIST><VER_INFO_ITEM NAME=\"A\" VER=\"1\" REV=\"0\"/></VER_INFO_LIST>");
+  const std::string defs = "<EVDEF_LIST><EVDEF_ITEM NAME=\"1\" TEXT=\"Błąd zasilania\" PRIO=\"1\" STATUS=\"ąćęłńóśźż\"/></EVDEF_LIST>";
+  Show(wEvDefs, defs);
+  Show(wEvents, "<EVENTS_LIST><EVENTS_ITEM NAME=\"1\" CODE=\"1\"/></EVENTS_LIST>" + std::string(1, '\0') + defs);
+  Show(wMeasure, "<GROUP NAME=\"M\"><ITEM NAME=\"A\" TYPE=\"BOOL\" STT_TYPE=\"ppWBOOL\" VALUE=\"0\"/></GROUP>" +
+                     std::string(1, '\0') + "\x01");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  Show(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   return 0;
 }

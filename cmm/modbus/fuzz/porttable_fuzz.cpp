@@ -80,7 +80,7 @@ int OwnEntries(const TSharedPorts& Ports, int32_t Port) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The table and its guard in a folder of this run alone.
-  setenv("XDG_RUNTIME_DIR", fuzz::FuzzFolder("porttablefuzz").c_str(), 1);
+  fuzz::UseFuzzFolderAsHome("porttablefuzz");
   (void)Line();
   return 0;
 }

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,10 +133,13 @@ void CheckReadable(const std::string& Strm) {
   Check(list->LoadFromStr(Strm));
 }
 
-inline void CheckSettings(const std::string& Strm) {
+// A settings tree: the measurement window reads the definition as a stream, whatever
+// its main element; the configuration window holds a configuration as a "GROUP".
+inline void CheckSettings(const std::string& Strm, bool AnyMainElement) {
   if (Strm.empty()) return;
   auto tree = NewNode<TSettGroup>(nullptr, "GROUP", TMsgOutEvent{});
-  Check(tree->LoadFromStr(Strm));
+  std::istringstream in(Strm);
+  Check(AnyMainElement ? tree->LoadFromStream(in) : tree->LoadFromStr(Strm));
 }
 
 // A block of values: hexadecimal digits, two a byte.
@@ -177,11 +181,11 @@ inline void Ask(TRecorderDevice& Dev, const TInput& In, const std::function<void
       }
     }
   if (Run(Dev, cmd, TCmdBldr::CommandText(cmEVENTS_GETDEF)) == rc::Ok) CheckReadable<TXEvDefList>(cmd.OutStr);
-  if (Run(Dev, cmd, TCmdBldr::CommandText(cmMEASURE_GETDEF)) == rc::Ok) CheckSettings(cmd.OutStr);
+  if (Run(Dev, cmd, TCmdBldr::CommandText(cmMEASURE_GETDEF)) == rc::Ok) CheckSettings(cmd.OutStr, true);
   for (int i = 0; i < 2; ++i)
     if (Run(Dev, cmd, TCmdBldr::CommandText(cmMEASURE_GETDATA)) == rc::Ok) CheckHex(cmd.OutStr);
   for (const char* name : {"CFG", "SVCFG"})
-    if (Run(Dev, cmd, TCmdBldr::CommandText(cmCFG_READ, name)) == rc::Ok) CheckSettings(cmd.OutStr);
+    if (Run(Dev, cmd, TCmdBldr::CommandText(cmCFG_READ, name)) == rc::Ok) CheckSettings(cmd.OutStr, false);
   if (Extra) Extra(cmd);
   Run(Dev, cmd, TCmdBldr::CommandText(cmCLOSE));
 }
