@@ -5,8 +5,8 @@
 // the tree and loads again into the same text. The panel is the program's own, without
 // a display (Qt's offscreen platform); its questions and messages are answered by a
 // dialog service that shows nothing. A save stamps the tree with its time, which the
-// comparisons leave out; a tree with two settings of one name in a group (which pair
-// by name) is not compared.
+// comparisons leave out; a tree with a setting that its path does not name alone (no
+// name, or two of one name in a group) is not compared.
 //
 // The input: the file's bytes.
 
@@ -82,15 +82,16 @@ std::string Saved(TXCfgCpxBox& Box) {
   return text;
 }
 
-// Two children of one group with the same name (in any letter case): settings are
-// compared by their paths, so a tree with such twins never compares equal to itself.
-bool HasTwins(const TSettGroup& Group) {
+// A child without a name, or two children of one group with the same name (in any
+// letter case): settings are compared by their paths, which do not tell them apart, so
+// such a tree need not compare equal to itself.
+bool HasUnnamed(const TSettGroup& Group) {
   std::set<std::string> names;
   for (size_t i = 0; i < Group.ChildCount(); ++i) {
-    std::string name = Group.FGetChilds(i)->GetAttribute("NAME");
+    std::string name = Group.FGetChilds(i)->AttribValueDef("NAME", "");
     for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (!names.insert(name).second) return true;
-    if (Group.IsGroup(i) && HasTwins(*Group.FGetSettGroup(i))) return true;
+    if (name.empty() || !names.insert(name).second) return true;
+    if (Group.IsGroup(i) && HasUnnamed(*Group.FGetSettGroup(i))) return true;
   }
   return false;
 }
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       box.SaveToFile(saved);
       const std::string text = Saved(box);
-      Check(box.CompareWithFile(saved, false) || HasTwins(box.SettGroup()));
+      Check(box.CompareWithFile(saved, false) || HasUnnamed(box.SettGroup()));
       // What was saved reads back into the same tree.
       TXCfgCpxBox again;
       again.MsgOut = [](const std::string&) {};

@@ -89,7 +89,11 @@ void Measure(const std::string& Def, const std::string& Block) {
   box.MsgOut = Quiet;
   box.LoadDef(Def);
   if (!box.HasItems()) return;
-  box.ShowData(true, &Block);
+  // What the data cannot fill is said, as the window says it.
+  try {
+    box.ShowData(true, &Block);
+  } catch (const Exception&) {
+  }
   box.ShowData(false, nullptr);
   for (int columns = 1; columns <= 5; columns += 4) {
     box.SetColumnCount(columns);

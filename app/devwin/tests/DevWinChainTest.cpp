@@ -210,11 +210,12 @@ TEST_F(DevWinChainTest, TaskListShowsTheJobsBehindARunningDownloadAndCancelsIt) 
   form->ActionListView->topLevelItem(1)->setSelected(true);
   form->DelJobsAct->trigger();
   // The list shows it at its next reading of the queue (a reading it cannot take waits
-  // for the next one).
+  // for the next one), while the download still runs.
   ASSERT_TRUE(WaitUntil([&] {
     form->Timer1Timer();
-    return form->Rows().size() == 2;
-  }, 30000)) << form->Rows().size();
+    const auto& rows = form->Rows();
+    return rows.size() == 2 && rows[0].Command.find("REC_READ") == 0 && rows[1].Caption == "Zegar 2";
+  }, 30000)) << form->Rows().size() << " rows\n" << PaneText();
   EXPECT_TRUE(form->Rows()[0].Command.find("REC_READ") == 0);
   EXPECT_EQ(form->Rows()[1].Caption, "Zegar 2");
   // The download cancelled: the third job runs, nothing was stored.
