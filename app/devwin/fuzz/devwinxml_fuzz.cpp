@@ -70,7 +70,13 @@ void Events(const std::string& Reply, const std::string& Defs) {
     return;
   }
   TEventList events;
-  const size_t taken = events.AddEventList(false, *list, defs.get());
+  size_t taken = 0;
+  try {
+    // An event whose number does not read is said, as the window says it.
+    taken = events.AddEventList(false, *list, defs.get());
+  } catch (const Exception&) {
+    return;
+  }
   Check(taken <= list->ChildCount() && events.Count() == taken);
   for (int col = 0; col < 6; ++col) {
     events.HeaderClick(col);
