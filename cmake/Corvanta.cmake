@@ -232,7 +232,8 @@ endfunction()
 # and of its rooms (<room>/fuzz/*.cpp), linked with the libraries given; only with
 # -DCORVANTA_FUZZ=ON (clang). Each program's seed corpus is the folder
 # fuzz/seeds/<program>/ beside it (README, "Fuzzing"); the programs share platform/fuzz/
-# (their scratch folder). The target fuzz_targets builds them all.
+# (their scratch folder) and foundation/gui/fuzz/ (a windowed one's application object).
+# The target fuzz_targets builds them all.
 function(corvanta_fuzz_targets)
   if(NOT CORVANTA_FUZZ)
     return()
@@ -249,7 +250,8 @@ function(corvanta_fuzz_targets)
     target_compile_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_libraries(${n} PRIVATE ${ARGN})
-    # What every target shares: its working folder, removed when it ends.
-    target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz)
+    # What the targets share: their working folder, removed when they end; the windowed
+    # ones' application object.
+    target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz ${CMAKE_SOURCE_DIR}/foundation/gui/fuzz)
   endforeach()
 endfunction()

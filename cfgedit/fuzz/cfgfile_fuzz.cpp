@@ -21,8 +21,8 @@
 #include <sstream>
 #include <string>
 
-#include <QApplication>
 
+#include "FuzzApplication.h"
 #include "FuzzFolder.h"
 #include "SystemLeaks.h"
 #include "SettingsTools.h"
@@ -55,14 +55,6 @@ public:
 protected:
   int RunModal(QDialog&) override { return 0; }
 };
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "cfgfile_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
 
 void Write(const std::string& Path, const uint8_t* Data, size_t Size) {
   std::ofstream(Path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(Data),
@@ -111,7 +103,7 @@ void ShowGroups(TXCfgCpxBox& Box, TSettGroup& Group, int& Limit) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No display, and the user's folders only in a folder of this run.
   fuzz::UseFuzzFolderAsHome("cfgfilefuzz");
-  (void)App();
+  (void)fuzz::FuzzApplication("cfgfile_fuzz");
   InitXObject();
   InitSettingsTools();
   static TNoDialogs dialogs;

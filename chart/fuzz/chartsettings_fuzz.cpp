@@ -16,9 +16,9 @@
 #include <fstream>
 #include <string>
 
-#include <QApplication>
 
 #include "ChartCore.h"
+#include "FuzzApplication.h"
 #include "FuzzFolder.h"
 #include "SystemLeaks.h"
 #include "PluginMgr.h"
@@ -30,14 +30,6 @@ namespace {
 
 void Check(bool Holds) {
   if (!Holds) __builtin_trap();
-}
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "chartsettings_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
 }
 
 void Write(const std::string& Path, const std::string& Bytes) {
@@ -58,7 +50,7 @@ std::string ToolsText(const std::string& Path) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No display, and the user's folders only in a folder of this run.
   fuzz::UseFuzzFolderAsHome("chartsettingsfuzz");
-  (void)App();
+  (void)fuzz::FuzzApplication("chartsettings_fuzz");
   return 0;
 }
 

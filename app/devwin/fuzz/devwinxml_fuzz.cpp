@@ -19,13 +19,13 @@
 #include <memory>
 #include <string>
 
-#include <QApplication>
 #include <QTextEdit>
 #include <QTreeWidget>
 
 #include "EvDefinitionForm.h"
 #include "EventsFormList.h"
 #include "Exception.h"
+#include "FuzzApplication.h"
 #include "FuzzFolder.h"
 #include "SystemLeaks.h"
 #include "MeasCpxBox.h"
@@ -46,14 +46,6 @@ void Check(bool Holds) {
 }
 
 void Quiet(const std::string&) {}
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "devwinxml_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
 
 // The events reply into the list, with the definitions when they read; the list as the
 // user takes it, and its events file read back into a list of the same events.
@@ -151,7 +143,7 @@ void Show(uint8_t Kind, const std::string& Text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No display, and the user's folders only in a folder of this run.
   fuzz::UseFuzzFolderAsHome("devwinxmlfuzz");
-  (void)App();
+  (void)fuzz::FuzzApplication("devwinxml_fuzz");
   InitProgramUnits();
   // Each window once, Polish letters included, so that what Qt and the font library set
   // up and keep at their first use of a widget, font or style is in place before the
