@@ -55,7 +55,8 @@ constexpr auto Pad = Qt::KeypadModifier;
 // "Window", "Help"): a menu's letter opens its menu whatever window is active.
 const std::vector<TActionDef>& ActionDefs() {
   static const std::vector<TActionDef> defs = {
-      {"B_TOOLS", 101, {K(Qt::Key_Q, Ctrl)}, "STR_CHART_DEBUG_TOOLS", nullptr},
+      // Ctrl+Q quits the program, as everywhere on the desktop.
+      {"B_TOOLS", 101, {K(Qt::Key_T, Ctrl)}, "STR_CHART_DEBUG_TOOLS", nullptr},
       {"B_HANDGRAB", 102, {K(Qt::Key_W, Ctrl)}, "STR_CHART_DEBUG_MOUSE", nullptr},
       {"B_MEASURE", 102, {K(Qt::Key_Escape)}, "STR_CHART_DEBUG_MEAS", nullptr},
       {"B_PTXZOOMIN", 102, {}, "STR_CHART_DEBUG_PZOOM", nullptr},
@@ -545,6 +546,26 @@ QMenu* TVkChart::PopupMenu() {
   }
   TranslateActions();
   return FPopupMenu;
+}
+
+void TVkChart::AddMarkerItems(QMenu& Menu) {
+  // A marker's own menu opens on a right click on its thin line alone: the chart's menu
+  // names each marker placed, so the keyboard reaches its properties too.
+  constexpr const char* kMarkerItem = "markerItem";
+  for (QAction* a : Menu.actions())
+    if (a->property(kMarkerItem).toBool()) delete a;
+  std::vector<TMarker*> markers;
+  if (FZeroMarker) markers.push_back(FZeroMarker);
+  for (int i = 0; FMarkers && i < FMarkers->Count(); ++i) markers.push_back(FMarkers->Items(i));
+  for (TMarker* m : markers) {
+    if (!m->Shown() || !m->Placed()) continue;
+    if (Menu.actions().isEmpty() || !Menu.actions().back()->property(kMarkerItem).toBool())
+      Menu.addSeparator()->setProperty(kMarkerItem, true);
+    const QString name = m->Name.empty() ? QString::number(m->Number) : ToQ(m->Name);
+    QAction* a = Menu.addAction(ToQ(ChartText("STR_EDIT_MARKER_PROPS")) + " " + name);
+    a->setProperty(kMarkerItem, true);
+    QObject::connect(a, &QAction::triggered, m, [m] { m->ShowEditDialog(); });
+  }
 }
 
 void TVkChart::ToggleToolBar() {

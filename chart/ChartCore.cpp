@@ -67,7 +67,7 @@ void TChartCore::RebuildPlotLists() {
     switch (p->GetKind()) {
       case pskBinary:
         FBinaryPlots.push_back(p);
-        FBinaryHeight += p->RealHeight >= 0 ? p->RealHeight : DefDigitalPlotHeight;
+        FBinaryHeight += GetRealHeight(*p);
         break;
       case pskAnalog:
         FAnalogPlots.push_back(p);

@@ -2,6 +2,7 @@
 // The chart without its window: content, published properties and their rules, the
 // data events, plot selection, colours, the time base and the view settings file.
 // TVkChart (VkChart.h) is this core in a widget; tests reach all of it directly.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -234,6 +235,12 @@ public:
   void SetAxisColor(TColor v);
   double DefAnalogPlotHeight = 30;
   double DefDigitalPlotHeight = 3;
+  // One line of the labels in the chart's font (mm), which the chart keeps as its font
+  // changes.
+  double LabelLineHeight = 0;
+  // The band of one binary signal (mm): the stored height, or a line of the labels where
+  // that is taller (a large desktop font), so the rows and their labels never overlap.
+  double BinaryBandHeight() const { return std::max(DefDigitalPlotHeight, LabelLineHeight); }
   double DXStep = 5;
   double DYStep = 5;
   double DefLineFreq() const { return FDefLineFreq; }

@@ -152,6 +152,7 @@ void TVkChart::wheelEvent(QWheelEvent* Event) {
 void TVkChart::contextMenuEvent(QContextMenuEvent* Event) {
   QMenu* menu = PopupMenu();
   UpdateActions();
+  AddMarkerItems(*menu);
   // From the keyboard (the menu key, Shift+F10) inside the chart's corner, wherever the
   // pointer is, with the first item current.
   if (Event->reason() == QContextMenuEvent::Keyboard) PopupFromKeyboard(*menu, mapToGlobal(QPoint(20, 20)));

@@ -51,12 +51,14 @@ int TextWidth(const QPainter& p, const QString& text) {
 }
 
 // How much of a piece fits in Room pixels: up to its last blank that fits (style 1)
-// or its last character that fits (style 2); 0 when nothing does.
+// or its last character that fits (style 2); 0 when nothing does. A comma (a decimal
+// one in a number shown in the user's locale too) is never left to start the next line.
 qsizetype FittingPrefix(const QPainter& p, const QString& piece, int room, int style) {
   qsizetype best = 0;
   for (qsizetype i = 1; i <= piece.size(); ++i) {
     if (TextWidth(p, piece.left(i)) > room) break;
-    if (style == 2 || (i < piece.size() && piece[i] == ' ')) best = i;
+    const bool end = i == piece.size();
+    if ((style == 2 && (end || piece[i] != ',')) || (!end && piece[i] == ' ')) best = i;
   }
   return best;
 }
@@ -287,7 +289,7 @@ void TVkChart::DrawSignalLabels(QPainter& P, const TDrawContext& c, const TRect&
   const int cols = oneRow ? count : 1, rows = oneRow ? 1 : count;
   const int cellW = (RectWidth(inset) - (cols - 1) * hGap) / cols;
   const int cellH = (RectHeight(inset) - (rows - 1) * vGap) / rows;
-  const int band = MmToPx(c.DpiY, DefDigitalPlotHeight);
+  const int band = MmToPx(c.DpiY, BinaryBandHeight());
   const int halfText = static_cast<int>(RoundHalfEven(ujH / 2.0));
   int analogCount = 0;
   for (int i = 0; i < count; ++i) analogCount += Plot.GetSignal(i)->GetKind() != pskBinary;

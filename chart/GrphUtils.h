@@ -54,8 +54,9 @@ std::string AddBrackets(std::string_view Text);
 std::string StripBrackets(std::string_view Text);
 
 // Numbers as the user reads and types them, with the locale's decimal separator:
-// FloatToStr (shortest form, up to 15 significant digits), a fixed number of decimals,
-// and StrToFloat, which takes only that separator and raises on anything else.
+// LocaleFloatToStr (shortest form, up to 15 significant digits), LocaleFixed (a fixed
+// number of decimals) and LocaleStrToFloat, which takes only that separator and raises
+// on anything else.
 std::string LocaleFloatToStr(long double Value);
 std::string LocaleFixed(double Value, int Decimals);
 double LocaleStrToFloat(const std::string& Text);

@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "Exception.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "Language.h"
 #include "Markers.h"
 #include "ModuleVersions.h"
@@ -191,6 +193,13 @@ void TfrmMarkerDlg::TranslateDialog() {
   lbTimeWindowKind->setText(ToQ(MarkerDlgText("STR_TIMEWINDOW_POS")));
   lbTimeWindowWidth->setText(ToQ(MarkerDlgText("STR_TIMEWINDOW_WIDTH")));
   lbMarkerColor->setText(ToQ(MarkerDlgText("STR_MARKER_COLOR")));
+  // Each field named by its label for a screen reader; the colour's "..." says it opens
+  // a choice of the colour.
+  const std::pair<QLabel*, QWidget*> fields[] = {{lbRelativeTime, edRelativeTime},     {lbAbsoluteDate, edAbsoluteDate},
+                                                 {lbAbsoluteTime, edAbsoluteTime},     {lbTimeWindowKind, cbTimeWindowKind},
+                                                 {lbTimeWindowWidth, edTimeWindowWidth}, {lbMarkerColor, cbMarkerColor}};
+  for (const auto& [label, field] : fields) SetLabelFor(*label, *field);
+  SetAccessibleLabel(*btnSelColor, SpokenLabel(lbMarkerColor->text()) + QString::fromUtf8("…"));
   const bool wasFilling = FFilling;
   FFilling = true;
   const int index = cbTimeWindowKind->currentIndex();
@@ -245,6 +254,7 @@ void TfrmMarkerDlg::FormShow() {
     edRelativeTime->setReadOnly(readOnly);
     QPalette pal = edRelativeTime->palette();
     pal.setColor(QPalette::Base, readOnly ? ToQColor(12240073) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, TextOn(pal.color(QPalette::Base)));  // the box's own colour is behind it
     edRelativeTime->setPalette(pal);
   } catch (...) {
     FFilling = false;

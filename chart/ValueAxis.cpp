@@ -1,5 +1,6 @@
 #include "ValueAxis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -53,7 +54,12 @@ std::string TValueAxis::FormatLabel(double V) const {
 double GetRealHeight(TPlot& Plot) {
   if (Plot.RealHeight >= 0) return Plot.RealHeight;
   switch (Plot.GetKind()) {
-    case pskBinary: return Plot.Chart->DefDigitalPlotHeight;
+    case pskBinary: {
+      // A band for each of its binary signals.
+      int bands = 0;
+      for (int i = 0; i < Plot.SignalCount(); ++i) bands += Plot.GetSignal(i)->GetKind() == pskBinary;
+      return Plot.Chart->BinaryBandHeight() * std::max(1, bands);
+    }
     case pskAnalog: return Plot.Chart->AnalogFillHeight() > 0 ? Plot.Chart->AnalogFillHeight() : Plot.Chart->DefAnalogPlotHeight;
     default: return 20;
   }

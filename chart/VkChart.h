@@ -74,6 +74,8 @@ public:
   uint64_t PlotsDrawn() const { return FPlotsDrawn; }
   uint64_t RedrawPolls() const;
   bool RedrawRequestPending() const;
+  // A change the user made is drawn without waiting for the thread's next poll.
+  void WakeRedraw();
   // The printer's side of a drawing context: orientation (landscape for the roll mode,
   // else by PageOrientation), resolutions, printable area, sheet and offsets in device
   // pixels, colour count. False when the printer cannot be asked (the fields it did not
@@ -150,6 +152,10 @@ public:
   // tool box); nothing for an action that is not checkable.
   std::optional<bool> ActionChecked(std::string_view Name) const;
   QMenu* PopupMenu();
+  // The properties of each marker placed, at the end of Menu (the chart's menu).
+  void AddMarkerItems(QMenu& Menu);
+  // LabelLineHeight from the chart's font.
+  void FollowFont();
   // The floating tool box: a window of rows of buttons, nil until first opened.
   QWidget* ToolBox() const { return FToolBox; }
   // Its rows, top to bottom, and their actions (separators included) in order.

@@ -70,11 +70,14 @@ function(corvanta_library name)
   endif()
 endfunction()
 
-# corvanta_test(<name> <sources...> [GUI] [LIBS <libs...>]): one GoogleTest program per
-# subsystem, registered with CTest, run from its own folder's tests/ directory. GUI: a
-# test of windowed code, whose main creates the application object (foundation/gui).
+# corvanta_test(<name> <sources...> [GUI] [LOCALE] [LIBS <libs...>]): one GoogleTest
+# program per subsystem, registered with CTest, run from its own folder's tests/
+# directory. GUI: a test of windowed code, whose main creates the application object
+# (foundation/gui). LOCALE (implied by GUI, whose application object takes the C
+# library's locale from the environment): registered once more as <name>_pl, in a Polish
+# user's environment.
 function(corvanta_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;LOCALE" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   if(ARG_GUI)
     set(test_main corvanta_gui_testing)
@@ -113,6 +116,27 @@ function(corvanta_test name)
   # CTest lists them as disabled.
   if(ARG_GUI AND CORVANTA_TSAN)
     set_tests_properties(${name} PROPERTIES DISABLED TRUE)
+  endif()
+  if(ARG_GUI OR ARG_LOCALE)
+    corvanta_test_in_polish(${name} ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
+# The test program once more as a Polish engineer's shell starts it, whatever the
+# environment of the whole run: numbers shown with a decimal comma, the system's texts
+# in Polish, and every file written as in C. LC_ALL too, since it overrides LANG. A
+# runtime folder of its own (made 0700 here) keeps its port table and instance lock
+# apart from the run of the same program in the caller's environment, so that the two
+# may run side by side.
+function(corvanta_test_in_polish name timeout)
+  set(runtime ${CMAKE_BINARY_DIR}/test-runtime/${name}_pl)
+  file(MAKE_DIRECTORY ${runtime})
+  file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  add_test(NAME ${name}_pl COMMAND ${name})
+  set_tests_properties(${name}_pl PROPERTIES TIMEOUT ${timeout} ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;LANG=pl_PL.UTF-8;LC_ALL=pl_PL.UTF-8;LANGUAGE=pl;XDG_RUNTIME_DIR=${runtime}")
+  if(CORVANTA_TSAN)
+    set_tests_properties(${name}_pl PROPERTIES DISABLED TRUE)
   endif()
 endfunction()
 

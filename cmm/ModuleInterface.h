@@ -38,8 +38,9 @@
  * Results. 32-bit, 0 = success (CMM_OK); the codes below, socket error numbers
  * (CMM_WSAE...), or the device's own file-session status words passed through
  * (negative, e.g. -17 file not found). GetErrStr turns any of them into a text.
- * These are the module's numbers. Where one means something else in the drivers'
- * table (devicehost/protocol PublicDef.h: Kelvane's 1-4, its 18 and its 100-355), the
+ * These are the module's numbers; within one module each means one thing. Where one
+ * means something else in the drivers' table or in the other module (devicehost/protocol
+ * PublicDef.h: Kelvane's 1-4, its 18 and its exceptions 32-99, 100-355 and 400-655), the
  * driver takes it in under a code of its own at the call (driverframework CommDll.h,
  * DriverCodeOf), and asks GetErrStr with the module's number again.
  *
@@ -132,6 +133,7 @@ typedef void* (*TCmmGetMemFn)(int32_t Size);
 #define CMM_ERR_PORT_OPEN 4             /* Kelvane: serial port not opened or shared */
 #define CMM_ERR_RS_UNKNOWN_ID 10        /* Kelvane: unknown access id */
 #define CMM_ERR_NOT_OPEN 12             /* socket or port not open */
+#define CMM_ERR_ANSWER_CUT 13           /* OrxTcp: an answer stopped half way; the link is out of step and closed */
 #define CMM_ERR_PORT_SETTINGS 14        /* Kelvane: port rejected its settings */
 #define CMM_ERR_ABORTED 15              /* ended by the abort flag */
 #define CMM_ERR_PORT_BUSY 16            /* Kelvane: port semaphore not obtained in 5000 ms */
@@ -142,6 +144,8 @@ typedef void* (*TCmmGetMemFn)(int32_t Size);
 #define CMM_ERR_ANSWER_TOO_LONG 20      /* answer larger than the caller's room */
 #define CMM_ERR_HEADER_CHECKSUM 21      /* device saw a header checksum error */
 #define CMM_ERR_DATA_CHECKSUM 22        /* device saw a data checksum error */
+#define CMM_ERR_OPEN_SPOILT 23          /* OrxTcp: OpenDev's query got a spoilt answer (no frame of the
+                                           protocol, or one cut short); the connection is closed */
 #define CMM_ERR_ANSWER_LENGTH 24        /* answer of unexpected length */
 #define CMM_ERR_DEV_ACK_TIMEOUT 25      /* device error 1 */
 #define CMM_ERR_DEV_ERROR3 26           /* device error 3, or unexpected acknowledgement */
@@ -152,8 +156,17 @@ typedef void* (*TCmmGetMemFn)(int32_t Size);
 #define CMM_ERR_HOST_PROCESSOR 31       /* device error 8 on channel 0 */
 #define CMM_ERR_SEND 32
 #define CMM_ERR_DIR_TOO_LONG 50         /* listing larger than the buffer */
+/* Kelvane: a device's Modbus exception E. 32 + E where that number means nothing else
+ * (E 0-67 but 18), 400 + E where it would (E = 18 would read as 50, the listing larger
+ * than the buffer; E from 68 on as an extended exception); exception 4 with a sub-code S
+ * is the extended exception 100 + S. Each exception has exactly one of these numbers
+ * (cmm/modbus KelvaneCodes.h). */
+#define CMM_ERR_MODBUS_FIRST 32         /* Kelvane: exception E = code - 32 (never 50) */
+#define CMM_ERR_MODBUS_LAST 99
 #define CMM_ERR_MODBUS_EX_FIRST 100     /* Kelvane: extended exception, 100 + its sub-code */
 #define CMM_ERR_MODBUS_EX_LAST 355      /* Kelvane: the last of them (sub-code 255) */
+#define CMM_ERR_MODBUS_HIGH_FIRST 400   /* Kelvane: exception E = code - 400, for E 18 and 68-255 */
+#define CMM_ERR_MODBUS_HIGH_LAST 655
 
 /* Socket errors, by the numbers the drivers test. */
 #define CMM_WSAEFAULT 10014             /* invalid address text */

@@ -18,6 +18,7 @@
 #include "ComtradeText.h"
 #include "DataFileParsers.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "PaneMarkup.h"
 #include "SafeFile.h"
 
@@ -67,8 +68,7 @@ std::string MemberOf(const std::string& FileName, const std::string& Ext) {
 // Writes a member whole, or removes an old one when there is nothing to write.
 void WriteMember(const std::string& Target, const std::string& Bytes) {
   if (Bytes.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(Target, ec)) std::filesystem::remove(Target, ec);
+    RemoveRegularFile(Target);
     return;
   }
   TSafeFileWriter w(Target);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "AsciiText.h"
@@ -63,10 +64,9 @@ TMsgOut OrNothing(const TMsgOut& m) {
   return m ? m : [](const std::string&) {};
 }
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
+// Looked at from its folder's descriptor, as the file is then opened (FolderWalk.h): a
+// folder another user swapped for his link is not looked into.
+bool FileExists(const std::string& path) { return IsRegularFile(path); }
 
 // ext in the letter case of the file name's own extension.
 std::string ExtLike(const std::string& fileName, const std::string& ext) {
@@ -111,19 +111,11 @@ void CommitFileSet(const TStringArray& entries, std::vector<std::unique_ptr<TSaf
   } catch (...) {
     // What this save added goes again; a rename refused is all but unknown after the
     // writes succeeded, so the files it replaced are not kept aside for it.
-    for (const std::string& f : added) {
-      std::error_code ec;
-      std::filesystem::remove(f, ec);
-    }
+    for (const std::string& f : added) RemoveRegularFile(f);
     throw;
   }
-  for (size_t i : order) {
-    if (files[i]) continue;
-    const std::string target = targetOf(entries[i]);
-    if (!FileExists(target)) continue;
-    std::error_code ec;
-    std::filesystem::remove(target, ec);
-  }
+  for (size_t i : order)
+    if (!files[i]) RemoveRegularFile(targetOf(entries[i]));
 }
 
 }  // namespace
@@ -316,9 +308,9 @@ namespace {
 // is reached by the walk (FolderWalk.h) and the file made from its descriptor: a link
 // another user puts in its place between the look and the making leads nowhere else.
 int UnnamedTempFile() {
-  std::error_code ec;
-  std::string dir = std::filesystem::temp_directory_path(ec).string();
-  if (ec || dir.empty()) dir = "/tmp";
+  // The folder's name only: whatever stands there is judged by the walk.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
   const auto cannot = [&](int code, const std::string& why) -> int {
     throw EFileError("Cannot create a temporary file in " + dir + ". " + why, code);
   };

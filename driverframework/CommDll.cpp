@@ -48,20 +48,31 @@ std::string FromCmm(std::string_view S) { return DeviceText(S); }
 
 std::string CutAtZero(const std::string& S) { return S.substr(0, std::min(S.size(), std::strlen(S.c_str()))); }
 
-// A module's results whose numbers mean something else in the driver's table, and the
-// codes the driver takes them in under (1000 + the module's number). Sign: the module
-// whose numbers they are, "" for every module.
+// A module's results whose numbers mean something else in the driver's table or in
+// another module; the driver takes them in under 1000 + the module's number. Sign: the
+// module whose numbers they are, "" for every module.
+constexpr int32_t kMovedBy = 1000;
 struct TModuleCodes {
   std::string_view Sign;
   int32_t First;
   int32_t Last;
-  int32_t Driver;  // the driver's code of First
 };
 constexpr TModuleCodes kModuleCodes[] = {
-    {"", CMM_ERR_SEM_TABLE, CMM_ERR_PORT_OPEN, rc::CmmPortTableLock},
-    {"MCOM", CMM_ERR_RS_BAD_ARGS, CMM_ERR_RS_BAD_ARGS, rc::CmmBadArguments},
-    {"MCOM", CMM_ERR_MODBUS_EX_FIRST, CMM_ERR_MODBUS_EX_LAST, rc::CmmModbusExFirst},
+    {"", CMM_ERR_SEM_TABLE, CMM_ERR_PORT_OPEN},
+    {"MCOM", CMM_ERR_RS_BAD_ARGS, CMM_ERR_RS_BAD_ARGS},
+    // The exceptions; 50 among them is the listing too long, as in every module.
+    {"MCOM", CMM_ERR_MODBUS_FIRST, CMM_ERR_DIR_TOO_LONG - 1},
+    {"MCOM", CMM_ERR_DIR_TOO_LONG + 1, CMM_ERR_MODBUS_LAST},
+    {"MCOM", CMM_ERR_MODBUS_EX_FIRST, CMM_ERR_MODBUS_EX_LAST},
+    {"MCOM", CMM_ERR_MODBUS_HIGH_FIRST, CMM_ERR_MODBUS_HIGH_LAST},
 };
+static_assert(rc::CmmPortTableLock == kMovedBy + CMM_ERR_SEM_TABLE && rc::CmmPortOpen == kMovedBy + CMM_ERR_PORT_OPEN &&
+              rc::CmmBadArguments == kMovedBy + CMM_ERR_RS_BAD_ARGS &&
+              rc::CmmModbusFirst == kMovedBy + CMM_ERR_MODBUS_FIRST && rc::CmmModbusLast == kMovedBy + CMM_ERR_MODBUS_LAST &&
+              rc::CmmModbusExFirst == kMovedBy + CMM_ERR_MODBUS_EX_FIRST &&
+              rc::CmmModbusExLast == kMovedBy + CMM_ERR_MODBUS_EX_LAST &&
+              rc::CmmModbusHighFirst == kMovedBy + CMM_ERR_MODBUS_HIGH_FIRST &&
+              rc::CmmModbusHighLast == kMovedBy + CMM_ERR_MODBUS_HIGH_LAST);
 
 bool OfModule(const TModuleCodes& M, std::string_view Sign) { return M.Sign.empty() || M.Sign == Sign; }
 
@@ -79,19 +90,20 @@ bool TraceSwitchedOn() {
 
 int32_t DriverCodeOf(std::string_view Sign, int32_t ModuleCode) {
   for (const TModuleCodes& m : kModuleCodes)
-    if (OfModule(m, Sign) && ModuleCode >= m.First && ModuleCode <= m.Last) return m.Driver + (ModuleCode - m.First);
+    if (OfModule(m, Sign) && ModuleCode >= m.First && ModuleCode <= m.Last) return kMovedBy + ModuleCode;
   return ModuleCode;
 }
 
 bool ModuleCodeOf(std::string_view Sign, int32_t DriverCode, int32_t& ModuleCode) {
   for (const TModuleCodes& m : kModuleCodes) {
     if (!OfModule(m, Sign)) continue;
-    if (DriverCode >= m.Driver && DriverCode <= m.Driver + (m.Last - m.First)) {
-      ModuleCode = m.First + (DriverCode - m.Driver);
+    if (DriverCode >= kMovedBy + m.First && DriverCode <= kMovedBy + m.Last) {
+      ModuleCode = DriverCode - kMovedBy;
       return true;
     }
-    if (DriverCode >= m.First && DriverCode <= m.Last) return false;  // the driver's own meaning
   }
+  for (const TModuleCodes& m : kModuleCodes)
+    if (OfModule(m, Sign) && DriverCode >= m.First && DriverCode <= m.Last) return false;  // the driver's own meaning
   ModuleCode = DriverCode;
   return true;
 }
@@ -370,7 +382,10 @@ int32_t TCmmDevice::OpenDev() {
   mDevInfo.DspProgBase = 0x80000;
   mDevInfo.DspProgSize = 0x40000;
   if (int32_t r = FromModule(open(FAccId)); r != 0) return r;
-  if (auto info = Fn<TCmmReadDevInfo>("ReadDevInfo")) info(FAccId, &mDevInfo);
+  // A device that keeps no such record keeps the presets; a read that ended the link
+  // fails the opening, which would otherwise be said open while nothing gets through.
+  if (auto info = Fn<TCmmReadDevInfo>("ReadDevInfo"))
+    if (const int32_t r = FromModule(info(FAccId, &mDevInfo)); r != 0 && LinkEnded(*this, r)) return r;
   return rc::Ok;
 }
 

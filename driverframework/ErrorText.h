@@ -4,7 +4,11 @@
 // the framework's words for the codes of a link and the device's file session (a module
 // words several of them only as "communication error" and the number), then, for a
 // device's own call, its communication module (which asks the device), and only when
-// nobody knows the code the driver's words for an unknown code and the number.
+// nobody knows the code the driver's words for an unknown code and the number. A code
+// that is one module's meaning alone (a serial line's port, its port table, its device's
+// Modbus exceptions) is asked of that module before the framework's words, on a device's
+// own call: the module's words name the port, the group that may open it, the process
+// that holds it.
 // The export layer asks without a device ("GETERRSTR"), so the link's words are what
 // the host gets for a socket's or a module's code there.
 

@@ -15,6 +15,8 @@ constexpr std::string_view kLinkLossGroup = "LinkLoss";
 bool GoneByCode(int32_t Result) {
   switch (Result) {
     case CMM_ERR_NOT_OPEN:
+    case CMM_ERR_ANSWER_CUT:
+    case CMM_ERR_OPEN_SPOILT:
     case CMM_WSAECONNABORTED:
     case CMM_WSAECONNRESET:
     case CMM_WSAENOTCONN:

@@ -14,8 +14,8 @@ class TCmmDevice;
 
 // Whether a command that failed with Result ended the link. The module is asked first
 // (its "LINK" status, cmm/ModuleInterface.h); a module that cannot tell is judged by the
-// named codes of a link that is gone: socket or port not open, aborted, reset, not
-// connected, no answer in time. A driver's own check that found an answer spoilt
+// named codes of a link that is gone: socket or port not open, an answer cut or an
+// opening spoilt, aborted, reset, not connected, no answer in time. A driver's own check that found an answer spoilt
 // (rc::BadCrc) ends it too: a line that delivered wrong bytes as good is out of step.
 // Success and an abort the user asked for never do.
 bool LinkEnded(TCmmDevice& Cmm, int32_t Result);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FolderWalk.h"
 #include "Language.h"
 
 namespace corvanta {
@@ -25,9 +26,11 @@ void TFileSignature::SetFileName(const std::string& Name) {
 }
 
 void TFileSignature::ReadSignature() {
-  // Only looked at, never opened: opening a named pipe would wait for a writer.
+  // Only looked at, never opened: opening a named pipe would wait for a writer. Looked at
+  // through the walk (FolderWalk.h), as the file is read: a folder of the data tree
+  // another user swapped for his link is not looked into.
   struct stat st;
-  if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (!LookAtFile(FileName, st) || S_ISDIR(st.st_mode)) {
     Exists = false;
     return;
   }

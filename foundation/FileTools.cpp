@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Cp1250.h"
+#include "FolderWalk.h"
 #include "SafeFile.h"
 #include "Trash.h"
 
@@ -66,66 +67,50 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
-int DeleteTree(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? ENOTDIR : errno;
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    int code = errno;
-    close(fd);
-    return code;
-  }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  for (const std::string& name : names) {
-    std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno;
-    int code = 0;
-    if (S_ISDIR(st.st_mode)) {
-      code = DeleteTree(path);
-    } else if (!DeleteFileToRecycleBin(path)) {
-      code = errno ? errno : EIO;
-    }
+// Every file below the folder judged (Entry, whose stat is St, named Name in Dir) to the
+// trash on its own, sub-folders by recursion, then the folder itself once it is empty.
+// Each entry is reached from its folder's descriptor and goes only while its name holds
+// the object found there.
+int DeleteTreeAt(int dir, const std::string& name, const std::string& path, int entry, const struct stat& st) {
+  const TFd in(ReopenEntry(entry, st, O_DIRECTORY));
+  std::vector<TFolderEntry> parts;
+  if (in.Get() < 0 || !ListFolderAt(in.Get(), parts)) return errno;
+  for (const TFolderEntry& part : parts) {
+    const std::string at = path + "/" + part.Name;
+    struct stat partSt;
+    const TFd partFd(OpenEntryAt(in.Get(), part.Name, partSt));
+    if (partFd.Get() < 0) return errno;
+    const int code = S_ISDIR(partSt.st_mode)
+                         ? DeleteTreeAt(in.Get(), part.Name, at, partFd.Get(), partSt)
+                         : TrashEntryAt(in.Get(), part.Name, at, TTrashKind::NotFolder, &partSt).Code;
     if (code != 0) return code;
   }
-  return rmdir(dir.c_str()) == 0 ? 0 : errno;
+  return RemoveJudgedAt(dir, name, st);
 }
 
 }  // namespace
 
 bool DeleteFileToRecycleBin(const std::string& FileName) {
-  struct stat st;
-  if (lstat(FileName.c_str(), &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  return MoveToTrash(FileName);
+  const TTrashResult r = TrashEntry(FileName, TTrashKind::NotFolder);
+  if (!r.Gone) errno = r.Code;
+  return r.Gone;
 }
 
 int DeleteDirTree(const std::string& Dir) {
-  std::string dir = Dir;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return DeleteTree(dir);
+  TPlace place;
+  try {
+    place = WalkToName(Dir, false);
+  } catch (const EFileError& e) {
+    return e.Code;
+  }
+  struct stat st;
+  const TFd entry(OpenEntryAt(place.Folder.Get(), place.Name, st));
+  if (entry.Get() < 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return DeleteTreeAt(place.Folder.Get(), place.Name, place.Path, entry.Get(), st);
 }
 
-int MoveDirToRecycleBin(const std::string& Dir) {
-  std::string dir = Dir;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (MoveToTrash(dir)) return 0;
-  // Where entries cannot be removed, deleting file by file would only trash them again.
-  const int code = errno;
-  if (code == EACCES || code == EROFS || code == EPERM) return code;
-  return lstat(dir.c_str(), &st) == 0 ? DeleteTree(dir) : errno;
-}
+int MoveDirToRecycleBin(const std::string& Dir) { return TrashEntry(Dir, TTrashKind::Folder).Code; }
 
 std::string MakeTmpFileName(const std::string& FileName) {
   size_t pos = FileName.find_last_of(".\\/:");

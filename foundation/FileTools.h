@@ -18,19 +18,22 @@ inline constexpr std::string_view kBomUtf32BE{"\x00\x00\xFE\xFF", 4};
 inline constexpr std::string_view kDots = "...";
 
 // Moves a file (or a link, never what it points to) to the user's trash, deleting it
-// when the trash cannot take it. False, with errno set, when there is no such file or
-// it is a folder, or it could not be removed.
+// only where no trash can be had (Trash.h). False, with errno set, when there is no such
+// file or it is a folder, or it did not go.
 bool DeleteFileToRecycleBin(const std::string& FileName);
 
-// Deletes the folder Dir and everything in it: files (and links) go through
-// DeleteFileToRecycleBin, sub-folders by recursion, then the empty folders are
-// removed. A symbolic link is removed itself and never followed, and Dir must not be
-// one (ENOTDIR). Stops at the first failure; 0 or that failure's errno.
+// Deletes the folder Dir and everything in it: files (and links) go to the trash each on
+// its own as DeleteFileToRecycleBin takes them, sub-folders by recursion, then the empty
+// folders are removed. Every entry is reached from its folder's descriptor, a symbolic
+// link is taken itself and never followed, and Dir must not be one (ENOTDIR). Stops at
+// the first failure; 0 or that failure's errno.
 int DeleteDirTree(const std::string& Dir);
 
 // Moves the folder Dir with everything in it into the trash as one entry that restores
-// it whole; where the trash cannot take it, deletes it as DeleteDirTree does. Dir must
-// not be a link (ENOTDIR). 0 or the errno of the failure.
+// it whole (TrashEntry, which says more); where no trash can be had it is deleted. What
+// goes is the folder Dir's name held when it was looked at; a move that fails leaves
+// everything where it was. Dir must not be a link (ENOTDIR). 0 or the errno of the
+// failure (ESTALE when the name was given to another folder meanwhile).
 int MoveDirToRecycleBin(const std::string& Dir);
 
 // "~~" before the extension's dot ("rep.cfg" gives "rep~~.cfg"); appended when the

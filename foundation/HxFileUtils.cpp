@@ -1,6 +1,7 @@
 #include "HxFileUtils.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -151,12 +152,15 @@ void GetFileList(const std::string& Dir, const std::string& Mask, TFileList& Lis
   std::string pattern = Mask == "*.*" || Mask.empty() ? "*" : Mask;
 
   std::vector<std::pair<std::string, unsigned char>> entries;
-  // Listed through the walk: a folder another user swapped for a link is not listed.
+  // Listed and looked at through the walk: a folder another user swapped for a link is
+  // neither listed nor looked into.
   std::vector<TFolderEntry> listed;
+  TFd dir;
   try {
-    listed = ListFolder(folder);
+    dir = OpenFolderWalked(folder);
   } catch (const EFileError&) {
   }
+  if (dir.Get() >= 0) ListFolderAt(dir.Get(), listed);
   for (TFolderEntry& e : listed)
     if (fnmatch(pattern.c_str(), e.Name.c_str(), FNM_CASEFOLD) == 0) entries.emplace_back(std::move(e.Name), e.Type);
   std::sort(entries.begin(), entries.end());
@@ -170,8 +174,11 @@ void GetFileList(const std::string& Dir, const std::string& Mask, TFileList& Lis
     struct stat st;
     bool haveStat = false;
     if (WithInfo || !known || (attr & Attr) == 0) {
-      std::string full = folder + name;
-      haveStat = stat(full.c_str(), &st) == 0 || lstat(full.c_str(), &st) == 0;
+      // A link stands for its file when it is the user's own (as the walk follows it),
+      // else for itself.
+      haveStat = fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      struct stat target;
+      if (haveStat && S_ISLNK(st.st_mode) && IsOwnLinkOwner(st.st_uid) && LookAtFile(folder + name, target)) st = target;
       if (haveStat) attr = AttrOf(st, name);
     }
     if (attr & Attr) {

@@ -5,7 +5,7 @@
 // message ("List index out of bounds (4)") would tell the user nothing of the input.
 // The callers raise the texts as their own errors, after their own prefixes.
 //
-//   throw Exception(TooFewText(CfgText("KEY_CFG_ANALOG_LINE"), TListItems::Fields, 4, 13));
+//   throw Exception(TooFewText(DfpText("KEY_CFG_ANALOG_LINE"), TListItems::Fields, 4, 13));
 //   -> "linia kanału analogowego: za mało pól (jest 4, potrzeba 13)"
 #include <cstddef>
 #include <cstdint>

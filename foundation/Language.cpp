@@ -24,6 +24,13 @@ TXLangCfg*& CurrentDictionary() {
 // Debug output of the platform.
 void DebugOut(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
+// The language folder of a module: "LANG/" beside it.
+std::string LangFolderOf(const std::string& ModuleFileName) {
+  std::string folder = fs::path(ModuleFileName).parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "LANG/";
+}
+
 }  // namespace
 
 // ---- TXLangItem --------------------------------------------------------------
@@ -222,18 +229,53 @@ TLanguageList::TLanguageList(TXLangCfg& Dictionary) : FModuleFileName(ProgramFil
 
 TXLangCfg& TLanguageList::Dict() const { return FDict ? *FDict : GlobDictionary(); }
 
-const TLanguageInfo* TLanguageList::FindLanguageInfo(std::string_view ALanguage) const {
-  for (const auto& info : FItems)
+const TLanguageInfo* FindLanguageInfo(const std::vector<TLanguageInfo>& Files, std::string_view ALanguage) {
+  for (const auto& info : Files)
     if (SameText(info.LangName, ALanguage)) return &info;
   return nullptr;
 }
 
-std::string TLanguageList::LangFolder() const {
-  fs::path module(FModuleFileName);
-  std::string folder = module.parent_path().string();
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + "LANG/";
+const TLanguageInfo* TLanguageList::FindLanguageInfo(std::string_view ALanguage) const {
+  return corvanta::FindLanguageInfo(FItems, ALanguage);
 }
+
+std::vector<TLanguageInfo> FindLanguageFiles(const std::string& AModuleFileName) {
+  std::vector<TLanguageInfo> found;
+  if (AModuleFileName.empty()) return found;
+  const std::string prefix = fs::path(AModuleFileName).stem().string() + "_";
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(LangFolderOf(AModuleFileName), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!SameText(name.substr(name.size() - 4), ".LNG")) continue;
+    std::error_code fe;
+    if (!fs::is_regular_file(it->path(), fe)) continue;
+    files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    auto cfg = NewNode<TXLangCfg>();
+    cfg->LoadFromFile(file);
+    if (cfg->IsValid()) found.push_back({file, cfg->Language});
+  }
+  return found;
+}
+
+TLangTexts ReadLangGroup(const std::string& ModuleFile, std::string_view Language, std::string_view Group,
+                         std::span<const TLangText> BuiltIn) {
+  if (!RegNodeList().FindClassDef(TXLangGroup::ClassTName()))
+    throw Exception("The language classes are not registered (InitLanguageReader)");
+  auto dict = NewNode<TXLangCfg>();
+  const TXLangGroup* group = RegisterLangGroup(*dict, Group, BuiltIn);
+  const std::vector<TLanguageInfo> files = FindLanguageFiles(ModuleFile);
+  if (const TLanguageInfo* file = corvanta::FindLanguageInfo(files, Language)) dict->UpDateFromFile(file->FName);
+  TLangTexts texts;
+  for (const TLangText& t : BuiltIn) texts.emplace(t.Key, group->Value(t.Key));
+  return texts;
+}
+
+std::string TLanguageList::LangFolder() const { return LangFolderOf(FModuleFileName); }
 
 void TLanguageList::LoadLanguages(const std::string& AModuleFileName) {
   if (AModuleFileName != FModuleFileName) {
@@ -251,22 +293,7 @@ void TLanguageList::LoadLanguages(const std::string& AModuleFileName) {
     return;
   }
   if (FLoaded) return;
-  const std::string prefix = fs::path(FModuleFileName).stem().string() + "_";
-  std::vector<std::string> files;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    if (!SameText(name.substr(name.size() - 4), ".LNG")) continue;
-    std::error_code fe;
-    if (!fs::is_regular_file(it->path(), fe)) continue;
-    files.push_back(it->path().string());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    auto cfg = NewNode<TXLangCfg>();
-    cfg->LoadFromFile(file);
-    if (cfg->IsValid()) FItems.push_back({file, cfg->Language});
-  }
+  for (TLanguageInfo& info : FindLanguageFiles(FModuleFileName)) FItems.push_back(std::move(info));
   FLoaded = true;
 }
 
@@ -354,6 +381,12 @@ void InitLanguage() {
   XmlRegister<TXLangCfg>(raERROR);
   XmlRegister<TXLangGroup>(raERROR);
   XmlRegister<TXLangItem>(raERROR);
+}
+
+void InitLanguageReader() {
+  XmlRegister<TXLangCfg>(raEXIT);
+  XmlRegister<TXLangGroup>(raEXIT);
+  XmlRegister<TXLangItem>(raEXIT);
 }
 
 }  // namespace corvanta

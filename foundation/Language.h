@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <span>
@@ -133,6 +134,23 @@ struct TLanguageInfo {
   std::string LangName;  // its LANGUAGE
 };
 
+// The language files beside a module ("LANG/<module>_*.lng", in the order of their
+// names) that hold a valid dictionary, with their languages; the folder is not made.
+std::vector<TLanguageInfo> FindLanguageFiles(const std::string& AModuleFileName);
+// The first of Files whose language is ALanguage, ASCII letters compared upper-cased.
+const TLanguageInfo* FindLanguageInfo(const std::vector<TLanguageInfo>& Files, std::string_view ALanguage);
+
+// The texts of one group for a library that keeps no dictionary of the program's (a
+// communication module, the math plug-in): BuiltIn overlaid from the file of Language
+// beside ModuleFile as the program's dictionary takes a language file (the same files
+// and language names, TXLangCfg::UpDateFromFile), so that every file reads the same
+// there and here; BuiltIn alone when no file names that language. Key -> text (UTF-8),
+// for BuiltIn's keys. Needs the language classes (InitLanguage or InitLanguageReader):
+// without them it raises Exception.
+using TLangTexts = std::map<std::string, std::string, std::less<>>;
+TLangTexts ReadLangGroup(const std::string& ModuleFile, std::string_view Language, std::string_view Group,
+                         std::span<const TLangText> BuiltIn);
+
 // One entry of the language menu: the language name, its list index as tag, and a
 // check mark on the active language. The windowed menu is built from these.
 struct TLanguageMenuEntry {
@@ -199,5 +217,8 @@ TLanguageList& LanguageList();
 
 // Registers the three language node classes; part of the start-up, after InitXObject.
 void InitLanguage();
+// The start-up of a library that reads language files (ReadLangGroup) without the
+// program's start-up: the language classes, each unless the registry in use has it.
+void InitLanguageReader();
 
 }  // namespace corvanta

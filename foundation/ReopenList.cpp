@@ -1,8 +1,10 @@
 #include "ReopenList.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <algorithm>
+
+#include "FolderWalk.h"
 #include "IniFile.h"
 
 namespace corvanta {
@@ -36,8 +38,10 @@ std::vector<TReopenList::MenuEntry> TReopenList::MenuEntries() const {
   std::vector<MenuEntry> entries;
   const size_t count = std::min(Items.size(), static_cast<size_t>(std::max(MaxCount, 0)));
   for (size_t i = 0; i < count; ++i) {
-    std::error_code ec;
-    if (!std::filesystem::exists(Items[i].FileName, ec)) continue;
+    // Looked at through the walk (FolderWalk.h): a folder of the data tree another user
+    // swapped for his link is not looked into.
+    struct stat st;
+    if (!LookAtFile(Items[i].FileName, st)) continue;
     entries.push_back({static_cast<int32_t>(i), std::to_string(i + 1) + ". " + Items[i].FileName});
   }
   return entries;

@@ -1,6 +1,7 @@
 #include "VkBase.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -154,6 +155,13 @@ std::shared_ptr<const TLocalNames> VkbLocals() {
 const TFormatSettings& LocaleFormatSettings() { return State().locale; }
 
 void SetLocaleFormatSettings(const TFormatSettings& settings) { State().locale = settings; }
+
+void LoadLocaleFormatSettings() {
+  const char* point = std::localeconv()->decimal_point;
+  // A separator of more than one byte (no locale the program speaks) stays ".".
+  const bool single = point && point[0] != '\0' && point[1] == '\0';
+  State().locale.DecimalSeparator = single ? point[0] : '.';
+}
 
 void LoadCsvFormatSettings(TFormatSettings& Settings) {
   Settings = LocaleFormatSettings();

@@ -85,6 +85,11 @@ struct TFormatSettings {
 const TFormatSettings& LocaleFormatSettings();
 // Called once at start-up, before other threads run.
 void SetLocaleFormatSettings(const TFormatSettings& settings);
+// The decimal separator of the C library's locale in force (LC_NUMERIC, which a windowed
+// program takes from the user's environment) into the record above, so that the numbers
+// the program formats for the user and reads back from the user agree with the ones
+// printf writes. Called once at start-up, after the locale is set.
+void LoadLocaleFormatSettings();
 
 // The record of CSV output: the locale's, with decimal ",", date "/", time ":",
 // "dd/mm/yyyy" and "HH:mm:ss".

@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #include "DotNumber.h"
+#include "FolderWalk.h"
 #include "LargeBlocks.h"
 #include "PaneMarkup.h"
 #include "ProcessLifetime.h"
@@ -318,9 +319,12 @@ std::string QuotedInMessage(std::string_view s) {
   return n == 0 || *p == *q;
 }
 
+// Looked at through the walk (FolderWalk.h), as the file is then read: a folder of the
+// data tree another user swapped for his link is not looked into. A link the walk
+// refuses stands at the name all the same, and the read says why it is not read.
 bool FileExists(const std::string& name) {
   struct stat st;
-  return stat(name.c_str(), &st) == 0;
+  return LookAtFile(name, st) || errno == ELOOP;
 }
 
 std::vector<std::string_view> SplitPath(std::string_view path, char sep) {
@@ -361,8 +365,9 @@ private:
 };
 
 // The grammar of the dialect over a text stream. What is read goes to a Sink, which
-// either builds the nodes of a document (NodeSink) or records elements and attributes
-// for a node load to build its own classes from (TXmlParsedDoc::TRecorder):
+// either builds nodes as it goes (TNodeBuilder: a document's, or a node load's from a
+// parsed text) or only checks the text, which a node load then reads again
+// (TXmlParsedDoc::TChecker):
 //   Elem Main(name)                   the main element (name as program text)
 //   Elem Child(parent, rawName)       a child element (name rule applies)
 //   void Attribute(elem, rawName, rawValue, isText)  (isText: XmlValueIsText(rawValue))

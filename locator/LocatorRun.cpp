@@ -15,6 +15,7 @@
 #include "WorkComtrade.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "SafeFile.h"
 
 namespace corvanta {
@@ -159,8 +160,7 @@ void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   TComtrParam& p = run.P;
   log.Line("Ładowanie parametrów linii z pliku: " + path);
   std::string found = FindFileNoCase(path);
-  struct stat st{};
-  if (found.empty() || ::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (found.empty() || !IsRegularFile(found)) {
     log.Line("Nie znaleziono pliku parametrów linii: " + path);
     throw Exception("Błąd, nie znaleziono pliku parametrów linii " + path + " ");
   }
@@ -417,7 +417,7 @@ int LocatorMain(const std::vector<std::string>& args) {
 std::string FindFileNoCase(const std::string& path) {
   std::string found = ResolveFileCase(path);
   struct stat st{};
-  return ::stat(found.c_str(), &st) == 0 ? found : std::string();
+  return LookAtFile(found, st) ? found : std::string();
 }
 
 }  // namespace corvanta

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "Comtrade.h"
@@ -11,6 +10,7 @@
 #include "ComtradeText.h"
 #include "Exception.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "LocatorRun.h"
 #include "SafeFile.h"
 
@@ -231,13 +231,8 @@ void TWorkComtrade::SaveCopy(TWorkRecording& rec, const std::string& fileName, c
     an.Clear();
     for (TWorkChannel& ch : rec.Channels) TSignal().swap(ch.Samples);
     // A copy without its data file would open as a broken recording: none is left.
-    for (const char* ext : {".cfg", ".dat", ".inf", ".hdr"}) {
-      std::error_code ec;
-      const std::string part = ChangeFileExt(fileName, ext);
-      // Only a file: a link another user put at the name is no part of the copy.
-      if (std::filesystem::symlink_status(part, ec).type() == std::filesystem::file_type::regular)
-        std::filesystem::remove(part, ec);
-    }
+    // Only a file: a link another user put at the name is no part of the copy.
+    for (const char* ext : {".cfg", ".dat", ".inf", ".hdr"}) RemoveRegularFile(ChangeFileExt(fileName, ext));
     throw;
   }
   an.Clear();

@@ -3,15 +3,19 @@
 
 #include "Cp1250.h"
 #include "Export.h"
+#include "Language.h"
 #include "MathLibrary.h"
 #include "MathPlugin.h"
 #include "ModulePath.h"
 
 namespace {
 
-// Built on the first call after loading; torn down when the library is unloaded.
+// Built on the first call after loading, after the plug-in's start-up; torn down when the
+// library is unloaded.
 corvanta::TMathLibrary* Library() noexcept {
   try {
+    static const bool started = (corvanta::InitLanguageReader(), true);
+    (void)started;
     static corvanta::TMathLibrary library;
     return &library;
   } catch (...) {

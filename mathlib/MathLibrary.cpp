@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "CmmLang.h"
 #include "Cp1250.h"
+#include "Language.h"
 #include "MathCall.h"
 #include "MathParams.h"
 
@@ -15,6 +15,26 @@ namespace {
 
 int ListLength(std::string_view list) {
   return list.empty() ? 0 : static_cast<int>(std::count(list.begin(), list.end(), ';')) + 1;
+}
+
+// Every text of the plug-in by its language key, built in.
+std::vector<std::pair<std::string, std::string>> MathBuiltInTexts() {
+  std::vector<std::pair<std::string, std::string>> texts{{kMathLangLibDescr, LibDescription()}};
+  for (const TFunctDescr& d : FunctTable()) {
+    texts.emplace_back(MathShortKey(d.Name), d.ShortDescr);
+    texts.emplace_back(MathLongKey(d.Name), d.LongDescr);
+  }
+  for (const TMathMsg& m : MathMessages()) texts.emplace_back(m.Key, m.BuiltIn);
+  return texts;
+}
+
+// The texts in Language from the file beside ModuleFile, read as the program reads it.
+TLangTexts ReadMathTexts(const std::string& ModuleFile, std::string_view Language) {
+  if (ModuleFile.empty()) return {};
+  const auto texts = MathBuiltInTexts();
+  std::vector<TLangText> builtIn;
+  for (const auto& [key, text] : texts) builtIn.push_back({key, text});
+  return ReadLangGroup(ModuleFile, Language, kMathLangGroup, builtIn);
 }
 
 }  // namespace
@@ -29,7 +49,8 @@ TMathLibrary::TMathLibrary() {
 }
 
 void TMathLibrary::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
-  const TCmmTexts lang = ModuleFile.empty() ? TCmmTexts{} : ReadCmmLangGroup(ModuleFile, Language, kMathLangGroup);
+  const TLangTexts lang = ReadMathTexts(ModuleFile, Language);
+  // A text the file leaves empty keeps the built-in one: the plug-in has no other words.
   auto utf8 = [&](const std::string& key, const char* builtIn) {
     auto it = lang.find(key);
     return std::string(it != lang.end() && !it->second.empty() ? std::string_view(it->second) : builtIn);

@@ -1,25 +1,39 @@
 #include "FileNames.h"
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <vector>
 
 #include "AsciiText.h"
+#include "FolderWalk.h"
 
 namespace corvanta {
 
 std::string ResolveFileCase(const std::string& path, bool wholeName) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return path;
-  const std::string folder = ExtractFilePath(path);
-  const std::string name = ExtractFileName(path);
+  // Looked at and listed from the folder's descriptor, as every file of a data folder is
+  // reached (FolderWalk.h): a folder another user swapped for his link is neither looked
+  // into nor listed, and no name found elsewhere becomes the name then written here.
+  if (path.empty() || path.back() == '/') return path;
+  TPlace place;
+  try {
+    place = WalkToName(path, true, true);
+  } catch (const EFileError&) {
+    return path;  // whoever opens it says why it cannot be
+  }
+  struct stat st;
+  if (fstatat(place.Folder.Get(), place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return path;
+  std::vector<TFolderEntry> entries;
+  if (!ListFolderAt(place.Folder.Get(), entries)) return path;
+  const std::string& name = place.Name;
   const std::string ext = ExtractFileExt(name);
   const std::string stem = name.substr(0, name.size() - ext.size());
-  std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string other = it->path().filename().string();
+  for (const TFolderEntry& e : entries) {
+    const std::string& other = e.Name;
     const std::string otherExt = ExtractFileExt(other);
-    bool same = wholeName ? SameText(other, name)
-                          : other.substr(0, other.size() - otherExt.size()) == stem && SameText(otherExt, ext);
-    if (same) return folder + other;
+    const bool same = wholeName ? SameText(other, name)
+                                : other.substr(0, other.size() - otherExt.size()) == stem && SameText(otherExt, ext);
+    if (same) return path.substr(0, path.rfind('/') + 1) + other;
   }
   return path;
 }

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -312,6 +313,88 @@ int RemoveName(const std::string& Path) {
   try {
     const TPlace place = WalkToName(Path, false);
     return unlinkat(place.Folder.Get(), place.Name.c_str(), 0) == 0 ? 0 : errno;
+  } catch (const EFileError& e) {
+    return e.Code;
+  }
+}
+
+bool LookAtFile(const std::string& Path, struct stat& St) {
+  try {
+    const TPlace place = WalkToName(Path, true, true);
+    return fstatat(place.Folder.Get(), place.Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+  } catch (const EFileError& e) {
+    errno = e.Code;
+    return false;
+  }
+}
+
+bool IsRegularFile(const std::string& Path) {
+  struct stat st;
+  return LookAtFile(Path, st) && S_ISREG(st.st_mode);
+}
+
+int OpenEntryAt(int Dir, const std::string& Name, struct stat& St) {
+  const int fd = openat(Dir, Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && fstat(fd, &St) != 0) {
+    const int code = errno;
+    close(fd);
+    errno = code;
+    return -1;
+  }
+  return fd;
+}
+
+int ReopenEntry(int Entry, const struct stat& St, int Flags) {
+  // The opened entry itself, through the process's own table: no name is looked up.
+  const std::string self = "/proc/self/fd/" + std::to_string(Entry);
+  const int fd = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | Flags);
+  struct stat now;
+  if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != St.st_dev || now.st_ino != St.st_ino)) {
+    close(fd);
+    errno = ESTALE;
+    return -1;
+  }
+  return fd;
+}
+
+bool HoldsEntry(int Dir, const std::string& Name, const struct stat& St) {
+  struct stat now;
+  return fstatat(Dir, Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == St.st_dev &&
+         now.st_ino == St.st_ino;
+}
+
+int RenameJudgedAt(int FromDir, const std::string& Name, const struct stat& St, int ToDir, const std::string& To) {
+  if (!HoldsEntry(FromDir, Name, St)) return ESTALE;
+  if (const int code = RenameAtKeeping(FromDir, Name, ToDir, To)) return code;
+  // The rename takes whatever the name held at its moment: looked at where it went.
+  if (HoldsEntry(ToDir, To, St)) return 0;
+  RenameAtKeeping(ToDir, To, FromDir, Name);
+  return ESTALE;
+}
+
+std::string AsideName() {
+  static std::atomic<unsigned> counter{0};
+  return ".corvanta-aside-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+bool IsAsideName(std::string_view Name) { return Name.starts_with(".corvanta-aside-"); }
+
+int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St) {
+  const std::string aside = AsideName();
+  if (const int code = RenameJudgedAt(Dir, Name, St, Dir, aside)) return code;
+  if (unlinkat(Dir, aside.c_str(), S_ISDIR(St.st_mode) ? AT_REMOVEDIR : 0) == 0) return 0;
+  const int code = errno;
+  RenameJudgedAt(Dir, aside, St, Dir, Name);
+  return code;
+}
+
+int RemoveRegularFile(const std::string& Path) {
+  try {
+    const TPlace place = WalkToName(Path, false);
+    struct stat st;
+    if (fstatat(place.Folder.Get(), place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return RemoveJudgedAt(place.Folder.Get(), place.Name, st);
   } catch (const EFileError& e) {
     return e.Code;
   }

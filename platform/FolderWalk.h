@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SafeFile.h"
@@ -114,6 +115,52 @@ bool LookAtName(const std::string& Path, struct stat& St);
 
 // Removes the file (not a folder) at Path's last name, a link as a link: 0 or the errno.
 int RemoveName(const std::string& Path);
+
+// What stands at Path's last name, reached as OpenRegularFile reaches a file: a link of
+// the user's own is followed, another user's is not (false, errno ELOOP). False with errno
+// set when nothing is there or the walk fails. For looking at a file of a data folder
+// without its path being resolved by the system, which would follow any link on the way.
+bool LookAtFile(const std::string& Path, struct stat& St);
+// Whether Path names a regular file, as LookAtFile reaches it.
+bool IsRegularFile(const std::string& Path);
+
+// ---- What was judged is what goes -----------------------------------------------------
+// A name in a shared folder may be given to another object at any moment. These act on
+// an entry once it has been opened and judged: what is renamed or removed is the object
+// that was judged (its device and inode), never another that came to its name.
+
+// The entry Name of the folder Dir (any descriptor of it, O_PATH too), opened without
+// following a link (O_PATH) and judged by what was opened: its descriptor, with St its
+// stat. -1 with errno set otherwise.
+int OpenEntryAt(int Dir, const std::string& Name, struct stat& St);
+// The entry judged (Entry, an O_PATH descriptor whose stat is St) opened anew for reading
+// with Flags added (O_DIRECTORY for a folder): the same object, whatever stands at its
+// name since. -1 with errno set otherwise (ESTALE when another object was reached).
+int ReopenEntry(int Entry, const struct stat& St, int Flags);
+// Whether the name Name of Dir holds the object St describes (not followed).
+bool HoldsEntry(int Dir, const std::string& Name, const struct stat& St);
+// Renames Name of FromDir to To of ToDir (where no name stands, EEXIST otherwise) when it
+// holds the object judged (St): looked at before, and once renamed looked at again where
+// it went, and put back when another user's renaming brought another object in between.
+// 0, ESTALE when the name held another object (nothing moved), or the errno of the rename.
+int RenameJudgedAt(int FromDir, const std::string& Name, const struct stat& St, int ToDir, const std::string& To);
+// A name of this process's own, new at each call, under which an entry is set aside in its
+// folder while it is taken apart (".corvanta-aside-<pid>-<n>").
+std::string AsideName();
+// Whether Name is one AsideName gave (a process stopped while it took an entry apart
+// leaves it behind).
+bool IsAsideName(std::string_view Name);
+// Removes Name of Dir (a folder must be empty) when it holds the object judged (St): it is
+// first renamed aside in Dir by RenameJudgedAt, and removed there; what cannot be removed
+// goes back to its name. 0, ESTALE when the name held another object, or the errno.
+int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St);
+
+// Removes the regular file at Path's last name, reached by the walk and judged there: a
+// link, a folder or anything else standing at the name is left (EISDIR for a folder,
+// ELOOP for a link, EINVAL otherwise), and a file another user's renaming brings to the
+// name meanwhile is not removed (ESTALE, RemoveJudgedAt). 0 or the errno (ENOENT when
+// nothing is there).
+int RemoveRegularFile(const std::string& Path);
 
 // Renames From's last name to To's, neither followed: 0 or the errno. Without Replace,
 // a name that stands at To (an empty folder too) is kept: EEXIST.

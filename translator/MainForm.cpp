@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "Exception.h"
 #include "ExtMemo.h"
@@ -349,6 +351,10 @@ void TMainForm::Retranslate() {
   for (int c = 0; c < Grid->columnCount(); ++c)
     Grid->horizontalHeaderItem(c)->setText(c < headers.size() ? headers[c] : QString());
   if (FFileName.empty()) setWindowTitle(kCaption);
+  // The tree, the table and the pane named for a screen reader.
+  SetAccessibleLabel(*TreeView, TQ("TXT_A11Y_GROUPS"));
+  SetAccessibleLabel(*Grid, TQ("TXT_A11Y_PHRASES"));
+  SetAccessibleLabel(*ExtMemo->TextBox(), TQ("TXT_ExMemoBtn"));
   ShowGroup(TreeView->currentIndex());
 }
 
@@ -741,6 +747,8 @@ void InitTranslator() {
       {"TXT_PomocMenu", "P&omoc"},
       {"TXT_LanguageMenu", "Wybierz &język"},
       {"TXT_ExMemoBtn", "Komunikaty"},
+      {"TXT_A11Y_GROUPS", "Grupy fraz"},
+      {"TXT_A11Y_PHRASES", "Frazy grupy"},
       {"TXT_FileOpenAct", "Otwórz"},
       {"TXT_SaveAct", "Zapisz"},
       {"TXT_FileSaveAs", "Zapisz jako"},

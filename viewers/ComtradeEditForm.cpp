@@ -26,9 +26,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "ComtradeEditPanel.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "HarmonChart.h"
 #include "Language.h"
 #include "MathEngine.h"
@@ -210,6 +212,16 @@ void TComtradeEditForm::ApplyLanguage() {
   PageControl->setTabText(1, t("TXS_002"));
   PageControl->setTabText(2, t("TXS_003"));
   PageControl->setTabText(3, t("TXS_004"));
+  // For a screen reader: each field named by its label, each list by its page.
+  const std::pair<QLabel*, QWidget*> fields[] = {
+      {l.RelateLabel, RelateSygBox}, {l.ModeLabel, HarmModeBox},   {l.CountLabel, HarmCntEdit},
+      {l.RmsLabel, MinProcRmsEdit},  {l.RangeLabel, MinProcZkrEdit}, {l.FreqLabel, NewFreqEdit},
+      {l.NameLabel, NewNameEdit},    {l.DescrLabel, NewDescrEdit},  {l.UnitLabel, NewUnitEdit}};
+  for (const auto& [label, field] : fields) SetLabelFor(*label, *field);
+  const std::pair<QWidget*, QString> views[] = {
+      {HarmGrid, t("TXT_008")},       {TimeListView, t("TXS_002")}, {VarListBox, t("TXS_003")},
+      {FuncListView, t("TXS_004")},   {FuncInfoMemo, t("TXT_030")}, {LibraryInfo, t("TXT_033")}};
+  for (const auto& [view, name] : views) SetAccessibleLabel(*view, name);
   TChannelPanel& p = *EditSygPanel;
   p.NameLabel->setText(t("TXT_018"));
   p.OpisLabel->setText(t("TXT_019"));
@@ -667,7 +679,7 @@ void TComtradeEditForm::BuildMathSheet() {
   FuncInfoMemo = new QPlainTextEdit;
   FuncInfoMemo->setReadOnly(true);
   QPalette pal = FuncInfoMemo->palette();
-  pal.setColor(QPalette::Text, Qt::blue);
+  pal.setColor(QPalette::Text, ReadableOn(Qt::blue, pal.color(QPalette::Base)));
   FuncInfoMemo->setPalette(pal);
   auto scrolled = [](QWidget*& box) {
     auto* area = new QScrollArea;
@@ -758,6 +770,7 @@ void TComtradeEditForm::SelectFunction(const TMathFunc* f) {
     auto* label = new QLabel(ToQ(f->Inputs[i] + " :"), row);
     label->move(10, 6);
     auto* box = new QComboBox(row);
+    SetLabelFor(*label, *box);
     box->setFont(CourierFont());
     box->setFixedWidth(300);
     box->move(56, 2);
@@ -774,8 +787,10 @@ void TComtradeEditForm::SelectFunction(const TMathFunc* f) {
     auto* row = new QWidget(ParamBox);
     row->setFixedHeight(56);
     (new QLabel(ToQ(CeText("TXS_005")), row))->move(10, 6);
-    (new QLabel(ToQ(f->Params[j] + " :"), row))->move(10, 29);
+    auto* name = new QLabel(ToQ(f->Params[j] + " :"), row);
+    name->move(10, 29);
     auto* edit = new QLineEdit(row);
+    SetLabelFor(*name, *edit);
     edit->setFont(CourierFont());
     edit->setFixedWidth(100);
     edit->move(80, 24);

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "AsciiText.h"
 #include "ComtradeChart.h"
@@ -29,6 +30,8 @@
 #include "Cp1250.h"
 #include "DialogService.h"
 #include "DotNumber.h"
+#include "FileNames.h"
+#include "FolderWalk.h"
 #include "GuiConvert.h"
 #include "HxFileUtils.h"
 #include "IniFile.h"
@@ -78,14 +81,14 @@ double RoundTo(double V, int Decimals) {
 }
 
 // An existing file whatever the letter case of its name; the name itself when none.
-std::string FindFileNoCaseOr(const std::string& Path) {
-  std::error_code ec;
-  if (fs::exists(Path, ec)) return Path;
-  fs::path p(Path);
-  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (SameText(e.path().filename().string(), p.filename().string())) return e.path().string();
-  return Path;
+std::string FindFileNoCaseOr(const std::string& Path) { return ResolveFileCase(Path, true); }
+
+// Whether something stands at a recording's name, looked at from its folder's descriptor
+// (FolderWalk.h): a folder of the data tree another user swapped for his link is not
+// looked into.
+bool Exists(const std::string& Path) {
+  struct stat st;
+  return LookAtFile(Path, st);
 }
 
 std::string FormatNumber(double V, int Decimals) {
@@ -257,8 +260,7 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
   connect(edRecFileName, &QLineEdit::textChanged, this, [this] {
     if (FSettingUp || !edRecFileName->hasFocus()) return;
     std::string name = WithExt(Unquoted(FromQ(edRecFileName->text())), ".dat");
-    std::error_code ec;
-    if (fs::exists(name, ec)) LoadRecording(name, true);
+    if (Exists(name)) LoadRecording(name, true);
   });
 
   auto option = [&](TQvCheckBox*& box, const std::string& caption, TQvEdit** edit) {
@@ -558,10 +560,9 @@ bool TfrmFaultLoc::LoadRecording(const std::string& FileName, bool ShowError) {
     FResults.RetText = Txt("NO_RECORDING_FILE");
   } else {
     std::string dat = WithExt(name, ".dat"), cfg = WithExt(name, ".cfg");
-    std::error_code ec;
-    if (!fs::exists(FindFileNoCaseOr(dat), ec)) {
+    if (!Exists(FindFileNoCaseOr(dat))) {
       error = FormatText(Txt("FILE_NOT_EXISTS_S"), {dat});
-    } else if (!fs::exists(FindFileNoCaseOr(cfg), ec) && !fs::exists(FindFileNoCaseOr(WithExt(name, ".hdr")), ec)) {
+    } else if (!Exists(FindFileNoCaseOr(cfg)) && !Exists(FindFileNoCaseOr(WithExt(name, ".hdr")))) {
       error = FormatText(Txt("FILE_NOT_EXISTS_S"), {cfg});
     } else {
       try {
@@ -1168,8 +1169,7 @@ void TfrmFaultLoc::ProcessFinished(int Status, QProcess::ExitStatus Kind) {
 
 void TfrmFaultLoc::LoadResultsAfterRun() {
   const TLocatorFiles files = LocatorFilesOf(FRunRecording);
-  std::error_code ec;
-  const bool copyExists = fs::exists(files.Copy, ec);
+  const bool copyExists = Exists(files.Copy);
   const bool ok = FExitCode >= 0;
   std::string errors = FRunErrors;
   FResults = TLocResults();

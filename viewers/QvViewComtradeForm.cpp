@@ -8,9 +8,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "ComtradeFiles.h"
 #include "DialogService.h"
+#include "FolderWalk.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "LoadProgress.h"
@@ -55,6 +57,7 @@ constexpr TLangText kQvViewComtradeFormTexts[] = {
     {"FILESAVE_EXCEPTION", "Wyjątek w trakcie zapisu do pliku:"},
     {"FAULTLOC_RECNOTLOADED", "Ranvel miejsca zwarcia: nie załadowano pliku Comtrade"},
     {"TXT_ASK_SAVE_CHANGES", "Rejestracja została zmieniona. Czy chcesz zapisać?"},
+    {"TXT_MENU", "&Rejestracja"},
     {"TXT_ADD", "Dodaj"},
     {"TXT_ADD_HINT", "Dodaj kolejne rejestracje do wykresu"},
     {"TXT_LOADING_FILE", "Wczytywanie pliku %s"},
@@ -214,6 +217,9 @@ void TQvViewComtradeForm::AfterShow() {
   tbHarmonFuncts->setToolTip(ToQ(QvText("TXT_HARMON_ANALYSIS_HINT")));
 }
 
+// R: a letter that neither the main window's menus nor the chart's Alt keys take.
+QString TQvViewComtradeForm::ChildMenuTitle() const { return ToQ(QvText("TXT_MENU")); }
+
 void TQvViewComtradeForm::showEvent(QShowEvent* Event) {
   TSmartMDIChildForm::showEvent(Event);
   if (FShownOnce) return;
@@ -330,8 +336,8 @@ void TQvViewComtradeForm::OpenDialog(bool Add) {
   request.Filter = GetFileParserFilter();
   request.FilterIndex = std::max(1, FData->LastFormat + 1);
   request.MultiSelect = true;
-  std::error_code ec;
-  if (!GetFileName().empty() && std::filesystem::exists(GetFileName(), ec)) request.FileName = GetFileName();
+  struct stat st;
+  if (!GetFileName().empty() && LookAtFile(GetFileName(), st)) request.FileName = GetFileName();
   if (!DialogService().OpenFile(request)) return;
   std::vector<std::string> files = request.FileNames;
   if (files.empty() && !request.FileName.empty()) files.push_back(request.FileName);

@@ -28,6 +28,7 @@ class TQvViewComtradeForm : public TSmartMDIChildForm {
 public:
   explicit TQvViewComtradeForm(QWidget* Parent = nullptr);
   ~TQvViewComtradeForm() override;
+  QString ChildMenuTitle() const override;
 
   // Replaces everything shown by this one file (FileFormat: registry index, -1 to
   // detect); true when it was loaded.

@@ -6,6 +6,7 @@
 #include "Comtrade.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
+#include "FolderWalk.h"
 #include "IniFile.h"
 #include "SafeFile.h"
 #include "SaveComtradeDialog.h"
@@ -15,10 +16,9 @@ namespace corvanta {
 namespace fs = std::filesystem;
 
 namespace {
-bool FileExists(const std::string& Path) {
-  std::error_code ec;
-  return fs::is_regular_file(Path, ec);
-}
+// Looked at from its folder's descriptor (FolderWalk.h): a folder of the data tree another
+// user swapped for his link is not looked into.
+bool FileExists(const std::string& Path) { return IsRegularFile(Path); }
 }  // namespace
 
 std::string SaveFailureText(const std::string& FileName, const std::exception& E) {

@@ -11,10 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
+#include <sys/stat.h>
 
 #include "ComtrToWykr.h"
 #include "ComtradeEditForm.h"
+#include "FolderWalk.h"
 #include "ComtradeEx.h"
 #include "ComtradeFiles.h"
 #include "DialogService.h"
@@ -232,7 +233,8 @@ void TViewComtradeForm::SaveDefaultSettActUpdate() {
 void TViewComtradeForm::OpenActExecute() {
   TFileDialogRequest r;
   const std::string current = GetFileName();
-  if (!current.empty() && std::filesystem::exists(current)) r.FileName = current;
+  struct stat st;
+  if (!current.empty() && LookAtFile(current, st)) r.FileName = current;
   r.Filter = GetFileParserFilter();
   r.FilterIndex = FModel->LastFormat + 1;
   if (!DialogService().OpenFile(r)) return;
@@ -241,25 +243,27 @@ void TViewComtradeForm::OpenActExecute() {
 
 void TViewComtradeForm::SaveToFileActExecute() {
   const TViewSaveChoice preset = FModel->SavePresets();
-  TSaveComtradeDialog dlg(this);
-  dlg.SetVisibleOnlyEnabled(preset.VisibleOnlyEnabled);
-  dlg.SetVisibleOnly(preset.VisibleOnly);
-  dlg.SetSelectedOnlyEnabled(preset.TimeSliceEnabled);
-  dlg.SetSelectedOnly(preset.TimeSlice);
-  dlg.SetIsaFormat(preset.Isa);
-  dlg.SetDataFormat(preset.DataFormat);
-  dlg.SetExcelDataType(preset.CsvDataType);
-  OfferSaveOf(dlg, Recording());
-  if (!dlg.Execute()) return;
+  auto dlg = std::make_unique<TSaveComtradeDialog>(this);
+  dlg->SetVisibleOnlyEnabled(preset.VisibleOnlyEnabled);
+  dlg->SetVisibleOnly(preset.VisibleOnly);
+  dlg->SetSelectedOnlyEnabled(preset.TimeSliceEnabled);
+  dlg->SetSelectedOnly(preset.TimeSlice);
+  dlg->SetIsaFormat(preset.Isa);
+  dlg->SetDataFormat(preset.DataFormat);
+  dlg->SetExcelDataType(preset.CsvDataType);
+  OfferSaveOf(*dlg, Recording());
+  if (!dlg->Execute()) return;
   TViewSaveChoice c = preset;
-  c.FileName = dlg.FileName();  // with the type's default extension
-  c.FilterIndex = dlg.FilterIndex();
-  c.VisibleOnly = dlg.GetVisibleOnly();
-  c.TimeSlice = dlg.GetSelectedOnly();
-  c.Isa = dlg.GetIsaFormat();
-  c.DataFormat = dlg.GetDataFormat();
-  c.CsvDataType = static_cast<TDataMode>(dlg.GetExcelDataType());
+  c.FileName = dlg->FileName();  // with the type's default extension
+  c.FilterIndex = dlg->FilterIndex();
+  c.VisibleOnly = dlg->GetVisibleOnly();
+  c.TimeSlice = dlg->GetSelectedOnly();
+  c.Isa = dlg->GetIsaFormat();
+  c.DataFormat = dlg->GetDataFormat();
+  c.CsvDataType = static_cast<TDataMode>(dlg->GetExcelDataType());
   c.CsvDecimalSeparator = UserDecimalSeparator();
+  // Gone before the save: its folder's view would follow the growing file meanwhile.
+  dlg.reset();
   TLoadProgress progress(this, QvText("TXT_SAVING_FILE"), QvText("TXT_CANCEL"));
   try {
     TLoadGuard running(FLoadProgress, progress);

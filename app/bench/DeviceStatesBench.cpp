@@ -74,6 +74,7 @@ struct TStateTree {
     InitDeviceUnits();
     Root = (fs::temp_directory_path() / ("corvanta-bench-" + std::to_string(::getpid()))).string();
     ProgCfg().SetWorkDir(Root);
+    Tree.SetDataFolder(Root);
     const std::string driver = FAKE_DRIVER_FILE;
     DevDllList().LoadFromDir(driver.substr(0, driver.rfind('/') + 1));
     for (int i = 0; i < kDevices; ++i) {
@@ -169,8 +170,8 @@ void BM_RefreshTreeOfDevices(benchmark::State& State) {
     TQuietHost host;
     TTreeNodes tree;
     TMainTree main(tree, host);
-    main.LoadTree(root, false);
-    for (auto _ : State) main.LoadTree(root, false);
+    main.BuildTree(root);
+    for (auto _ : State) main.LoadTree(false);
     State.counters["devices"] = static_cast<double>(tree.RootCount());
   }
   State.counters["per_device"] =
@@ -221,6 +222,7 @@ void BM_RecordingListRoad(benchmark::State& State) {
   for (auto _ : State) {
     TQuietHost host;
     TTreeNodes tree;
+    tree.SetDataFolder(root);
     TDevInfo info;
     info.Name = "List1";
     info.DevType = "FAKE";

@@ -18,6 +18,7 @@
 
 #include "AccessibleNames.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "Language.h"
 #include "StatusFrame.h"
 #include "XCfgCpxBox.h"
@@ -108,6 +109,7 @@ void TMyPanel::Update() {
     Edit->setText(ToQ(text->Text));
     QPalette pal = Edit->palette();
     pal.setColor(QPalette::Base, text->Grey ? QColor(128, 128, 128) : QColor(Qt::white));
+    pal.setColor(QPalette::Text, TextOn(pal.color(QPalette::Base)));
     Edit->setPalette(pal);
     // Grey says the value is not current: so does its description.
     const QString stale = text->Grey ? ToQ(StatusFrameText("TXT_A11Y_NOT_CURRENT")) : QString();

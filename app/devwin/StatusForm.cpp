@@ -14,9 +14,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DvkThread.h"
 #include "GuiConvert.h"
 #include "HxStrUtils.h"
+#include "ReadableColour.h"
 #include "Language.h"
 #include "ReplyDocument.h"
 #include "TreeActActions.h"
@@ -113,9 +115,14 @@ void TStatusForm::GetCaption(std::string& Caption) { Caption = Text("TXT_Caption
 
 void TStatusForm::AfterShow() {
   UpdateCaption();
-  CopyToClipboardAct->setToolTip(ToQ(Text("TXT_CopyAsRTF")));
-  CopyToClipboardAsTxtAct->setToolTip(ToQ(Text("TXT_CopyAsText")));
-  ReadRepeatAct->setToolTip(ToQ(Text("TXT_Refresh")));
+  // The buttons say what their hints say, to a screen reader and in the window's menu.
+  const std::pair<QAction*, const char*> texts[] = {
+      {CopyToClipboardAct, "TXT_CopyAsRTF"}, {CopyToClipboardAsTxtAct, "TXT_CopyAsText"}, {ReadRepeatAct, "TXT_Refresh"}};
+  for (const auto& [action, key] : texts) {
+    action->setText(ToQ(Text(key)));
+    action->setToolTip(ToQ(Text(key)));
+  }
+  SetAccessibleLabel(*RichEdit, ToQ(Text("TXT_Caption")));
   RenewTextsOnLanguageSwitch();
 }
 
@@ -133,7 +140,9 @@ void TStatusForm::ShowStatus(const std::string& Xml) {
   QTextCursor cursor(RichEdit->document());
   for (size_t i = 0; i < lines.size(); ++i) {
     QTextCharFormat format;
-    format.setForeground(ToQColor(lines[i].Colour));
+    // Black is the scheme's text; another colour is kept where it reads on the box.
+    if (lines[i].Colour != kBlack)
+      format.setForeground(ReadableOn(ToQColor(lines[i].Colour), RichEdit->palette().color(QPalette::Base)));
     format.setFontWeight(lines[i].Bold ? QFont::Bold : QFont::Normal);
     if (i > 0) cursor.insertBlock();
     cursor.setCharFormat(format);

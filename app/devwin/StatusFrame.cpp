@@ -17,6 +17,7 @@
 #include "AccessibleNames.h"
 #include "CoolBar.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "Language.h"
 #include "ProgCfg.h"
 #include "Round.h"
@@ -83,6 +84,9 @@ void SetBackground(QLabel& Label, int32_t Color) {
   if (Label.palette().color(QPalette::Window) == color) return;
   QPalette p = Label.palette();
   p.setColor(QPalette::Window, color);
+  // The box's own colour, not the scheme's, is behind the text: its text is chosen for it
+  // (a dark scheme's white text vanished on a white box).
+  p.setColor(QPalette::WindowText, TextOn(color));
   Label.setPalette(p);
 }
 

@@ -41,8 +41,12 @@ TDiscoveryForm::TDiscoveryForm(QWidget* Parent) : QDialog(Parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(List, 1);
   layout->addLayout(buttons);
+  // Enter acts on the row through the list alone: a default button would act a second
+  // time, or not at all when it is the one of Add and Connect the row hides.
+  for (QPushButton* b : {AddBtn, ConnectBtn, CloseBtn}) b->setAutoDefault(false);
   connect(List, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
-  connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Act(); });
+  // Enter on a row acts as a double click does.
+  connect(List, &QTreeWidget::itemActivated, this, [this] { Act(); });
   connect(AddBtn, &QPushButton::clicked, this, [this] { Act(); });
   connect(ConnectBtn, &QPushButton::clicked, this, [this] { Act(); });
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::close);

@@ -365,7 +365,13 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   // What the user does may change what the display shows (a window opened, a device
   // switched on line, a node hidden): the display follows each input, as on idle.
   qApp->installEventFilter(this);
-  connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] { ScheduleIdleRefresh(); });
+  connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+    ScheduleIdleRefresh();
+    ShowChildMenu();
+    FocusPaneAfterLastWindow();
+  });
+  // A window's own key wins over the same key of this window where the window has it.
+  FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { YieldKeysTo(Now); });
   FormCreate();
   Retranslate();
   // Device objects tell the main window of their state changes (message 2025).
@@ -373,7 +379,11 @@ TMainForm::TMainForm(std::vector<std::string> Args, QWidget* Parent)
   DeviceHostHooks().ShowResults = [this] { FExtMemo->show(); };
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+  // Windows that go with this one move the focus: its actions are gone by then.
+  disconnect(FFocusWatch);
+  FormDestroy();
+}
 
 // The file list's column captions, through its model (any list widget or view).
 static void SetFileListCaptions(QTreeView& List) {
@@ -459,6 +469,7 @@ void TMainForm::CreateMenus() {
   // A menu item that runs an action; its enabled state follows the action.
   auto linked = [item](QMenu* menu, const char* name, QAction* action) {
     QAction* a = item(menu, name);
+    a->setProperty("routeOf", QVariant::fromValue(static_cast<QObject*>(action)));
     QObject::connect(a, &QAction::triggered, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, a, [a, action] { a->setEnabled(action->isEnabled()); });
     return a;
@@ -481,6 +492,10 @@ void TMainForm::CreateMenus() {
   FileItem->setObjectName("FileItem");
   FileOpenItem = OpenFileAct;
   FileItem->addAction(OpenFileAct);
+  // The recent files, the open button's drop-down, are one menu in both places.
+  ReOpenListMenu = FileItem->addMenu(QString());
+  ReOpenListMenu->setObjectName("ReOpenListMenu");
+  connect(ReOpenListMenu, &QMenu::aboutToShow, this, [this] { ReOpenListMenuPopup(); });
   OpenSettingItem = linked(FileItem, "OpenSettingItem", OpenCfgFile);
   OpenEventDefItem = linked(FileItem, "OpenEventDefItem", OpenDefFileAct);
   FileItem->addSeparator();
@@ -492,8 +507,13 @@ void TMainForm::CreateMenus() {
   connect(ServiceModeItem, &QAction::triggered, this, [this] { ServiceModeItemClick(); });
   FileItem->addSeparator();
   FileExitItem = item(FileItem, "FileExitItem");
+  FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // the desktop's quit key
+  addAction(FileExitItem);  // the key works with the menu closed, wherever the focus is
   connect(FileExitItem, &QAction::triggered, this, [this] { close(); });
-  connect(FileItem, &QMenu::aboutToShow, this, [this] { FileItemClick(); });
+  connect(FileItem, &QMenu::aboutToShow, this, [this] {
+    FileItemClick();
+    AssignMnemonics(*FileItem);
+  });
 
   DrzewoItem = bar->addMenu(QString());
   DrzewoItem->setObjectName("DrzewoItem");
@@ -508,7 +528,11 @@ void TMainForm::CreateMenus() {
   connect(LoadHiddenItem, &QAction::triggered, this, [this] { LoadHiddenItemClick(); });
   DrzewoItem->addSeparator();
   FindDeviceItem = linked(DrzewoItem, "FindDeviceItem", DevSearchAct);
-  connect(DrzewoItem, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+  DrzewoItem->addAction(DevClrPickUpAct);
+  connect(DrzewoItem, &QMenu::aboutToShow, this, [this] {
+    UpdateActions();
+    AssignMnemonics(*DrzewoItem);
+  });
 
   DeviceItem = bar->addMenu(QString());
   DeviceItem->setObjectName("DeviceItem");
@@ -560,7 +584,12 @@ void TMainForm::CreateMenus() {
   HelpContextItem = item(Help1, "HelpContextItem");
   HelpContextItem->setShortcut(QKeySequence(Qt::Key_F1));
   addAction(HelpContextItem);
-  connect(HelpContextItem, &QAction::triggered, this, [this] { HelpBtn->trigger(); });
+  connect(HelpContextItem, &QAction::triggered, this, [this] {
+    // The active child's topic, or the main window's without one.
+    QMdiSubWindow* active = FMdiArea->activeSubWindow();
+    TSmartMDIChildForm* child = active ? SmartChild(active) : nullptr;
+    ShowHelpContext(child ? FormHelpContext(FromQ(child->objectName())) : hcMainWindow);
+  });
 
   SysTrayMenu = new QMenu(this);
   SysTrayMenu->setObjectName("SysTrayMenu");
@@ -597,34 +626,32 @@ void TMainForm::CreateToolBars() {
   OpenFileBtn->setObjectName("OpenFileBtn");
   OpenFileBtn->setIcon(MainToolIcon(TMainIcon::Open));
   OpenFileBtn->setPopupMode(QToolButton::MenuButtonPopup);
-  ReOpenListMenu = new QMenu(OpenFileBtn);
-  ReOpenListMenu->setObjectName("ReOpenListMenu");
   OpenFileBtn->setMenu(ReOpenListMenu);
   connect(OpenFileBtn, &QToolButton::clicked, OpenFileAct, &QAction::trigger);
-  connect(ReOpenListMenu, &QMenu::aboutToShow, this, [this] { ReOpenListMenuPopup(); });
   FToolBar2->addWidget(OpenFileBtn);
   FToolBar2->addSeparator();
-  Split1Btn = button("Split1Btn", TMainIcon::Cascade, false);
-  connect(Split1Btn, &QAction::triggered, this, [this] { CascadeWindows(); });
-  Split2Btn = button("Split2Btn", TMainIcon::TileHorizontal, false);
-  connect(Split2Btn, &QAction::triggered, this, [this] { TileWindows(true); });
-  Split3Btn = button("Split3Btn", TMainIcon::TileVertical, false);
-  connect(Split3Btn, &QAction::triggered, this, [this] { TileWindows(false); });
-  CloseAllBtn = button("CloseAllBtn", TMainIcon::CloseAll, false);
-  connect(CloseAllBtn, &QAction::triggered, this, [this] { CloseWindows(false); });
+  // The window commands are the Window menu's own items, one action for both routes.
+  auto menuButton = [this](QAction* item, TMainIcon icon) {
+    item->setIcon(MainToolIcon(icon));
+    FToolBar2->addAction(item);
+    return item;
+  };
+  Split1Btn = menuButton(WindowCascadeItem, TMainIcon::Cascade);
+  Split2Btn = menuButton(WindowTileItem, TMainIcon::TileHorizontal);
+  Split3Btn = menuButton(WindowTileItem2, TMainIcon::TileVertical);
+  CloseAllBtn = menuButton(WindowMinimizeItem, TMainIcon::CloseAll);
   CloseAllNoOneBtn = button("CloseAllNoOneBtn", TMainIcon::CloseOthers, false);
   connect(CloseAllNoOneBtn, &QAction::triggered, this, [this] { CloseWindows(true); });
   FToolBar2->addSeparator();
-  HelpBtn = button("HelpBtn", TMainIcon::Help, false);
-  connect(HelpBtn, &QAction::triggered, this, [this] {
-    // The active child's topic, or the main window's without one.
-    QMdiSubWindow* active = FMdiArea->activeSubWindow();
-    TSmartMDIChildForm* child = active ? SmartChild(active) : nullptr;
-    ShowHelpContext(child ? FormHelpContext(FromQ(child->objectName())) : hcMainWindow);
-  });
+  HelpBtn = menuButton(HelpContextItem, TMainIcon::Help);
+  // The pane buttons and the last window command in the Window menu too.
+  Window1->addAction(CloseAllNoOneBtn);
+  Window1->addSeparator();
+  Window1->addActions({TreeVisibleBtn, MemoVisBtn});
 
   auto treeButton = [this](const char* name, const char* text) {
     QAction* a = TreeToolBar->addAction(text);
+    a->setIconText(text);  // the button's letter; the menu item says the hint
     a->setObjectName(name);
     a->setCheckable(true);
     connect(a, &QAction::toggled, this, [this] { ShowDevBtnClick(); });
@@ -633,6 +660,10 @@ void TMainForm::CreateToolBars() {
   ShowDevTypeBtn = treeButton("ShowDevTypeBtn", "T");
   ShowDevStrBtn = treeButton("ShowDevStrBtn", "S");
   ShowDevPathBtn = treeButton("ShowDevPathBtn", "P");
+  // What the tree's lines show, in the Tree menu too, above the search.
+  const QList<QAction*> tree = DrzewoItem->actions();
+  QAction* beforeSearch = tree.at(tree.indexOf(FindDeviceItem) - 1);
+  DrzewoItem->insertActions(beforeSearch, {ShowDevTypeBtn, ShowDevStrBtn, ShowDevPathBtn});
   TreeToolBar->addSeparator();
   ActivDevTxt = new QLabel(TreeToolBar);
   ActivDevTxt->setObjectName("ActivDevTxt");
@@ -905,7 +936,9 @@ bool TMainForm::TabInPanes(QWidget& Focus, bool Forward) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyPress && Watched == QApplication::focusWidget()) {
+  // With nothing focused (every window closed) the keys come to this window itself.
+  const bool focused = Watched == QApplication::focusWidget() || (Watched == this && !QApplication::focusWidget());
+  if (Event->type() == QEvent::KeyPress && focused) {
     auto* key = static_cast<QKeyEvent*>(Event);
     const auto* widget = static_cast<QWidget*>(Watched);
     // F6 and Shift+F6 go from pane to pane of this window, where no window of it took
@@ -949,6 +982,52 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
       FStripBar->minimumWidth() != FStripBar->sizeHint().width())
     FStripBar->setMinimumWidth(FStripBar->sizeHint().width());
   return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainForm::ShowChildMenu() {
+  QMdiSubWindow* sub = FMdiArea->currentSubWindow();
+  TSmartMDIChildForm* child = sub ? SmartChild(sub) : nullptr;
+  QMenu* menu = child ? child->ChildMenu() : nullptr;
+  if (FChildMenu && FChildMenu != menu) menuBar()->removeAction(FChildMenu->menuAction());
+  FChildMenu = menu;
+  if (!menu) return;
+  if (!menu->property("mnemonics").toBool()) {
+    // After the window fills it: its items take Alt keys of their own.
+    menu->setProperty("mnemonics", true);
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { AssignMnemonics(*menu); });
+  }
+  const QString title = child->ChildMenuTitle();
+  menu->setTitle(title.isEmpty() ? QTr("TXT_ChildMenu") : title);
+  if (!menuBar()->actions().contains(menu->menuAction())) menuBar()->insertMenu(Window1->menuAction(), menu);
+}
+
+void TMainForm::FocusPaneAfterLastWindow() {
+  // The last window closed takes the focus with it: it goes to the first pane, so the
+  // keyboard goes on from there (F6, the arrows) instead of from nowhere.
+  if (!FMdiArea->subWindowList().isEmpty()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (!isActiveWindow() || !FMdiArea->subWindowList().isEmpty() || (focus && focus->isVisible())) return;
+        NextPane(true, TPaneEntry::First);
+      },
+      Qt::QueuedConnection);
+}
+
+void TMainForm::YieldKeysTo(QWidget* Focus) {
+  // The keys of this window's commands that a window of the windows (Focus inside it)
+  // gives its own command are left to that window (Ctrl+O opens another recording in a
+  // viewer): two commands on one key would leave the key doing nothing.
+  for (QAction* a : {OpenFileAct}) {
+    if (!a->property("ownKey").isValid()) a->setProperty("ownKey", a->shortcut());
+    const QKeySequence key = a->property("ownKey").value<QKeySequence>();
+    bool taken = false;
+    for (QWidget* w = Focus; w && !taken && w != FMdiArea && FMdiArea->isAncestorOf(w); w = w->parentWidget())
+      for (QAction* own : w->actions())
+        if (own != a && own->isEnabled() && own->shortcuts().contains(key)) taken = true;
+    a->setShortcut(taken ? QKeySequence() : key);
+  }
 }
 
 void TMainForm::changeEvent(QEvent* Event) {
@@ -1106,8 +1185,11 @@ void TMainForm::Retranslate() {
       {ShowDevStrBtn, "KEY_SHOW_DEV_STR_HINT"}, {ShowDevPathBtn, "KEY_SHOW_DEV_PATH_HINT"},
   };
   for (const TText& t : hints) t.Action->setToolTip(QTr(t.Key));
-  for (QAction* a : {TreeVisibleBtn, MemoVisBtn, Split1Btn, Split2Btn, Split3Btn, CloseAllBtn, CloseAllNoOneBtn, HelpBtn})
+  // The buttons that have no item text of their own are called by their hints.
+  for (QAction* a : {TreeVisibleBtn, MemoVisBtn, CloseAllNoOneBtn, ShowDevTypeBtn, ShowDevStrBtn, ShowDevPathBtn})
     a->setText(a->toolTip());
+  ReOpenListMenu->setTitle(QTr("TXT_ReopenListItem"));
+  ShowChildMenu();
   OpenFileBtn->setToolTip(QTr("TXT_ToolButton1"));
   SetAccessibleLabel(*OpenFileBtn, OpenFileBtn->toolTip());
   SetAccessibleLabel(*FExtMemo->TextBox(), QTr("TXT_MemoVisBtn"));
@@ -1169,6 +1251,8 @@ void TMainForm::LoadLayout(TExtIniFile& Ini) {
     ShowDevPathBtn->setChecked(cfg.ShowDevPath);
   }
   if (cfg.LoadDevListFromIni) {
+    // Into the data folder the tree is built from next (a tree shown keeps its own).
+    if (FTree.RootCount() == 0) FTree.SetDataFolder(cfg.GetWorkDir());
     FMainTree.ImportIniDeviceList(Ini);
     cfg.LoadDevListFromIni = false;
   }
@@ -1332,7 +1416,20 @@ void TMainForm::ApplySettings(TUstProgDlg& Dialog) {
   ApplyStatusFrameFonts();  // the devices' status strips take the fonts and lay out anew
   UpdateStatusFrameArea();
   ApplyAppFontByKind(*FLeftPanel, cfg.Fonts);
-  ShowWorkDir(cfg.GetWorkDir());
+  ShowTreeFolder();
+}
+
+void TMainForm::ShowTreeFolder() {
+  // The tree and its devices stay in the folder they were loaded from: a new working
+  // folder is loaded at the next start, and the panel names the folder acted on.
+  const std::string shown = FTree.DataFolder().empty() ? ProgCfg().GetWorkDir() : FTree.DataFolder();
+  ShowWorkDir(shown);
+  const std::string chosen = ProgCfg().GetWorkDir();
+  if (chosen != shown && chosen != FWorkDirSaid) {
+    AddText(PaneLine(TSeverity::Warning, chosen, Tr("TXT_WorkDirNextStart") + ": " + shown));
+    FExtMemo->show();  // the answer to what the user just did
+  }
+  FWorkDirSaid = chosen == shown ? std::string() : chosen;
 }
 
 // ---- tree ------------------------------------------------------------------------------
@@ -1422,13 +1519,15 @@ void TMainForm::DeleteActExecute() {
 
 void TMainForm::RefreshTreeItemClick() {
   FMainTree.RemoveHiddenNodes(FMainTree.FirstChild(nullptr));
-  FMainTree.LoadTree(ProgCfg().GetWorkDir(), LoadHiddenItem->isChecked());
+  FMainTree.LoadTree(LoadHiddenItem->isChecked());
+  // The devices' file lists list what is on disk again, recordings put back meanwhile too.
+  for (size_t i = 0; i < DeviceList().Count(); ++i) DeviceList().GetItem(i)->RefreshFileList();
   FDevTree->RefreshImages();
 }
 
 void TMainForm::LoadHiddenItemClick() {
   // The item's check mark was toggled by the click.
-  if (LoadHiddenItem->isChecked()) FMainTree.LoadTree(ProgCfg().GetWorkDir(), true);
+  if (LoadHiddenItem->isChecked()) FMainTree.LoadTree(true);
   else FMainTree.RemoveHiddenNodes(FMainTree.FirstChild(nullptr));
   FDevTree->RefreshImages();
   RefreshDeviceStates();
@@ -1634,8 +1733,12 @@ void TMainForm::StatusBoxMouseMove(const QPoint& Pos) {
 }
 
 void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
-  FBoxes = Boxes;
-  FStatusBoxPanel->update();
+  // Every refresh asks (one follows each key the user releases): the strip is drawn again
+  // only when what it shows changed.
+  if (Boxes != FBoxes) {
+    FBoxes = Boxes;
+    FStatusBoxPanel->update();
+  }
   SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
 }
 
@@ -1857,6 +1960,8 @@ void InitMainForm() {
       {"TXT_NoInstanceLock", "Program nie rozpozna swojego drugiego uruchomienia:"},
       {"TXT_FileItem", "&Plik"},
       {"TXT_FileOpenItem", "&Otwórz"},
+      {"TXT_ReopenListItem", "O&statnio otwierane"},
+      {"TXT_ChildMenu", "&Akcje"},
       {"TXT_FileOpenSetItem", "Otwórz plik &nastaw"},
       {"TXT_OpenEventDefItem", "Otwórz plik &definicji"},
       {"TXT_FileSettingsItem", "&Ustawienia programu"},
@@ -1926,6 +2031,9 @@ void InitMainForm() {
       {"TXT_NetScanNoListen", "Wyszukiwanie nie może nasłuchiwać odpowiedzi urządzeń"},
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
       {"TXT_CantCreate", "Nie potrafię założyć folderu"},
+      {"TXT_WorkDirNextStart",
+       "Ten folder roboczy zostanie wczytany przy następnym uruchomieniu programu; do tego czasu drzewo "
+       "urządzeń, ich pobrania i listy plików pozostają w folderze"},
       {"KEY_MOVE_FILE", "Zmień nazwę/przenieś: "},
       {"KEY_CONFIRM_CONNECT_TITLE", "Połączyć z urządzeniem?"},
       {"TXT_ModeReadOnly", "ReadOnly"},

@@ -62,6 +62,7 @@ struct TStatusBox {
   bool Busy = false;
   bool Active = false;
   double Progress = -1;
+  bool operator==(const TStatusBox&) const = default;
 };
 constexpr int kStatusBoxCount = 8;
 using TStatusBoxes = std::array<TStatusBox, kStatusBoxCount>;
@@ -204,11 +205,19 @@ public:
   // Tab (Shift+Tab unless Forward) from Focus, a control of a pane: to the pane's next
   // control, or on to the next pane. False where Focus is in no pane or takes Tab itself.
   bool TabInPanes(QWidget& Focus, bool Forward);
+  // The active window's own menu in the menu bar, before the Window menu.
+  void ShowChildMenu();
+  // After the last window closed, the focus to the first pane.
+  void FocusPaneAfterLastWindow();
+  // Takes this window's keys off while Focus is in a window that has a command of its
+  // own on one of them, and gives them back elsewhere.
+  void YieldKeysTo(QWidget* Focus);
 
   // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
   QRect GetStatusBoxRect(int K) const;
   const TStatusBoxes& StatusBoxes() const { return FBoxes; }
-  // Draws these boxes (RefreshDeviceStates passes the tree's).
+  // Draws these boxes (RefreshDeviceStates passes the tree's) when they differ from the
+  // boxes drawn.
   void ShowStatusBoxes(const TStatusBoxes& Boxes);
   QWidget* StatusBoxPanel() const;
   QLabel* StatusPanel(int Index) const { return FStatusPanels.at(static_cast<size_t>(Index)); }
@@ -283,6 +292,9 @@ private:
   void CreateStatusBar();
   // The data folder in its status panel.
   void ShowWorkDir(const std::string& Folder);
+  // The status panel names the tree's data folder; a working folder chosen since is said
+  // once in the pane, as loaded at the next start.
+  void ShowTreeFolder();
   void WndProc(TGuiMessage& Message);
   void WMAppDeleteNode(TGuiMessage& Message);
   void SetPaneSizes(int MemoHeight, int LeftWidth);
@@ -315,6 +327,7 @@ private:
   std::vector<std::string> FRecordings;
   TTreeNodes FTree;
   TMainTree FMainTree{FTree, *this};
+  std::string FWorkDirSaid;  // the working folder the pane last said waits for the next start
   TQtMessageTarget FTarget;
   TGuiTimer FIdleTimer;
   std::unique_ptr<TBeckUdp> FUdp;
@@ -322,6 +335,8 @@ private:
   uint32_t FDiscoveryAddress;
   TDiscoveryReplies FReplies;  // the last search's answers
   QPointer<TDiscoveryForm> FDiscoveryForm;
+  QPointer<QMenu> FChildMenu;  // the active window's, shown in the menu bar
+  QMetaObject::Connection FFocusWatch;
   std::string FLogFileName;
   bool FFirstActivation = true;
   std::string FSettingsProblem, FInstanceProblem;

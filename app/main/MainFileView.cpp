@@ -19,6 +19,7 @@
 #include "DevTreeModel.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "KeyboardMenu.h"
 #include "Language.h"
 #include "SmartMDIChildForm.h"
@@ -86,7 +87,12 @@ QVariant TFileRowModel::data(const QModelIndex& Index, int Role) const {
   if (!row.Node) return {};
   switch (Role) {
     case Qt::DisplayRole: return ToQ(row.Texts[Index.column()]);
-    case Qt::ForegroundRole: return FileListManager().IsUnseen(row.Node) ? QVariant(QBrush(Qt::red)) : QVariant();
+    // A recording not yet opened is red, readable on the scheme's background.
+    case Qt::ForegroundRole: {
+      if (!FileListManager().IsUnseen(row.Node)) return {};
+      const auto* view = qobject_cast<const QWidget*>(parent());
+      return QBrush(ReadableOn(Qt::red, (view ? view->palette() : QApplication::palette()).color(QPalette::Base)));
+    }
     case Qt::DecorationRole:
       if (Index.column() == 0) return FileIcon(FileListManager().GetImageIndex(row.Node));
       break;
@@ -267,7 +273,12 @@ TMainFileView::TMainFileView(IMdiMainForm& Main, std::function<void(const std::s
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  connect(this, &QAbstractItemView::doubleClicked, this, [] { FileListManager().DblClick(); });
+  // Enter on a row opens it as a double click does: the row Enter was on, selected or not.
+  connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& Row) {
+    if (!selectionModel()->isRowSelected(Row.row(), Row.parent()))
+      selectionModel()->select(Row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FileListManager().DblClick();
+  });
 }
 
 TMainFileView::~TMainFileView() {
@@ -346,7 +357,7 @@ void TMainFileView::Repaint() {
 void TMainFileView::keyPressEvent(QKeyEvent* Event) {
   if (Event->key() == Qt::Key_Delete && FileListManager().KeyDown(46)) return;
   if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-    FileListManager().DblClick();
+    Q_EMIT activated(currentIndex());
     return;
   }
   QTreeView::keyPressEvent(Event);

@@ -24,6 +24,7 @@
 #include "MeasureForm.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
+#include "ProgramEnd.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
 #include "RzkList.h"
@@ -32,6 +33,7 @@
 #include "SettingsTools.h"
 #include "StatusForm.h"
 #include "StatusFrame.h"
+#include "TrashRefusal.h"
 #include "TreeAct.h"
 #include "TrvkParent.h"
 #include "UstProg.h"
@@ -61,6 +63,7 @@ void InitProgramUnits() {
   InitXObject();
   InitLanguage();
   InitLinkRefusal();
+  InitTrashRefusal();
   InitInputFaults();
   InitVkBase();
   InitVkBuilderTypes();
@@ -79,6 +82,7 @@ void InitProgramUnits() {
   InitAboutForm();
   InitMainTree();
   InitMainForm();
+  InitProgramEnd();
   InitDlgCRV3();
   InitDlgInputFolderName();
   InitDlgSelectClrMode();

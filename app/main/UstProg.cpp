@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "Exception.h"
 #include "GuiConvert.h"
@@ -301,6 +302,12 @@ void TUstProgDlg::Retranslate() {
   FontTreeBox->setTitle(UstProgTr("TXT_FontTree"));
   FontListBox->setTitle(UstProgTr("TXT_FontList"));
   for (QPushButton* b : {SelectEditBtn, SelectLabelBtn, SelectTreeBtn, SelectListBtn}) b->setText(UstProgTr("TXT_Select"));
+  // A screen reader tells the choosing buttons apart by what they choose.
+  const std::pair<QPushButton*, QString> chooses[] = {
+      {SelectEditBtn, FontEditBox->title()}, {SelectLabelBtn, FontLabelBox->title()},
+      {SelectTreeBtn, FontTreeBox->title()}, {SelectListBtn, FontListBox->title()},
+      {SavePathBtn, SpokenLabel(UstProgTr("TXT_PlikZapis"))}, {WavFileNameBtn, SpokenLabel(UstProgTr("TXT_PlikSygnal"))}};
+  for (const auto& [button, what] : chooses) SetAccessibleLabel(*button, UstProgTr("TXT_Select") + " (" + what + ")");
   ScanBox->setText(UstProgTr("TXT_Odpytaj"));
   ScanTimeLabel->setText(UstProgTr("TXT_OdpytajCzas"));
   RekordSchowBox->setText(UstProgTr("TXT_PokazPoOdczyt"));

@@ -91,6 +91,13 @@ void InstallDeviceRecordFiles() {
     files->List.OnIndexWriteFailure = [&Device](int Code, const std::string& Folder) {
       Device.DiskRefused(Code, Folder);
     };
+    // A recording the device still holds is fetched again once deleted here.
+    files->List.FetchedAgain = [&Device](const TFileNode& Node) {
+      return Device.FetchesAgain(Node.Contener, Node.ListedRmtName, Node.Name);
+    };
+    files->List.OnDeleted = [&Device](const TFileNode& Node) {
+      Device.RecordingDeleted(Node.Contener, Node.ListedRmtName, Node.Name);
+    };
     return files;
   };
 }

@@ -20,6 +20,7 @@ public:
   void SetListedAttribs(const std::string& Contener, const std::string& FileName,
                         const TListedRecording& Listed) override;
   bool HoldsListed(const std::string& Contener, const TListedRecording& Listed) override;
+  void Rebuild() override { List.Rebuild(); }
   void ReadAgain() override { List.NeedLoad = true; }
   void LoadAgainNow() override {
     List.NeedLoad = true;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
@@ -23,6 +24,7 @@
 #include "PaneMarkup.h"
 #include "SafeFile.h"
 #include "Trash.h"
+#include "TrashRefusal.h"
 #include "XmlLightFormat.h"
 #include "PaneText.h"
 
@@ -573,17 +575,29 @@ bool TFileNode::Open(bool V2, bool Remember) {
   return result;
 }
 
-void TFileNode::DeleteFiles(bool ToTrash) {
+bool TFileNode::DeleteFiles(bool ToTrash) {
   IFileListHost* host = FileListManager().Host();
   if (host && IsWindowOpen()) host->CloseWindow(Window);
   std::string path = GetFullPath();
-  auto remove = [ToTrash](const std::string& File) {
-    if (ToTrash) MoveToTrash(File);
-    else RemoveName(File);
+  // A set's optional files may be missing; anything else that stays is said.
+  auto remove = [&](const std::string& File, bool Optional) {
+    TTrashResult r;
+    if (ToTrash) {
+      r = TrashEntry(File, TTrashKind::NotFolder);
+    } else {
+      r.Path = File;
+      r.Code = RemoveName(File);
+      r.Gone = r.Code == 0;
+      r.Fault = r.Gone ? TTrashFault::None : TTrashFault::Failed;
+    }
+    if (r.Gone || (Optional && r.Fault == TTrashFault::Failed && r.Code == ENOENT)) return true;
+    Owner.Message(PaneErrorLine(File, TrashRefusedText(r)));
+    return false;
   };
-  remove(path);
+  const bool gone = remove(path, false);
   if (Kind == ctComtrade)
-    for (const char* ext : {".dat", ".hdr", ".inf"}) remove(SiblingFile(path, ext));
+    for (const char* ext : {".dat", ".hdr", ".inf"}) remove(SiblingFile(path, ext), true);
+  return gone;
 }
 
 // ---- TCRV3FileList -------------------------------------------------------------
@@ -717,12 +731,44 @@ void TCRV3FileList::SaveContener(std::string_view Contener) {
 void TCRV3FileList::EnsureLoaded() {
   if (NeedLoad && OnNeedLoad) {
     NeedLoad = false;
-    OnNeedLoad();
+    if (std::exchange(FRebuild, false)) ScanAgain();
+    else OnNeedLoad();
     for (const std::string& key : FUnseen) {
       auto it = FByPath.find(key);
       if (it != FByPath.end()) it->second->Seen = false;
     }
     FUnseen.clear();
+  }
+}
+
+void TCRV3FileList::Rebuild() {
+  // A list not read yet reads the disk at its first look anyway.
+  if (NeedLoad) return;
+  FRebuild = NeedLoad = true;
+  if (gManager && gManager->IsShown(*this)) EnsureLoaded();
+}
+
+void TCRV3FileList::ScanAgain() {
+  // Each node keeps its seen flag; a scan marks what it finds as seen, so the ones it
+  // leaves unmarked are gone from their folder.
+  std::unordered_map<TFileNode*, bool> seen;
+  for (const auto& n : FNodes) {
+    seen.emplace(n.get(), n->Seen);
+    n->Seen = false;
+  }
+  std::unordered_set<std::string> listed;  // containers whose folder was read
+  for (size_t i = 0; i < FConteners.size(); ++i)
+    if (const std::string name = FConteners[i]->ContenerName; ScanContener(name)) listed.insert(name);
+  std::vector<TFileNode*> gone;
+  for (const auto& n : FNodes) {
+    auto was = seen.find(n.get());
+    if (was == seen.end()) continue;  // new: seen, as a scan finds it
+    if (!n->Seen && listed.count(n->Contener)) gone.push_back(n.get());
+    n->Seen = was->second;
+  }
+  for (TFileNode* n : gone) {
+    n->Window = -1;  // a viewer open on the file stays
+    DeleteNode(n);
   }
 }
 
@@ -839,7 +885,7 @@ TFileNode* TCRV3FileList::AddFile(const std::string& Contener, const std::string
   return node;
 }
 
-void TCRV3FileList::ScanContener(const std::string& Name) {
+bool TCRV3FileList::ScanContener(const std::string& Name) {
   int32_t image = ContenerImageBase(Name);
   TFolderListing listing;
   listing.Folder = FRootDir + Name + "/";
@@ -854,9 +900,11 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   std::unordered_set<std::string> links;  // entries that are, or may be, links
   // Listed through the walk: a container folder another user swapped for a link is not.
   std::vector<TFolderEntry> entries;
+  bool read = true;
   try {
     entries = ListFolder(folder);
-  } catch (const EFileError&) {
+  } catch (const EFileError& e) {
+    read = e.Code == ENOENT;  // no folder: no files
   }
   for (TFolderEntry& e : entries) {
     if (e.Type == DT_LNK || e.Type == DT_UNKNOWN) links.insert(e.Name);
@@ -891,6 +939,7 @@ void TCRV3FileList::ScanContener(const std::string& Name) {
   if (FileListManager().IsShown(*this)) FileListManager().Refresh();
   // A container the device never wrote to has no folder to hold an index.
   if (c && IsFolder(folder)) SaveIndex(*c);
+  return read;
 }
 
 bool TCRV3FileList::ForeignLink(const std::string& Path) {
@@ -1062,7 +1111,7 @@ std::vector<TFileListManager::TMenuEntry> TFileListManager::BuildMenu(const TFil
 }
 
 int TFileListManager::ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action,
-                                      const std::string& Note) {
+                                      const std::function<std::string(const TFileNode&)>& Note) {
   if (!FView) return 0;
   std::vector<TFileNode*> nodes;
   for (TFileNode* n : FView->SelectedNodes())
@@ -1071,7 +1120,8 @@ int TFileListManager::ForEachSelected(const std::string& Question, const std::fu
   int count = 0;
   for (TFileNode* n : nodes) {
     if (ask) {
-      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + "?" + (Note.empty() ? "" : "\n" + Note),
+      const std::string note = Note ? Note(*n) : std::string();
+      auto answer = FHost->Confirm(Question + ": " + n->GetFullPath() + "?" + (note.empty() ? "" : "\n" + note),
                                    nodes.size() > 1);
       if (answer == IFileListHost::anNoToAll) break;
       if (answer == IFileListHost::anNo) continue;
@@ -1086,13 +1136,19 @@ int TFileListManager::DeleteSelected() {
   // The question says where the files go, as the setting chooses.
   const bool toTrash = ProgCfg().DelToTrash;
   auto remove = [toTrash](TFileNode& n) {
-    n.DeleteFiles(toTrash);
+    if (!n.DeleteFiles(toTrash)) return false;
+    if (n.Owner.OnDeleted) n.Owner.OnDeleted(n);
     n.Owner.DeleteNode(&n);
     return true;
   };
-  if (toTrash) return ForEachSelected(LangText(kFileManagerGroup, "TXT_UsunZbiorDoKosza"), remove);
-  return ForEachSelected(LangText(kFileManagerGroup, "TXT_UsunZbior"), remove,
-                         LangText(kFileManagerGroup, "TXT_UsunNaStale"));
+  // A recording the device still holds comes back at its next scan: the question says so.
+  auto note = [toTrash](const TFileNode& n) {
+    std::string text = toTrash ? std::string() : LangText(kFileManagerGroup, "TXT_UsunNaStale");
+    if (n.Owner.FetchedAgain && n.Owner.FetchedAgain(n))
+      text += (text.empty() ? "" : "\n") + LangText(kFileManagerGroup, "TXT_PobierzePonownie");
+    return text;
+  };
+  return ForEachSelected(LangText(kFileManagerGroup, toTrash ? "TXT_UsunZbiorDoKosza" : "TXT_UsunZbior"), remove, note);
 }
 
 int TFileListManager::OpenSelected(bool V2) {
@@ -1159,6 +1215,9 @@ void InitFileManager() {
       {"TXT_UsunZbior", "Czy usunąć zbiór"},
       {"TXT_UsunZbiorDoKosza", "Czy przenieść zbiór do kosza"},
       {"TXT_UsunNaStale", "Zbiór zostanie usunięty na stałe, nie trafi do kosza."},
+      {"TXT_PobierzePonownie",
+       "Nagranie jest nadal w urządzeniu, a automatyczny odczyt jest włączony: zostanie pobrane ponownie przy "
+       "najbliższym odpytaniu. Aby się go pozbyć, usuń je także w urządzeniu."},
       {"TXT_CopyPath", "Kopiuj ścieżkę"},
       {"TXT_ShowHeader", "Pokaż nagłówek"},
       {"TXT_FaultLoc", "Lokalizacja zwarcia..."},

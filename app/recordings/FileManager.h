@@ -163,8 +163,10 @@ public:
   bool IsWindowOpen() const;
   bool BringToFront() const;
   // Closes the window and deletes the file (a recording: with its .dat, .hdr, .inf):
-  // into the desktop's trash (where no trash takes it, for good), or for good.
-  void DeleteFiles(bool ToTrash = false);
+  // into the desktop's trash (where no trash takes it, for good), or for good. A file
+  // that stays is said in the list's messages with why; false when the file itself
+  // stays, which the list then keeps.
+  bool DeleteFiles(bool ToTrash = false);
   TXFileItem* Item() const;
 
   TCRV3FileList& Owner;
@@ -200,8 +202,9 @@ public:
   TXFileItemList* Contener(size_t Index) const { return FConteners[Index].get(); }
   int32_t ContenerImageBase(std::string_view Name) const;
 
-  // Reads the container's index and adds every file of its folder, as seen.
-  void ScanContener(const std::string& Name);
+  // Reads the container's index and adds every file of its folder, as seen. False when
+  // the folder could not be listed.
+  bool ScanContener(const std::string& Name);
   // Adds or refreshes one file (unseen) and writes the container's index.
   TFileNode* AddFile(const std::string& Contener, const std::string& FilePath);
   TFileNode* FindFile(std::string_view Contener, std::string_view Name);
@@ -218,6 +221,10 @@ public:
   // Throws EFileError when the file cannot be read.
   static int32_t ReadRecordId(const std::string& FilePath);
   void EnsureLoaded();
+  // The containers' folders are read again at the next look (at once while the list is
+  // shown): files put back meanwhile are listed, files gone from a folder read leave the
+  // list (a window open on one stays open), and what was not yet seen stays marked.
+  void Rebuild();
   // Frees the nodes and the indexes while the list is not shown, so that the lists of
   // the devices looked at one after another do not add up; the next look reads the
   // folders again, and files not yet seen stay marked. A list with a file open in a
@@ -243,6 +250,11 @@ public:
   // Told when a scan or an added file cannot write its container's index (the errno
   // value and the container's folder, ending with "/"); unset, the message says it.
   std::function<void(int Code, const std::string& Folder)> OnIndexWriteFailure;
+  // Asked before the user deletes a recording of the list: whether its device downloads
+  // it again (it still holds it and reads automatically). Unset: never.
+  std::function<bool(const TFileNode& Node)> FetchedAgain;
+  // Told as the user deletes a recording of the list.
+  std::function<void(const TFileNode& Node)> OnDeleted;
 
 private:
   friend class TFileNode;
@@ -252,6 +264,8 @@ private:
                          bool RefreshView, const TFolderListing* Listing = nullptr);
   TFileNode* InsertNode(std::unique_ptr<TFileNode> Node, std::string PathKey);
   void Changed();
+  // Rebuild's reading: every registered container scanned again.
+  void ScanAgain();
   void Message(const std::string& Text) const;
   // Save of a scan or an added file: a failure is told, never raised (the files are
   // on disk and in the list; the next save takes them along).
@@ -271,6 +285,7 @@ private:
   mutable std::unordered_multimap<std::string, TFileNode*> FByListed;
   mutable bool FByListedValid = false;
   std::vector<std::string> FUnseen;  // path keys of the files not yet seen, over a release
+  bool FRebuild = false;   // the next look reads the folders again (Rebuild)
   bool FScanning = false;  // nodes added by a scan tell OnChange once, at its end
   bool FAddedInScan = false;
   std::unordered_set<std::string> FLinksSaid;  // refusals of other users' links, said once
@@ -323,10 +338,10 @@ public:
 
 private:
   bool InCurrent(const TFileNode* Node) const { return Node && &Node->Owner == &Current(); }
-  // Question: asked for each node as Question + ": " + its path + "?", then Note on a line
-  // of its own when given.
+  // Question: asked for each node as Question + ": " + its path + "?", then the node's Note
+  // on a line of its own when there is one.
   int ForEachSelected(const std::string& Question, const std::function<bool(TFileNode&)>& Action,
-                      const std::string& Note = {});
+                      const std::function<std::string(const TFileNode&)>& Note = {});
   void Left(TCRV3FileList* List);
 
   IFileListView* FView = nullptr;

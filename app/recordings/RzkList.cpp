@@ -66,7 +66,8 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
 TRzkItemList::TUpdate::TUpdate(TRzkItemList& List, bool DeleteMissing, const std::string& ArchivePath)
     : FList(List), FDeleteMissing(DeleteMissing), FArchivePath(ArchivePath), FDay(List.FByKey[ArchivePath]) {
   if (DeleteMissing)
-    for (const auto& i : List.FItems) i->Listed = false;
+    for (const auto& i : List.FItems)
+      if (i->ArchivePath == ArchivePath) i->Listed = false;
 }
 
 void TRzkItemList::TUpdate::Take(const TRecorderInfoItem& R) {
@@ -107,7 +108,8 @@ void TRzkItemList::TUpdate::Take(const TRecorderInfoItem& R) {
 void TRzkItemList::TUpdate::Finish() {
   if (!FDeleteMissing) return;
   auto& items = FList.FItems;
-  auto gone = std::remove_if(items.begin(), items.end(), [](const auto& item) { return !item->Listed; });
+  auto gone = std::remove_if(items.begin(), items.end(),
+                             [&](const auto& item) { return !item->Listed && item->ArchivePath == FArchivePath; });
   if (gone == items.end()) return;
   items.erase(gone, items.end());
   FList.Reindex();
@@ -330,6 +332,7 @@ void InitRzkList() {
       {"KEY_READ", "Odczytaj"},
       {"KEY_READ_ALL", "Odczytaj wszystkie"},
       {"KEY_COPY_TO_CLB", "Kopiuj listę do schowka"},
+      {"KEY_DETAILS", "Szczegóły rejestracji"},
       {"KEY_REMOVE_DAY_FROM_ARCH", "Usuń dzień z archiwum"},
       {"KEY_REBUILD_LIST", "Odbuduj listę"},
       {"KEY_SWITCH_TO_TEST_MODE", "Przełącz w tryb TEST"},

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "DoObj.h"
 #include "DotNumber.h"
@@ -32,11 +34,13 @@
 #include "ExtIniFile.h"
 #include "GuiConvert.h"
 #include "GuiTimer.h"
+#include "ReadableColour.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "PaneText.h"
 #include "PublicCommands.h"
 #include "ReplyDocument.h"
+#include "TreeAct.h"
 #include "TreeActActions.h"
 #include "XmlTools.h"
 #include "dlgSelectClrMode.h"
@@ -92,14 +96,25 @@ public:
         if (Column == 0) return QString::number(Position);
         if (Column <= kRzkCells) return ToQ(RzkCellText(*Item, Column - 1));
         break;
-      case Qt::ForegroundRole: return QBrush(ToQColor(Item->OnDisk ? kBlue : 0));
+      case Qt::ForegroundRole: {
+        // A row on disk is blue, readable on the row's background; another row has the
+        // scheme's text, or the text that stands out on its day's colour.
+        const TArchiwFolder* day = DayOf();
+        const QColor back = day ? ToQColor(day->Color) : Form.List->palette().color(QPalette::Base);
+        if (Item->OnDisk) return QBrush(ReadableOn(ToQColor(kBlue), back));
+        if (day) return QBrush(TextOn(back));
+        break;
+      }
       case Qt::BackgroundRole:
-        if (const TArchiwFolder* f = Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr)
-          return QBrush(ToQColor(f->Color));
+        if (const TArchiwFolder* day = DayOf()) return QBrush(ToQColor(day->Color));
         break;
       default: break;
     }
     return QTreeWidgetItem::data(Column, Role);
+  }
+  // The archive day the row belongs to, while the archive shows.
+  const TArchiwFolder* DayOf() const {
+    return Form.ArchiveTab() ? Form.Folders.FindFolder(Item->ArchivePath) : nullptr;
   }
   TRzkListForm& Form;
   TRzkItem* Item;  // nullptr once the item is gone, until the row goes too
@@ -124,6 +139,22 @@ QLineEdit* Field(QWidget* Parent, QGridLayout* Grid, int Row, int Col, const cha
 QLabel* LabelOf(QLineEdit* Edit) { return Edit->parentWidget()->findChild<QLabel*>(Edit->objectName() + "Label"); }
 
 }  // namespace
+
+// An answer taken a step at a time: what it is, how far it went, and the update of the
+// items it goes into; then, for an empty view, its rows made in their order.
+struct TRzkListForm::TFill {
+  std::shared_ptr<const TRecorderInfoList> List;  // while the answer is taken
+  size_t Next = 0;
+  std::optional<TRzkItemList::TUpdate> Update;
+  std::vector<TRzkItem*> Rows;  // after it: the items still without rows, sorted
+  bool RowsOwed = false;        // rows of the view were still to be made when it came
+  // The list drawn once its rows are in, not at every step (each would lay out and
+  // draw it again); whichever way the fill ends.
+  QWidget* Frozen = nullptr;
+  ~TFill() {
+    if (Frozen) Frozen->setUpdatesEnabled(true);
+  }
+};
 
 TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   setObjectName("RzkListForm");
@@ -170,14 +201,21 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   BottomPanel = new QWidget(Client());
   BottomPanel->setObjectName("BottomPanel");
   auto* grid = new QGridLayout(BottomPanel);
-  AckLamp = new TStateLamp([this] {
-    TRzkItem* i = SelectedItem();
-    return i ? (i->Ack ? kLime : kGray) : kSilver;
-  }, BottomPanel);
-  TestLamp = new TStateLamp([this] {
-    TRzkItem* i = SelectedItem();
-    return i ? (i->Test ? kLime : kGray) : kSilver;
-  }, BottomPanel);
+  // Each lamp tells one flag of the selected recording.
+  auto lamp = [this](bool TRzkItem::*Flag) {
+    return new TStateLamp(
+        [this, Flag] {
+          TRzkItem* i = SelectedItem();
+          return i ? (i->*Flag ? kLime : kGray) : kSilver;
+        },
+        [this, Flag] {
+          TRzkItem* i = SelectedItem();
+          return TreeActText(!i ? "TXT_A11Y_NOTHING_SELECTED" : i->*Flag ? "TXT_A11Y_YES" : "TXT_A11Y_NO");
+        },
+        BottomPanel);
+  };
+  AckLamp = lamp(&TRzkItem::Ack);
+  TestLamp = lamp(&TRzkItem::Test);
   auto* ackLabel = new QLabel(BottomPanel);
   ackLabel->setObjectName("AckLampLabel");
   auto* testLabel = new QLabel(BottomPanel);
@@ -221,6 +259,10 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
     RdTimer->SetEnabled(false);
     if (Connected()) RefreshData();
   };
+  FFillTimer = new TGuiTimer(this);
+  FFillTimer->SetEnabled(false);
+  FFillTimer->SetInterval(1);  // the next step as soon as the events between are taken
+  FFillTimer->OnTimer = [this] { FillSteps(); };
 
   BuildToolBar();
   BuildMenus();
@@ -230,9 +272,18 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
     ShowDetails();
     UpdateActions();
   });
-  connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { Download(); });
+  // Enter on a row downloads it as a double click does: the row Enter was on, selected or not.
+  connect(List, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* Row) {
+    if (!Row->isSelected()) {
+      List->clearSelection();
+      Row->setSelected(true);
+    }
+    Download();
+  });
   connect(List->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
     if (Column == 0) return;
+    // Rows still to be made go in first, in the order they were sorted for.
+    while (FFill && !FFill->List) AddRows();
     if (Column == SortColumn) SortDescending = !SortDescending;
     else {
       SortColumn = Column;
@@ -254,9 +305,13 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   ShowDetails();
   UpdateStatePanels();
   UpdateActions();
+  // The window opens with the keyboard in its list (the frame's first control, the day
+  // list, is hidden outside the archive).
+  List->setFocus();
 }
 
 TRzkListForm::~TRzkListForm() {
+  FFill.reset();
   List->clear();
   FRows.clear();
 }
@@ -273,7 +328,6 @@ QAction* TRzkListForm::NewAction(const char* Name, bool Checkable, int Icon) {
 void TRzkListForm::BuildToolBar() {
   OnOffBtmPanel = NewAction("OnOffBtmPanel", true, QStyle::SP_TitleBarShadeButton);
   OnOffBtmPanel->setChecked(true);
-  OnOffBtmPanel->setText("...");
   connect(OnOffBtmPanel, &QAction::toggled, this, [this](bool On) { BottomPanel->setVisible(On); });
   ReadRzkAct = NewAction("ReadRzkAct", false, QStyle::SP_ArrowDown);
   connect(ReadRzkAct, &QAction::triggered, this, [this] { Download(); });
@@ -395,6 +449,10 @@ void TRzkListForm::Retranslate() {
   LabelOf(ReasonEdit)->setText(ToQ(RzkListFormText("TXT_Przyczyna")));
   BottomPanel->findChild<QLabel*>("AckLampLabel")->setText(ToQ(RzkListFormText("TXT_Potwierdz")));
   BottomPanel->findChild<QLabel*>("TestLampLabel")->setText(ToQ(RzkListFormText("TXT_TestMode")));
+  SetAccessibleLabel(*List, ToQ(RzkListFormText("TXT_Caption")));
+  SetAccessibleLabel(*AckLamp, ToQ(RzkListFormText("TXT_Potwierdz")));
+  SetAccessibleLabel(*TestLamp, ToQ(RzkListFormText("TXT_TestMode")));
+  set(OnOffBtmPanel, RzkListFormText("KEY_DETAILS"), true);
   const char* tabs[] = {"KEY_WORK_DIR", "KEY_ARCH_DIR"};
   for (int i = 0; i < Tabs->count(); ++i) Tabs->setTabText(i, ToQ(RzkListFormText(tabs[i])));
 }
@@ -599,49 +657,77 @@ static std::string ListAnswer(const TDoObject& Job, TCommand EmptyMeansNone) {
   return answer;
 }
 
+int TRzkListForm::FillStep = 2000;
+
 void TRzkListForm::ListReply(TDoObject& Job) {
-  // The answer goes into the items one recording at a time: a list of tens of thousands
-  // is never held as nodes beside them. The whole text is checked before the first item
-  // comes, so an answer that fails changes nothing.
-  std::optional<TRzkItemList::TUpdate> update;
-  auto start = [&](const TRecorderInfoList& Info) {
-    if (update) return;
-    if (Info.ArchiwMode) {
-      ArchiveItems.DeleteArchivePath(Info.ArchiwPath);
-      update.emplace(ArchiveItems, false, Info.ArchiwPath);
-    } else {
-      update.emplace(CurrentItems, true, std::string());
+  // Read on the device's thread; otherwise here (an answer without items, or one that
+  // does not read: its line says why).
+  std::shared_ptr<const TRecorderInfoList> list = Job.RecorderList;
+  if (!list) {
+    const bool emptyMeansNone = Job.GetCode() == cmREC_READLIST;
+    try {
+      list = Job.ReadOutStr([&](const std::string& Answer) {
+        return LoadReply<TRecorderInfoList>(Answer.empty() && emptyMeansNone ? NoItemsAnswer<TRecorderInfoList>()
+                                                                             : std::string_view(Answer));
+      });
+    } catch (const std::exception& e) {
+      MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
+      return;
     }
-  };
-  const std::function<void(const TRecorderInfoList&, const TRecorderInfoItem&)> take =
-      [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
-        start(Info);
-        update->Take(Item);
-      };
-  const bool emptyMeansNone = Job.GetCode() == cmREC_READLIST;
-  std::unique_ptr<TRecorderInfoList> info;
-  try {
-    // Read where the job holds it, not copied: the device reads the same answer after
-    // this window (its reply comes second).
-    info = Job.LendOutStr([&](std::string& Answer) {
-      if (Answer.empty() && emptyMeansNone)
-        return LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(NoItemsAnswer<TRecorderInfoList>(), take);
-      return LoadReplyItemsInPlace<TRecorderInfoList, TRecorderInfoItem>(Answer, take);
-    });
-  } catch (const std::exception& e) {
-    MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
+  }
+  StartFill(std::move(list));
+}
+
+void TRzkListForm::StartFill(std::shared_ptr<const TRecorderInfoList> List) {
+  FFillTimer->SetEnabled(false);
+  // Rows still to be made for the view are made once this answer is in.
+  const bool owed = FFill && (!FFill->List || FFill->RowsOwed);
+  FFill = std::make_unique<TFill>();
+  FFill->RowsOwed = owed;
+  FFill->List = std::move(List);
+  const TRecorderInfoList& info = *FFill->List;
+  // An archive answer replaces its day's items; the current items are the whole answer.
+  if (info.ArchiwMode) FFill->Update.emplace(ArchiveItems, true, info.ArchiwPath);
+  else FFill->Update.emplace(CurrentItems, true, std::string());
+  FillSteps();
+}
+
+void TRzkListForm::FillSteps() {
+  FFillTimer->SetEnabled(false);
+  if (!FFill) return;
+  TFill& fill = *FFill;
+  if (!fill.List) {
+    AddRows();
     return;
   }
-  start(*info);
-  update->Finish();
-  if (info->ArchiwMode) {
-    Folders.MarkLoaded(info->ArchiwPath);
-    Folders.MarkShown(info->ArchiwPath);
-    RebuildDayList();
-    if (ArchiveTab()) RebuildArchiveView();
-  } else if (!ArchiveTab()) {
-    FillCurrent();
+  const size_t count = fill.List->ChildCount();
+  const size_t end = std::min(count, fill.Next + static_cast<size_t>(std::max(1, FillStep)));
+  for (; fill.Next < end; ++fill.Next)
+    if (const TRecorderInfoItem* item = fill.List->GetItem(fill.Next)) fill.Update->Take(*item);
+  if (fill.Next < count) {
+    FFillTimer->SetEnabled(true);
+    return;
   }
+  EndFill();
+}
+
+void TRzkListForm::EndFill() {
+  std::unique_ptr<TFill> fill = std::move(FFill);
+  fill->Update->Finish();
+  const bool archive = fill->List->ArchiwMode;
+  const std::string day = fill->List->ArchiwPath;
+  // The answer goes on another thread: freeing tens of thousands of its nodes here would
+  // stop the program as long as reading them did.
+  QThreadPool::globalInstance()->start([held = std::move(fill->List)]() mutable { held.reset(); });
+  const bool owed = fill->RowsOwed;
+  fill.reset();
+  if (archive) {
+    Folders.MarkLoaded(day);
+    Folders.MarkShown(day);
+    RebuildDayList();
+  }
+  if (ArchiveTab() && (archive || owed)) RebuildArchiveView();
+  else if (!ArchiveTab() && (!archive || owed)) FillCurrent();
 }
 
 void TRzkListForm::FoldersReply(TDoObject& Job) {
@@ -655,6 +741,9 @@ void TRzkListForm::FoldersReply(TDoObject& Job) {
   Folders.LoadFolders(*folders);
   FoldersNotRead = false;
   RebuildDayList();
+  // A day's answer still being taken, or rows of the archive's view still to be made, go
+  // with the items (the view is made again below).
+  if (FFill && (FFill->List ? FFill->List->ArchiwMode : ArchiveTab())) FFill.reset();
   ArchiveItems.Clear();
   if (ArchiveTab()) RebuildArchiveView();
 }
@@ -700,6 +789,12 @@ void TRzkListForm::FillCurrent() {
 }
 
 void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
+  // Rows still to be made for an earlier fill: this one makes what is missing.
+  if (FFill && !FFill->List) FFill.reset();
+  if (!FFill && List->topLevelItemCount() == 0 && Items.size() > static_cast<size_t>(std::max(1, FillStep))) {
+    StartRows(Items);
+    return;
+  }
   List->setUpdatesEnabled(false);
   const QSignalBlocker block(List);
   bool changed = false;  // a repeated answer changes nothing: no sorting then
@@ -752,6 +847,49 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
   UpdateActions();
 }
 
+void TRzkListForm::StartRows(const std::vector<TRzkItem*>& Items) {
+  FFill = std::make_unique<TFill>();
+  FFill->Rows = Items;
+  // Sorted once; the rows then go in at the end in that order, a step at a time.
+  std::stable_sort(FFill->Rows.begin(), FFill->Rows.end(),
+                   [this](const TRzkItem* A, const TRzkItem* B) { return RzkCompare(SortColumn, SortDescending, *A, *B) < 0; });
+  for (TRzkItem* item : FFill->Rows) item->Changed = false;
+  std::reverse(FFill->Rows.begin(), FFill->Rows.end());  // taken from the back
+  FRows.reserve(Items.size());
+  FFill->Frozen = List;
+  List->setUpdatesEnabled(false);
+  AddRows();
+}
+
+void TRzkListForm::AddRows() {
+  FFillTimer->SetEnabled(false);
+  std::vector<TRzkItem*>& rows = FFill->Rows;
+  QList<QTreeWidgetItem*> fresh;
+  const int first = List->topLevelItemCount();
+  while (!rows.empty() && fresh.size() < std::max(1, FillStep)) {
+    auto* row = new TRzkRow(*this, rows.back());
+    row->Position = first + int(fresh.size()) + 1;
+    FRows[rows.back()] = row;
+    fresh.append(row);
+    rows.pop_back();
+  }
+  {
+    const QSignalBlocker block(List);
+    List->addTopLevelItems(fresh);
+  }
+  if (!rows.empty()) {
+    FFillTimer->SetEnabled(true);
+    return;
+  }
+  FFill.reset();
+  if (List->selectedItems().isEmpty() && List->topLevelItemCount() > 0) {
+    List->setCurrentItem(List->topLevelItem(0));
+    List->topLevelItem(0)->setSelected(true);
+  }
+  ShowDetails();
+  UpdateActions();
+}
+
 void TRzkListForm::SortRows() {
   List->sortItems(SortColumn, Qt::AscendingOrder);  // the rows' order knows the direction
   for (int i = 0; i < List->topLevelItemCount(); ++i) static_cast<TRzkRow*>(List->topLevelItem(i))->Position = i + 1;
@@ -777,8 +915,8 @@ void TRzkListForm::ShowDetails() {
     for (QLineEdit* e : {FileNameEdit, AckTimeEdit, SizeEdit, LengthEdit, ReasonEdit, TriggerEdit, PriorityEdit})
       e->clear();
   }
-  AckLamp->update();
-  TestLamp->update();
+  AckLamp->Refresh();
+  TestLamp->Refresh();
 }
 
 void TRzkListForm::TabChanged(int Index) {
@@ -820,7 +958,7 @@ void TRzkListForm::RebuildDayList() {
       QFont bold = DayList->font();
       bold.setBold(true);
       day->setFont(bold);
-      day->setForeground(ToQColor(kBlue));
+      day->setForeground(ReadableOn(ToQColor(kBlue), DayList->palette().color(QPalette::Base)));
     }
     DayList->addItem(day);
     if (day->text() == selected) DayList->setCurrentItem(day);
@@ -960,7 +1098,8 @@ void TRzkListForm::UpdateStatePanels() {
     StatePanels[i]->SetWidth(StatePanelWidth(StatePanels[i]->font()));
     StatePanels[i]->setText(ToQ(panels[i].Text));
     QPalette p = StatePanels[i]->palette();
-    p.setColor(QPalette::WindowText, ToQColor(panels[i].Color));
+    // The state's colour, readable on the status bar the scheme draws.
+    p.setColor(QPalette::WindowText, ReadableOn(ToQColor(panels[i].Color), StatusBar->palette().color(QPalette::Window)));
     StatePanels[i]->setPalette(p);
   }
 }

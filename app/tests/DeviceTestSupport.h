@@ -237,6 +237,7 @@ protected:
     ProgCfg() = TProgCfg();
     ProgCfg().SetWorkDir(FData.Path + "/data");
     Root = ProgCfg().GetWorkDir();
+    Tree.SetDataFolder(Root);
     DevDllList().LoadFromDir(TFakeDriver::Folder());
     DeviceHostHooks().PostToDeviceWindows = [this](uintptr_t, uint32_t Msg, uintptr_t, uintptr_t) {
       Posted.push_back(Msg);

@@ -121,6 +121,11 @@ void TTreeNodes::Delete(TTreeNode* Node) {
 
 void TTreeNodes::Clear() { DeleteChildrenOf(FRoot.get()); }
 
+void TTreeNodes::SetDataFolder(const std::string& Folder) {
+  FDataFolder = Folder;
+  if (!FDataFolder.empty() && FDataFolder.back() != '/') FDataFolder += '/';
+}
+
 std::vector<TTreeNode*> TTreeNodes::Children(const TTreeNode* Parent) const {
   std::vector<TTreeNode*> out;
   for (const auto& c : Holder(Parent)->FChildren) out.push_back(c.get());

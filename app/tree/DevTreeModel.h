@@ -113,6 +113,12 @@ public:
   // keeps something derived from the items' order knows when to make it again.
   uint64_t Changes() const { return FChanges; }
 
+  // The data folder the items mirror (with a trailing separator), given when the tree is
+  // loaded: every node's folder is found below it, whatever the program settings name
+  // later, so that what the tree shows is what its actions reach.
+  const std::string& DataFolder() const { return FDataFolder; }
+  void SetDataFolder(const std::string& Folder);
+
   // Runs when an item's expanded state changed (the user or the code expanded it).
   std::function<void(TTreeNode&)> OnExpandChange;
   TTreeObserver* Observer = nullptr;
@@ -125,6 +131,7 @@ private:
   void Changed();
 
   std::unique_ptr<TTreeNode> FRoot;
+  std::string FDataFolder;
   uint64_t FNextId = 1;
   uint64_t FChanges = 0;
 };

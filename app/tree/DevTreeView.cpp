@@ -16,6 +16,7 @@
 #include "GuiConvert.h"
 #include "KeyboardMenu.h"
 #include "MenuMnemonics.h"
+#include "ReadableColour.h"
 #include "TreeActActions.h"
 
 namespace corvanta {
@@ -176,7 +177,8 @@ bool TDevTreeView::RefreshImage(QTreeWidgetItem* Item) {
   // Set only when it changes: a start sets the pictures of thousands of items.
   if (const bool grey = node && node->Data && node->Data->Greyed(); grey != shown->Grey) {
     shown->Grey = grey;
-    Item->setForeground(0, grey ? QBrush(Qt::gray) : QBrush());
+    // Grey that still reads on the tree's background (a dark one too).
+    Item->setForeground(0, grey ? QBrush(ReadableOn(Qt::gray, palette().color(QPalette::Base))) : QBrush());
   }
   Item->setData(0, kImageRole, index);
   Item->setIcon(0, TreeImage(index));

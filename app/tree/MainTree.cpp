@@ -18,6 +18,8 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "SafeFile.h"
+#include "Trash.h"
+#include "TrashRefusal.h"
 #include "PaneText.h"
 
 namespace corvanta {
@@ -71,6 +73,7 @@ struct TMainTree::TIniListing {
   bool Leftover = false;  // a temporary file of a save of the ini or of its backup
   std::string Other;      // the first name of the ini in other letter case
   std::vector<std::string> Folders;  // the sub-folders (not links)
+  TFolderId Id;                      // the folder listed
 };
 
 namespace {
@@ -86,6 +89,8 @@ TMainTree::TIniListing ListFolderIni(const std::string& Folder) {
     l.OpenError = errno;
     return l;
   }
+  struct stat st {};
+  if (fstat(fd, &st) == 0) l.Id = {st.st_dev, st.st_ino};
   alignas(dirent64) char buf[4096];
   ssize_t n = 0;
   while ((n = getdents64(fd, buf, sizeof buf)) > 0) {
@@ -176,6 +181,8 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   } catch (const EFileError&) {
   }
   for (const TFolderEntry& e : entries) {
+    // What a delete stopped half way left of a device's folder is no device of the tree.
+    if (IsAsideName(e.Name)) continue;
     struct stat st;
     if (e.Type == DT_DIR || (e.Type == DT_UNKNOWN && LookAtName(Folder + e.Name, st) && S_ISDIR(st.st_mode)))
       names.push_back(e.Name);
@@ -199,6 +206,8 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
       node = kind == fkDevice ? AddDeviceNamed(ParentNode, s, found) : AddFolderNode(ParentNode, s);
       known.Add(s, node);
     }
+    // The folder as this look found it under the item's name: what a delete takes.
+    if (TBaseDiskNode* disk = AsDiskNode(node)) disk->FolderId = listing.Id;
     if (kind == fkFactory) ScanFolder(node, Folder + s + "/", WithHidden);
     if (created)
       if (TBaseDiskNode* disk = AsDiskNode(node)) disk->RestoreExpanded();
@@ -276,13 +285,18 @@ void TMainTree::SortByPrevNode(TTreeNode* ParentNode) {
     if (IsFolderNode(child)) SortByPrevNode(child);
 }
 
-void TMainTree::LoadTree(const std::string& Root, bool WithHidden) {
+void TMainTree::LoadTree(bool WithHidden) {
   TDetachExpandHandler detach(FTree);
-  ScanFolder(nullptr, WithPathDelimiter(Root), WithHidden);
+  ScanFolder(nullptr, FTree.DataFolder(), WithHidden);
   SortByPrevNode(nullptr);
 }
 
-void TMainTree::BuildTree(const std::string& Root) { LoadTree(Root, false); }
+void TMainTree::BuildTree(const std::string& Root) {
+  // Items of another data folder would reach into this one: they go first.
+  if (WithPathDelimiter(Root) != FTree.DataFolder()) FTree.Clear();
+  FTree.SetDataFolder(WithPathDelimiter(Root));
+  LoadTree(false);
+}
 
 void TMainTree::RemoveHiddenNodes(TTreeNode* Node) {
   if (!Node) return;
@@ -326,7 +340,7 @@ bool TMainTree::CreateFolderIni(const std::string& Folder, int Kind) {
 std::string TMainTree::GetNodeFolder(const TTreeNode* Node) const {
   std::vector<const TTreeNode*> chain;
   for (const TTreeNode* p = Node; p; p = p->Parent()) chain.push_back(p);
-  std::string path = ProgCfg().GetWorkDir();
+  std::string path = FTree.DataFolder();
   // A device item's text carries its caption additions: the folder is its name.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const TBaseDiskNode* disk = AsDiskNode(*it);
@@ -362,7 +376,7 @@ bool TMainTree::CanDropNode(TTreeNode* Dragged, TTreeNode* Target, TDropHit Hit,
   TTreeNode* newParent = nullptr;
   if (Hit == dhNowhere) {
     Mode = dmAddRoot;
-    folder = ProgCfg().GetWorkDir();
+    folder = FTree.DataFolder();
   } else if (Hit == dhOnItem && IsFolderNode(Target)) {
     Mode = dmAddFirstChild;
     folder = target->GetPath();
@@ -414,12 +428,30 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
   if (!disk) return false;
   const std::string path = disk->GetPath();
   const std::string name = disk->GetName();
+  // What goes is the folder the tree found under the name when it last looked, or else
+  // the one the first try finds there: no other that another user put there since.
+  struct stat judged {};
+  judged.st_dev = disk->FolderId.Dev;
+  judged.st_ino = disk->FolderId.Ino;
   FTree.Delete(node);
   std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
   for (;;) {
-    int code = DeleteFolder(folder);
-    if (code == 0) break;
-    std::string text = LangText(kMainTreeGroup, "TXT_DelError") + ": " + ErrnoText(code) + "\n" +
+    TTrashResult r;
+    if (DeleteFolder) {
+      r.Code = DeleteFolder(folder);
+      r.Gone = r.Code == 0;
+      r.Fault = r.Gone ? TTrashFault::None : TTrashFault::Failed;
+    } else {
+      r = TrashEntry(folder, TTrashKind::Folder, judged.st_ino ? &judged : nullptr);
+      if (!judged.st_ino) judged = r.Judged;
+    }
+    if (r.Gone) break;
+    // A plain failure of the folder itself needs no more than the system's word; a
+    // refusal says what is where.
+    const bool plain = r.Fault == TTrashFault::Failed && r.Inner.empty();
+    const std::string why = plain ? ErrnoText(r.Code) : TrashRefusedText(r);
+    if (!plain) FHost.AddText(PaneErrorLine(name, why));
+    std::string text = LangText(kMainTreeGroup, "TXT_DelError") + ": " + why + "\n" +
                        LangText(kMainTreeGroup, "TXT_LookInto") + ":" + path + "\n" + LangText(kMainTreeGroup, "TXT_Retry");
     if (!FHost.AskYesNo(name, text, mrNo)) break;
   }

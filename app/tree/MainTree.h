@@ -25,10 +25,12 @@ public:
 
   TMainTree(TTreeNodes& Tree, TTreeHost& Host) : FTree(Tree), FHost(Host) {}
 
-  // LoadTree(Root, false).
+  // The tree shows the data folder Root from now on (the tree's DataFolder, where every
+  // node's folder lies; items of another folder go), then LoadTree(false).
   void BuildTree(const std::string& Root);
-  // Adds what is on disk below Root (existing items stay), then restores the order.
-  void LoadTree(const std::string& Root, bool WithHidden);
+  // Adds what is on disk below the tree's data folder (existing items stay), then
+  // restores the order.
+  void LoadTree(bool WithHidden);
   // Folder ends with a separator; sub-folders are taken in name order, each found among
   // the nodes there already or added as a device or folder node.
   void ScanFolder(TTreeNode* ParentNode, const std::string& Folder, bool WithHidden);
@@ -47,7 +49,7 @@ public:
   std::string FolderIniName(const std::string& Folder) const;
   // Creates Folder with its parents and writes [Folder] Type; false when it cannot.
   bool CreateFolderIni(const std::string& Folder, int Kind);
-  // The data root and each item's name from the top down, each with a separator.
+  // The tree's data folder and each item's name from the top down, each with a separator.
   std::string GetNodeFolder(const TTreeNode* Node) const;
   void SaveChildrenIni(TTreeNode* ParentNode);
   TTreeNode* FirstChild(TTreeNode* Node) const;
@@ -71,9 +73,10 @@ public:
   bool DeleteNode(uint64_t NodeId);
 
   intptr_t PipeHandle = -1;
-  // Removes a folder with everything in it (to the trash, as one entry): 0 or the
-  // errno of the first failure.
-  std::function<int(const std::string& Folder)> DeleteFolder = MoveDirToRecycleBin;
+  // Removes a folder with everything in it: 0 or the errno of the first failure. Empty:
+  // to the trash as one entry (TrashEntry), only the folder its name held at the first
+  // try, and a refusal said in the pane.
+  std::function<int(const std::string& Folder)> DeleteFolder;
   // Moves a folder: 0 or the errno of the failure.
   std::function<int(const std::string& From, const std::string& To)> MoveFolder;
   // Whether a folder's entries may be read: 0 or the errno that refuses it.

@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "AccessibleNames.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
 #include "Language.h"
@@ -78,6 +79,9 @@ TSetTimeForm::TSetTimeForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(ToQ(SetTimeFormText("TXT_Caption")));
   OkBtn->setText(ToQ(SetTimeFormText("TXT_OK")));
   CancelBtn->setText(ToQ(SetTimeFormText("TXT_Cancel")));
+  // The calendar and the time have no label beside them: named for a screen reader.
+  SetAccessibleLabel(*MonthCalendar, ToQ(SetTimeFormText("TXT_Date")));
+  SetAccessibleLabel(*TimePicker, ToQ(SetTimeFormText("TXT_Time")));
   // A time that stood still from the opening would set the device late by the time the
   // dialog was open.
   FTimer = new QTimer(this);
@@ -132,7 +136,8 @@ bool ExecSetTimeDlg(TDateTime& DateTime) {
 }
 
 void InitSetTimeForm() {
-  static constexpr TLangText texts[] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"}};
+  static constexpr TLangText texts[] = {{"TXT_Caption", "Podaj czas"}, {"TXT_Cancel", "&Anuluj"}, {"TXT_OK", "&OK"},
+                                        {"TXT_Date", "Data"},          {"TXT_Time", "Godzina"}};
   RegisterLangGroup(kSetTimeFormGroup, texts);
 }
 

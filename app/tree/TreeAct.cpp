@@ -103,7 +103,7 @@ std::string TBaseDiskNode::GetName() const { return FTreeNode ? FTreeNode->Text(
 std::string TBaseDiskNode::GetParentPath() const {
   std::vector<const TTreeNode*> chain;
   for (const TTreeNode* p = FTreeNode ? FTreeNode->Parent() : nullptr; p; p = p->Parent()) chain.push_back(p);
-  std::string path = ProgCfg().GetWorkDir();
+  std::string path = FTree.DataFolder();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) path += (*it)->Text() + "/";
   return path;
 }
@@ -164,7 +164,7 @@ void TBaseDiskNode::RestoreExpanded() {
 }
 
 TBaseDiskNode::TBaseDiskNode(TTreeNodes& Tree, TTreeHost& Host, const std::string& Text, TTreeNode* ParentTreeNode)
-    : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host) {
+    : TBaseNode(Tree, Text, ParentTreeNode), FHost(Host), FTree(Tree) {
   AddDiskNodeActions(*this);
 }
 
@@ -379,8 +379,20 @@ void InitTreeAct() {
       {"TXT_ResumeGivenUp", "Nie pobrano nagrań, połączenie zrywało się przy każdej próbie"},
       {"TXT_RecordingGivenUp", "Zaniechano pobierania nagrania po kolejnych nieudanych próbach"},
       {"TXT_RetryAt", "ponowna próba po"},
+      // What a screen reader says of a window's lamps.
+      {"TXT_A11Y_WINDOW_JOBS", "Zadania okna"},
+      {"TXT_A11Y_NO_DEVICE", "brak urządzenia"},
+      {"TXT_A11Y_JOBS_NONE", "brak"},
+      {"TXT_A11Y_JOBS_WAITING", "oczekuje"},
+      {"TXT_A11Y_JOBS_RUNNING", "w toku"},
+      {"TXT_A11Y_YES", "tak"},
+      {"TXT_A11Y_NO", "nie"},
+      {"TXT_A11Y_NOTHING_SELECTED", "nic nie wybrano"},
       {"TXT_RecordingDamaged", "Nagranie uszkodzone w urządzeniu, pobierane już tylko na żądanie"},
       {"TXT_GivenUpArrived", "Pobrano nagranie, którego wcześniej zaniechano"},
+      {"TXT_DeletedCameBack",
+       "Pobrano ponownie nagranie usunięte z listy plików, bo jest nadal w urządzeniu (aby się go pozbyć, usuń je "
+       "także w urządzeniu)"},
       {"TXT_NoAck", "Urządzenie nie oznacza rejestracji jako przeczytanych"},
       {"TXT_AckDone", "Potwierdzono rejestrację"},
       {"TXT_AckAllDone", "Potwierdzono wszystkie rejestracje"},
@@ -399,7 +411,8 @@ void InitTreeAct() {
       {"TXT_NoWindow", "to okno nie jest jeszcze dostępne w programie"},
       {"TXT_DeleteDevice", "Usuwanie urządzenia"},
       {"TXT_ConfirmDeleteDevice_s",
-       "Czy na pewno usunąć katalog \"%s\" z dysku wraz z wszystkimi plikami i podkatalogami?"},
+       "Czy na pewno przenieść katalog \"%s\" wraz z wszystkimi plikami i podkatalogami do kosza? Gdzie kosz go "
+       "nie przyjmie, zostanie usunięty na stałe."},
   });
 }
 

@@ -51,6 +51,18 @@ const std::shared_ptr<TCRV3ServiceDef>& NoServiceDef() {
 // The lock file of a device folder that a downloading program keeps.
 constexpr char kFolderLockName[] = "CorvantaV3.lock";
 
+// The folder a folder to be made was refused by: Folder when it is there, else the
+// nearest one above it that is.
+std::string NearestFolder(const std::string& Folder) {
+  std::filesystem::path p = std::filesystem::path(Folder).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  std::error_code ec;
+  while (!std::filesystem::is_directory(p, ec) && p.has_relative_path()) p = p.parent_path();
+  std::string folder = p.string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
 // Why Folder takes no files at all (a read-only disk, no permission); empty when it may.
 std::string NotWritable(const std::string& Folder) {
   struct statvfs st;
@@ -65,8 +77,9 @@ uint64_t FreeBytes(const std::string& Folder) {
   return uint64_t(st.f_bavail) * st.f_frsize;
 }
 
+// A refusal that names its file already (a planted link, a lock that is none) comes without Folder.
 std::string StorageLine(const std::string& Reason, const std::string& Folder) {
-  return Reason + ": \"" + Folder + "\"";
+  return Folder.empty() ? Reason : Reason + ": \"" + Folder + "\"";
 }
 
 // The repost's interval, and the longest it grows to while a job changes nothing shown.
@@ -428,6 +441,7 @@ std::string TVCLDevice::ExpandDevPath(const std::string& Param) const {
 void TVCLDevice::RefreshFileList() {
   FFileList->SetRootDir(GetPath());
   FFileList->SetEvDefFileName(GetEvDefFileName());
+  FFileList->Rebuild();
 }
 
 void TVCLDevice::RefreshNode() {
@@ -665,6 +679,8 @@ void TVCLDevice::WndProc(TGuiMessage& Message) {
       break;
     case WM_DEVJOB_COMMAND:
       if (ok) WritePipe({TSeverity::Normal, name, TreeActText("TXT_WykonanoKomende") + " \"" + job->GetCaption() + "\""});
+      // The recorder listed its working folder anew: so does the file list, what is on disk.
+      if (ok && job->GetCode() == cmREC_BUILDMAINSPS) FFileList->Rebuild();
       break;
     case WM_DEVJOB_SHOWRESULT:
       if (ok) {
@@ -713,10 +729,10 @@ bool TVCLDevice::MakeDownloadFolder(const std::string& Folder) {
     MakeFolders(Folder);
     return true;
   } catch (const ELinkRefused& e) {
-    SayStorage(LinkRefusedText(e));
+    SayStorage(LinkRefusedText(e), {});
     return false;
   } catch (const EFileError& e) {
-    SayStorage(ErrnoText(e.Code));
+    SayStorage(ErrnoText(e.Code), NearestFolder(Folder));
     return false;
   }
 }
@@ -726,7 +742,7 @@ bool TVCLDevice::StorageReady(const std::string& Folder) {
   // then (read-only, since made writable) is asked again before anything is fetched.
   if (!MakeDownloadFolder(Folder)) return false;
   if (const std::string reason = NotWritable(Folder); !reason.empty()) {
-    SayStorage(reason);
+    SayStorage(reason, Folder);
     return false;
   }
   if (FStorage.Full && FreeBytes(Folder) <= FStorage.FreeAtFailure) return false;
@@ -737,19 +753,20 @@ bool TVCLDevice::StorageReady(const std::string& Folder) {
 void TVCLDevice::StorageFailed(const std::string& Folder, const std::string& Reason) {
   FStorage.Full = true;
   FStorage.FreeAtFailure = FreeBytes(Folder);
-  // The driver's text is the reason and the container's folder; the device's line names
-  // the device's folder, so that one full disk is one line whatever refused.
-  const size_t folderAt = Reason.find(": \"");
-  SayStorage(Reason.empty() ? ErrnoText(ENOSPC) : Reason.substr(0, folderAt));
+  // The driver's text is the reason and, in quotes, the folder that refused.
+  const std::string text = PaneTrimMarkers(Reason);
+  const size_t folderAt = text.find(": \""), end = text.rfind('"');
+  if (text.empty()) return SayStorage(ErrnoText(ENOSPC), Folder);
+  if (folderAt == std::string::npos || end < folderAt + 3) return SayStorage(text, Folder);
+  SayStorage(text.substr(0, folderAt), text.substr(folderAt + 3, end - folderAt - 3));
 }
 
-void TVCLDevice::DiskRefused(int Code, const std::string&) { SayStorage(ErrnoText(Code)); }
+void TVCLDevice::DiskRefused(int Code, const std::string& Folder) { SayStorage(ErrnoText(Code), Folder); }
 
-void TVCLDevice::SayStorage(const std::string& Reason) {
-  const std::string line = StorageLine(Reason, GetPath());
-  if (line == FStorage.Said) return;
-  FStorage.Said = line;
-  WritePipe(PaneErrorLine(FDescription.Name, line));
+void TVCLDevice::SayStorage(const std::string& Reason, const std::string& Folder) {
+  if (Reason == FStorage.Said) return;
+  FStorage.Said = Reason;
+  WritePipe(PaneErrorLine(FDescription.Name, StorageLine(Reason, Folder)));
 }
 
 bool TVCLDevice::MayWriteFolder(bool Keep) {
@@ -757,7 +774,7 @@ bool TVCLDevice::MayWriteFolder(bool Keep) {
   const bool free = FFolderLock.TryLock(GetPath() + kFolderLockName, Keep);
   // A link planted where the lock file goes: nothing is written to the folder then.
   if (!FFolderLock.Why().empty()) {
-    SayStorage(LockRefusedText(GetPath() + kFolderLockName, FFolderLock.WhyOwner()));
+    SayStorage(LockRefusedText(GetPath() + kFolderLockName, FFolderLock.WhyOwner()), {});
     return false;
   }
   // A folder that takes no lock file takes no other file either: the disk checks say why.
@@ -817,7 +834,7 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   if (Job.ResultCode == rc::LocalWriteError) return StorageFailed(GetPath() + contener + "/", Job.GetErrStr());
   // Another user's link or a folder took the name: said as this computer's refusal,
   // in the driver's words that name it, and fetched again by the next scan.
-  if (Job.ResultCode == rc::LocalRefused) return SayStorage(PaneTrimMarkers(Job.GetErrStr()));
+  if (Job.ResultCode == rc::LocalRefused) return SayStorage(PaneTrimMarkers(Job.GetErrStr()), {});
   // A failed download is counted in the common handling: a lost connection or a spoiled
   // answer is no broken recording, and a recording is skipped only once given up.
   if (Job.ResultCode != 0) return;
@@ -826,14 +843,16 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
   int32_t id = 0;
-  if (auto listed = FListed.find({contener, remote}); listed != FListed.end()) {
-    FFileList->SetListedAttribs(contener, local, listed->second);
-    id = listed->second.Id;
+  if (const TListedRecording* listed = FindListed(contener, remote)) {
+    FFileList->SetListedAttribs(contener, local, *listed);
+    id = listed->Id;
   }
   const TDeviceSettings settings = Settings();
   if (settings.ShowRecord) FReading.Brought({contener, local, id});
   if (settings.AckRzkFile) FThread->AckRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECACK), contener, remote);
   WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_OdczytPlik") + ":" + local});
+  if (FHeld.CameBack(contener, remote))
+    WritePipe({TSeverity::Warning, FDescription.Name, TreeActText("TXT_DeletedCameBack") + ": " + local});
   if (givenUpBefore) WritePipe({TSeverity::Normal, FDescription.Name, TreeActText("TXT_GivenUpArrived") + ": " + remote});
 }
 
@@ -849,6 +868,15 @@ void TVCLDevice::OpenReadRecordings() {
     WritePipe(PaneLine(TSeverity::Info, FDescription.Name,
                        TreeActText("TXT_OpenedNewest") + " (" + std::to_string(read.size()) + "): " + newest.Local,
                        TLineEnd::LineFeed));
+}
+
+bool TVCLDevice::FetchesAgain(const std::string& Contener, const std::string& Remote, const std::string& Name) {
+  return OnLine && Settings().ScanFlag && HoldsRecordings(FConteners.Find(Contener)) &&
+         !FHeld.Holding(Contener, Remote, Name).empty();
+}
+
+void TVCLDevice::RecordingDeleted(const std::string& Contener, const std::string& Remote, const std::string& Name) {
+  if (FetchesAgain(Contener, Remote, Name)) FHeld.Deleted(Contener, FHeld.Holding(Contener, Remote, Name));
 }
 
 bool TVCLDevice::ReadQueued(const std::string& Contener, const std::string& RemoteName) const {
@@ -927,10 +955,8 @@ bool TVCLDevice::GivenUpAsDamaged(const TDoObject& Job) {
 void TVCLDevice::ResumeDownloads() {
   const TResumed resumed = FSupervisor.Resume([this](const TDownload& D) -> std::string {
     // Fetched or queued meanwhile (by a scan, or asked for again): not fetched twice.
-    const auto listed = FListed.find({D.Contener, D.Remote});
-    if (ReadQueued(D.Contener, D.Remote) ||
-        (listed != FListed.end() && FFileList->HoldsListed(D.Contener, listed->second)))
-      return {};
+    const TListedRecording* listed = FindListed(D.Contener, D.Remote);
+    if (ReadQueued(D.Contener, D.Remote) || (listed && FFileList->HoldsListed(D.Contener, *listed))) return {};
     const TDoObject* again =
         FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
     if (!again) return {};
@@ -965,20 +991,39 @@ bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string
 }
 
 void TVCLDevice::RememberListed(const std::string& Contener, const TRecorderInfoList& List) {
+  auto& listed = FListed[Contener];
+  listed.reserve(std::max(listed.size(), List.ChildCount()));
   for (size_t i = 0; i < List.ChildCount(); ++i)
-    if (const TRecorderInfoItem* item = List.GetItem(i))
-      FListed[{Contener, item->RmtName}] = {item->ID, item->RmtName, item->PcFileName, item->Reason};
+    if (const TRecorderInfoItem* item = List.GetItem(i)) {
+      TListedRecording& l = listed[item->RmtName];
+      l.Id = item->ID;
+      l.RmtName = item->RmtName;
+      l.PcFileName = item->PcFileName;
+      l.Reason = item->Reason;
+    }
+}
+
+const TListedRecording* TVCLDevice::FindListed(const std::string& Contener, const std::string& Remote) const {
+  const auto contener = FListed.find(Contener);
+  if (contener == FListed.end()) return nullptr;
+  const auto listed = contener->second.find(Remote);
+  return listed == contener->second.end() ? nullptr : &listed->second;
 }
 
 void TVCLDevice::RecListReply(const TDoObject& Job) {
+  const bool mainList = Job.GetCode() == cmREC_READLIST;
+  const std::string& contener = Job.Contener;
   // The driver sends no list for a container without recordings: nothing to fetch, no error.
   // The text is read where the job holds it: the recordings window has read it already.
-  if (Job.ReadOutStr([](const std::string& Text) { return Text.empty(); })) return;
-  const bool download = Settings().ScanFlag && Job.GetCode() == cmREC_READLIST;
-  const std::string& contener = Job.Contener;
-  std::unique_ptr<TRecorderInfoList> list;
+  if (Job.ReadOutStr([](const std::string& Text) { return Text.empty(); })) {
+    if (mainList) FHeld.Listed(contener, {});
+    return;
+  }
+  const bool download = Settings().ScanFlag && mainList;
+  // Read on the device's thread already, unless the text does not read.
+  std::shared_ptr<const TRecorderInfoList> list = Job.RecorderList;
   try {
-    list = Job.ReadOutStr([](const std::string& Text) { return LoadReply<TRecorderInfoList>(Text); });
+    if (!list) list = Job.ReadOutStr([](const std::string& Text) { return LoadReply<TRecorderInfoList>(Text); });
   } catch (const std::exception& e) {
     if (download) WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + e.what()));
     return;
@@ -986,6 +1031,12 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
   // Every list the device answers, also the recordings window's and an archive day's,
   // names the recordings a download may fetch.
   RememberListed(contener, *list);
+  if (mainList) {
+    std::vector<THeldRecordings::TItem> held;
+    for (size_t i = 0; i < list->ChildCount(); ++i)
+      if (const TRecorderInfoItem* item = list->GetItem(i)) held.push_back({item->RmtName, item->PcFileName});
+    FHeld.Listed(contener, std::move(held));
+  }
   // Archive lists share the reply number; only the main list downloads by itself.
   if (!download) return;
   // A download into a container the file list does not keep would be fetched at every scan.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "DeviceClock.h"
 #include "DeviceReading.h"
 #include "DeviceSupervisor.h"
+#include "HeldRecordings.h"
 #include "PublicCommands.h"
 #include "QtMessageTarget.h"
 #include "TreeAct.h"
@@ -115,6 +117,9 @@ public:
                                 const TListedRecording& /*Listed*/) {}
   // Whether a recording on disk was downloaded as the one the device lists so.
   virtual bool HoldsListed(const std::string& /*Contener*/, const TListedRecording& /*Listed*/) { return false; }
+  // The folders are read again at the next look: what was put back is listed, what went
+  // leaves (a new folder, a refresh of the tree).
+  virtual void Rebuild() {}
   // Another program kept the folders until now: they are read again at the next look.
   virtual void ReadAgain() {}
   // The same at once, the indexes written with what this program downloaded meanwhile.
@@ -364,6 +369,13 @@ public:
   // queue, and waits for the last answer.
   uint64_t OwnReadsQueued() const { return FOwnReads.Queued; }
   uint64_t OwnReadsAnswered() const { return FOwnReads.Answered; }
+  // Whether the next scan fetches again the recording stored as Name (file name without
+  // extension) in Contener once the user deletes it: the device still held it at its last
+  // list (as Remote, the name it was downloaded under; empty: not known) and reads
+  // automatically.
+  bool FetchesAgain(const std::string& Contener, const std::string& Remote, const std::string& Name);
+  // The user deleted that recording from the file list: when it comes back, the pane says so.
+  void RecordingDeleted(const std::string& Contener, const std::string& Remote, const std::string& Name);
   // Keeps the numbers and reasons of a list answer for the downloads that follow.
   void RememberListed(const std::string& Contener, const TRecorderInfoList& List);
   void PostToWindows(uint32_t Msg, uintptr_t WParam, uintptr_t LParam);
@@ -371,8 +383,8 @@ public:
   // now: no other program keeps it. Keep holds the folder's lock from now on, as a
   // program that downloads does; otherwise the lock is only tried and let go.
   bool MayWriteFolder(bool Keep);
-  // A file the disk did not take in Folder (errno Code): said once, for the device's
-  // folder, while it lasts.
+  // A file the disk did not take in Folder (errno Code): said once, naming Folder, while
+  // it lasts.
   void DiskRefused(int Code, const std::string& Folder);
   // "user@host, process N" of the program that keeps the folder; empty when none does.
   const std::string& ServedBy() const { return FServedBy; }
@@ -380,6 +392,7 @@ public:
   // The settings the device decides by now, as its owner (the tree's host) gives them.
   TDeviceSettings Settings() const override;
   std::string ExpandDevPath(const std::string& Param) const;
+  // The file list takes the device's folder and lists what is on disk there again.
   void RefreshFileList();
   void RefreshNode();
   void Activate();
@@ -591,8 +604,9 @@ private:
   // Makes the folder a download writes into, as the disk lets it: false, and the failed
   // step's reason said, when it cannot be made.
   bool MakeDownloadFolder(const std::string& Folder);
-  // "Reason: "device folder"" in the pane, once while it stays the same.
-  void SayStorage(const std::string& Reason);
+  // "Reason: "Folder"" in the pane, Folder the one that refused; once while the reason
+  // stays the same.
+  void SayStorage(const std::string& Reason, const std::string& Folder);
   void SetServedBy(const std::string& Owner);
 
   intptr_t FPipeHandle;
@@ -621,8 +635,12 @@ private:
   bool FServiceDefLoaded = false;
   const TFoundFolder* FFound = nullptr;  // while Setup runs
   bool FStatusShown = false;
-  // How the device listed each recording, by container and remote name.
-  std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
+  // How the device listed each recording, by container and remote name (a list of tens
+  // of thousands is remembered again at every answer: by hash, not by compares).
+  std::map<std::string, std::unordered_map<std::string, TListedRecording>> FListed;
+  const TListedRecording* FindListed(const std::string& Contener, const std::string& Remote) const;
+  // What each container's last list holds, and what the user deleted of it.
+  THeldRecordings FHeld;
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings
   // they brought, not yet opened.
   TDeviceReading FReading;
@@ -631,7 +649,8 @@ private:
   } FOwnReads;
   TJobNodeList FJobNodes;
   IMdiMainForm* FMainForm = nullptr;
-  // The disk of the device's folder: the line last said about it, and whether a
+  // The disk of the device's folder: the reason last said about it (one full disk is one
+  // line, naming the first folder that refused, whichever refuses next), and whether a
   // download found it full, with the room it had then.
   struct {
     std::string Said;

@@ -19,6 +19,7 @@
 #include "ExtIniFile.h"
 #include "GuiConvert.h"
 #include "ProgCfg.h"
+#include "TreeAct.h"
 #include "TreeActDevice.h"
 
 namespace corvanta {
@@ -32,14 +33,24 @@ std::vector<TTrvkParentForm*>& Windows() {
 
 }  // namespace
 
-TStateLamp::TStateLamp(std::function<int32_t()> Color, QWidget* Parent) : QWidget(Parent), FColor(std::move(Color)) {
+TStateLamp::TStateLamp(std::function<int32_t()> Color, std::function<std::string()> Words, QWidget* Parent)
+    : QWidget(Parent), FColor(std::move(Color)), FWords(std::move(Words)) {
   setFixedSize(30, 19);
+  SetSpokenValue(*this, ToQ(FWords()));
+}
+
+void TStateLamp::Refresh() {
+  if (FColor() == FDrawn) return;
+  SetSpokenValue(*this, ToQ(FWords()));
+  update();
 }
 
 void TStateLamp::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.setBrush(ToQColor(FColor()));
+  const int32_t color = FColor();
+  FDrawn = color;
+  p.setBrush(ToQColor(color));
   p.setPen(Qt::black);
   const int w = width(), h = height();
   const int x = w / 2, r = (h - 5) / 2, y = (h + 1) / 2;
@@ -51,7 +62,8 @@ TTrvkParentForm::TTrvkParentForm(QWidget* Parent) : TSmartMDIChildForm(Parent) {
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
   StatusBar->setSizeGripEnabled(false);
-  Lamp = new TStateLamp([this] { return GetStateColor(); }, StatusBar);
+  Lamp = new TStateLamp([this] { return GetStateColor(); }, [this] { return StateWords(); }, StatusBar);
+  SetAccessibleLabel(*Lamp, ToQ(TreeActText("TXT_A11Y_WINDOW_JOBS")));
   StatusText = new QLabel(StatusBar);
   StatusText->setMinimumWidth(50);
   StatusBar->addWidget(Lamp);
@@ -101,6 +113,15 @@ int32_t TTrvkParentForm::GetStateColor() {
   }
 }
 
+std::string TTrvkParentForm::StateWords() {
+  if (!Device) return TreeActText("TXT_A11Y_NO_DEVICE");
+  switch (Device->GetJobState(Handle())) {
+    case 1: return TreeActText("TXT_A11Y_JOBS_WAITING");
+    case 2: return TreeActText("TXT_A11Y_JOBS_RUNNING");
+    default: return TreeActText("TXT_A11Y_JOBS_NONE");
+  }
+}
+
 void TTrvkParentForm::UpdateStatusBar() { StatusBar->setVisible(ProgCfg().ShowStatusBar); }
 
 void TTrvkParentForm::SetCaptionText(const std::string& Text) {
@@ -146,7 +167,7 @@ void TTrvkParentForm::ClearDevice() {
   Device = nullptr;
   FJobs.clear();
   EnableAllControls(false);
-  Lamp->update();
+  Lamp->Refresh();
 }
 
 TDeviceSettings TTrvkParentForm::DeviceSettings() const { return Device ? Device->Settings() : TDeviceSettings(); }
@@ -172,7 +193,7 @@ void TTrvkParentForm::ReleasePendingJobs() {
 
 void TTrvkParentForm::WndProc(TGuiMessage& Message) {
   switch (Message.Msg) {
-    case WM_DEVTHREAD_STATE: Lamp->update(); return;
+    case WM_DEVTHREAD_STATE: Lamp->Refresh(); return;
     case WM_APP_FONT: UpdateStatusBar(); return;
     case WM_MDICHILD_REFRESH:
       // After a language change the caption's words follow as well as the window's.

@@ -30,17 +30,23 @@ class IDeviceInterf;
 class TDoObject;
 class TExtIniFile;
 
-// Panel 0 of the status bar: the job lamp.
+// Panel 0 of the status bar: the job lamp. A lamp shows its state by colour alone: a
+// screen reader reads it in Words, as its value, taken whenever the lamp is drawn anew.
 class TStateLamp : public QWidget {
 public:
-  explicit TStateLamp(std::function<int32_t()> Color, QWidget* Parent = nullptr);
+  TStateLamp(std::function<int32_t()> Color, std::function<std::string()> Words, QWidget* Parent = nullptr);
   QSize sizeHint() const override { return {30, 19}; }
+  // Drawn again, and its new state said, when its colour is not the one drawn (the
+  // device's state is told at every job, most of them another window's).
+  void Refresh();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
 
 private:
   std::function<int32_t()> FColor;
+  std::function<std::string()> FWords;
+  int64_t FDrawn = -1;  // the colour drawn last; -1 before the first drawing
 };
 
 class TTrvkParentForm : public TSmartMDIChildForm {
@@ -62,6 +68,8 @@ public:
   // Colour (0xBBGGRR) of the lamp: silver without a device, else grey, yellow or lime
   // for job state 0, 1, 2 of this window.
   virtual int32_t GetStateColor();
+  // The lamp's state in words.
+  std::string StateWords();
   virtual void UpdateStatusBar();
   virtual void GetCaption(std::string& Caption) { (void)Caption; }
   virtual void RefreshData() {}

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "ChartTestSupport.h"
+#include "CommaLocale.h"
 #include "DateTime.h"
 #include "TimeGrid.h"
 #include "ValueAxis.h"
@@ -135,7 +136,7 @@ TEST(SignalScale, SameRecordAsksNothingAndCustomScaleReachesTheAxis) {
   ComputeAxis(*plot, 96);
   EXPECT_EQ(plot->Axis.UnitsText, "mV");
   EXPECT_EQ(sig->GetAxisScale(), MakeScale(1000, 1));
-  EXPECT_EQ(sig->FormatMeasure(0.5), "500.000 mV");
+  EXPECT_EQ(sig->FormatMeasure(0.5), LocaleDecimals("500.000 mV"));
   // Automatic units again: the axis's own unit.
   s.AutoUnits = true;
   sig->SetScale(s);

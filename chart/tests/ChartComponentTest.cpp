@@ -13,6 +13,7 @@
 #include "ChartTestSupport.h"
 #include "Comtrade.h"
 #include "ComtradeChart.h"
+#include "DotNumber.h"
 #include "GrphUtils.h"
 #include "QtCanvas.h"
 #include "SafeFile.h"
@@ -363,6 +364,13 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& file) {
   return rows;
 }
 
+// A number of the expected-values file, written with "." whatever the locale.
+double FileNumber(const std::string& Text) {
+  double v = 0;
+  EXPECT_TRUE(DotStrToFloat(Text, v)) << Text;
+  return v;
+}
+
 TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
   for (const char* set : {"sample_ascii", "sample_bin", "sample_iso8859-1"}) {
     const std::string base = std::string(CORVANTA_SHARED_DATA) + "/comtrade/" + set;
@@ -379,7 +387,7 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
     const TChartTime start = TComtradeChartBinding::StartOf(rec);
     EXPECT_EQ(chart.GetStartDateTime(), start) << set;
     EXPECT_EQ(chart.GetTrigDateTime(), TComtradeChartBinding::TriggerOf(rec)) << set;
-    EXPECT_NEAR(chart.GetLengthSec(), std::stod(rows.back()[1]), 1e-6) << set;
+    EXPECT_NEAR(chart.GetLengthSec(), FileNumber(rows.back()[1]), 1e-6) << set;
     for (int ch = 0; ch < na + nd; ++ch) {
       TPlot* plot = chart.Plots().GetPlot(ch);
       TSignal* s = plot->GetSignal(0);
@@ -395,9 +403,9 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
         long double t;
         ASSERT_TRUE(ps->GetValue(i, v)) << set << " " << ch << " " << i;
         ASSERT_TRUE(ps->GetTime(i, t));
-        const double want = std::stod(rows[r][2 + ch]);
+        const double want = FileNumber(rows[r][2 + ch]);
         EXPECT_NEAR(v, want, 1e-6 * std::max(1.0, std::fabs(want))) << set << " " << ch << " " << i;
-        EXPECT_NEAR(static_cast<double>((t - start) * 86400), std::stod(rows[r][1]), 1e-6) << set << " " << i;
+        EXPECT_NEAR(static_cast<double>((t - start) * 86400), FileNumber(rows[r][1]), 1e-6) << set << " " << i;
       }
       double v;
       EXPECT_FALSE(ps->GetValue(ps->Count, v));

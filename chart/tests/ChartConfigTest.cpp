@@ -25,6 +25,7 @@
 #include "ChartConfig.h"
 #include "ChartConfigDlg.h"
 #include "ChartTestSupport.h"
+#include "CommaLocale.h"
 #include "Exception.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
@@ -213,8 +214,8 @@ TEST_F(ConfigLogic, SettingsValuesShowMillisecondsAndApplyOnlyWhenEveryNumberRea
   TChartConfigValues v;
   v.Load(chart);
   EXPECT_EQ(v.MsecPerDiv, "100");
-  EXPECT_EQ(v.PenWidth, "0.25");
-  EXPECT_EQ(v.PlotSeparatorH, "0.0");
+  EXPECT_EQ(v.PenWidth, LocaleDecimals("0.25"));
+  EXPECT_EQ(v.PlotSeparatorH, LocaleDecimals("0.0"));
   EXPECT_EQ(v.DefaultDrawMode, 0);
 
   v.MsecPerDiv = "20";
@@ -228,13 +229,15 @@ TEST_F(ConfigLogic, SettingsValuesShowMillisecondsAndApplyOnlyWhenEveryNumberRea
   EXPECT_EQ(chart.PageOrientation, poLandscape);
 
   // A bad number anywhere: named in the error, nothing written, also the fields before it.
+  // The decimal separator that is not the user's.
+  const std::string otherSeparator = LocaleDecimals("0.3") == "0.3" ? "0,3" : "0.3";
   const struct {
     std::string TChartConfigValues::*Field;
-    const char* Text;
+    std::string Text;
     const char* Named;
   } bad[] = {
       {&TChartConfigValues::BottomMargin, "5x", "Dolny"},
-      {&TChartConfigValues::PenWidth, "0,3", "Grubość kreski przebiegu"},
+      {&TChartConfigValues::PenWidth, otherSeparator, "Grubość kreski przebiegu"},
       {&TChartConfigValues::MsecPerDiv, "0", "Siatka osi czasu"},
       {&TChartConfigValues::MilimetersPerDiv, "-3", "Siatka osi Y"},
       {&TChartConfigValues::DefAnalogPlotH, "", "Domyślna wysokość przebiegu analogowego"},
@@ -269,15 +272,15 @@ TEST_F(ConfigLogic, HiddenAndUnboxedOptionBitsSurviveApply) {
 TEST_F(ConfigLogic, PanelEdits) {
   TChartObjEditor ed(chart);
   // Height: own value, ignored garbage, reset to the default.
-  EXPECT_EQ(ed.HeightText(*a1), "30.000");
-  EXPECT_EQ(ed.HeightText(*d1), "3.000");
-  EXPECT_TRUE(ed.SetPlotHeight(*a1, "42.5"));
+  EXPECT_EQ(ed.HeightText(*a1), LocaleDecimals("30.000"));
+  EXPECT_EQ(ed.HeightText(*d1), LocaleDecimals("3.000"));
+  EXPECT_TRUE(ed.SetPlotHeight(*a1, LocaleDecimals("42.5")));
   EXPECT_DOUBLE_EQ(a1->RealHeight, 42.5);
   EXPECT_FALSE(ed.SetPlotHeight(*a1, "duzo"));
   EXPECT_DOUBLE_EQ(a1->RealHeight, 42.5);
   ed.ResetPlotHeight(*a1);
   EXPECT_LT(a1->RealHeight, 0);
-  EXPECT_EQ(ed.HeightText(*a1), "30.000");
+  EXPECT_EQ(ed.HeightText(*a1), LocaleDecimals("30.000"));
   EXPECT_EQ(changes, 2);
 
   // Renaming the third signal.
@@ -293,9 +296,9 @@ TEST_F(ConfigLogic, PanelEdits) {
   // Time correction: the owner may change it; a bad text keeps the old value.
   chart.OnCorrectTime = [](TPointSet&, TChartTime& v) { v = v * 2; };
   TPointSet* ps = s1->GetPointSet(0);
-  ed.SetTimeCorrection(*ps, "0.25");
+  ed.SetTimeCorrection(*ps, LocaleDecimals("0.25"));
   EXPECT_DOUBLE_EQ(static_cast<double>(ps->TimeCorrection), 0.5);
-  EXPECT_EQ(TChartObjEditor::CorrectionText(*ps), "0.500000");
+  EXPECT_EQ(TChartObjEditor::CorrectionText(*ps), LocaleDecimals("0.500000"));
   EXPECT_THROW(ed.SetTimeCorrection(*ps, "pół"), Exception);
   EXPECT_DOUBLE_EQ(static_cast<double>(ps->TimeCorrection), 0.5);
   EXPECT_FALSE(chart.Updating());
@@ -314,7 +317,7 @@ TEST_F(ConfigLogic, PanelEdits) {
   EXPECT_EQ(TChartObjEditor::RangeCaption(*ps, false), "Zakres Min[V]: ");
   s1->SetUnits("");
   EXPECT_EQ(TChartObjEditor::RangeCaption(*ps, false), "Zakres Min[]: ");
-  EXPECT_EQ(TChartObjEditor::LengthText(*ps), "1000.0");
+  EXPECT_EQ(TChartObjEditor::LengthText(*ps), LocaleDecimals("1000.0"));
 }
 
 // ---- the dialog on a shown chart
@@ -503,9 +506,9 @@ TEST_F(ConfigDialog, PlotPanelHeightResetVisibilityAndTitle) {
     d.tvPlots->setCurrentItem(node);
     auto* height = d.PanelControl<TMyEdit>("edRealHeight");
     ASSERT_NE(height, nullptr);
-    EXPECT_EQ(height->text(), "30.000");
+    EXPECT_EQ(height->text(), ToQ(LocaleDecimals("30.000")));
     d.PanelControl<QPushButton>("btnResetHeight")->click();
-    EXPECT_EQ(height->text(), "30.000");
+    EXPECT_EQ(height->text(), ToQ(LocaleDecimals("30.000")));
     EXPECT_LT(a1->RealHeight, 0);
     Type(height, "45");
     EXPECT_DOUBLE_EQ(a1->RealHeight, 45);
@@ -571,10 +574,10 @@ TEST_F(ConfigDialog, TimeCorrectionShiftsTheDrawnTrace) {
     d.tvPlots->setCurrentItem(d.NodeOf({nullptr, nullptr, s4->GetPointSet(0)}));
     auto* corr = d.PanelControl<TMyEdit>("edTimeCorrection");
     ASSERT_NE(corr, nullptr);
-    EXPECT_EQ(corr->text(), "0.000000");
+    EXPECT_EQ(corr->text(), ToQ(LocaleDecimals("0.000000")));
     EXPECT_NE(d.PanelControl<TMyEdit>("edMaxValue"), nullptr);
     EXPECT_EQ(d.PanelControl<TMyEdit>("edSampCount")->text(), "1001");
-    Type(corr, "0.005");
+    Type(corr, ToQ(LocaleDecimals("0.005")));
     d.btnCancel->click();
   });
   EXPECT_TRUE(dialogs.Done());

@@ -2,6 +2,8 @@
 // 96-dpi image, the time window operations and the redraw thread's coalescing.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -374,6 +376,59 @@ struct FrameFixture : ::testing::Test {
     return b.Bottom - static_cast<int>(std::nearbyint(RectHeight(b) * (v - mn) / (mx - mn)));
   }
 };
+
+// With a large desktop font (14 points) the binary rows grow to a line of their labels:
+// each row's label is drawn within its own rows of pixels, none on another's; at the
+// font smaller than the rows they keep their stored height.
+TEST_F(FrameFixture, BinaryRowsFollowTheFontAndTheirLabelsNeverOverlap) {
+  TFakeChannel bits = Regular(2001, 0, 0.005, [](int i) { return double((i / 100) % 2); });
+  std::vector<TPlot*> rows;
+  chart->BeginUpdate();
+  for (int i = 0; i < 6; ++i) {
+    TPlot* p = chart->Plots().AddPlot();
+    p->Color = ColorWhite;
+    TSignal* s = p->AddSignal();
+    s->Color = 0x0000FF;  // red
+    s->SignalName->Value = "D" + std::to_string(i + 1);
+    AddChannel(*s, bits, pskBinary);
+    rows.push_back(p);
+  }
+  chart->SetDisplayOptions2(OptionBit(voSignalName));
+  chart->SetTextBoxVisible(true);
+  chart->SetAnalogBoxPercentSize(30);
+  chart->EndUpdate();
+  // A font smaller than the stored height leaves it.
+  QFont small = chart->font();
+  small.setPixelSize(6);
+  chart->setFont(small);
+  Render();
+  EXPECT_EQ(RectHeight(rows[0]->Bounds), MmToPx(96, chart->DefDigitalPlotHeight));
+  QFont large = chart->font();
+  large.setPointSize(14);
+  chart->setFont(large);
+  const QImage img = Render();
+  const int line = QFontMetrics(large).height();
+  std::vector<std::set<int>> inked(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TRect& b = rows[r]->Bounds;
+    ASSERT_GE(RectHeight(b), line) << "row " << r;
+    // The label column: the red of the row's label, left of the traces.
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < chart->Screen().BinaryLessText.Left; ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (y >= b.Top && y < b.Bottom && c.red() > 150 && c.green() < 100 && c.blue() < 100) inked[r].insert(y);
+      }
+    EXPECT_FALSE(inked[r].empty()) << "row " << r << " shows no label";
+  }
+  // Each label wholly in its row: the rows next to each other share no inked pixel row, and a
+  // label reaches neither its row's top nor its bottom edge (where it would be cut).
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TRect& b = rows[r]->Bounds;
+    if (inked[r].empty()) continue;
+    EXPECT_GT(*inked[r].begin(), b.Top) << "row " << r;
+    EXPECT_LT(*inked[r].rbegin(), b.Bottom - 1) << "row " << r;
+  }
+}
 
 // A long signal label breaks so that no line starts with a separator or a blank, and
 // nothing of it is lost, at every width.
@@ -852,6 +907,44 @@ TEST_F(FrameFixture, DestroyingWithRequestsPendingReturns) {
   while (!chart->RedrawRequestPending()) std::this_thread::yield();
   chart.reset();  // must not wait for a cycle the GUI thread cannot run now
   SUCCEED();
+}
+
+// A change the user made is drawn without waiting for the next poll: the polls here are
+// an hour apart.
+struct TLongPoll {
+  const int Was = TChartThrd::PollMs;
+  TLongPoll() { TChartThrd::PollMs = 3600000; }
+  ~TLongPoll() { TChartThrd::PollMs = Was; }
+};
+
+TEST(ChartThrd, AWakeTakesTheNextPollAtOnce) {
+  TLongPoll poll;
+  std::atomic<int> posts{0};
+  TChartThrd thread(
+      [](uint32_t& b, uint32_t& p) {
+        b = 1;
+        p = 0;
+      },
+                    [&] {
+                      ++posts;
+                      return true;
+                    });
+  thread.Wake();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return posts.load() > 0; }, 10000));
+  EXPECT_EQ(posts.load(), 1);
+}
+
+struct WokenFrameFixture : FrameFixture {
+  void SetUp() override { FrameFixture::SetUp(); }
+  TLongPoll Poll;  // made before the chart and its thread
+};
+
+TEST_F(WokenFrameFixture, AKeyOfTheUsersIsDrawnWithoutWaitingForThePoll) {
+  Render();  // the first picture: nothing waits
+  const uint64_t before = chart->CyclesRun();
+  chart->setFocus();
+  QTest::keyClick(chart.get(), Qt::Key_Right, Qt::ShiftModifier);  // a zoom
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > before; }, 10000));
 }
 
 TEST(ChartThrd, TerminatesWhileWaitingForACycle) {

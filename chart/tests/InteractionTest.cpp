@@ -6,6 +6,7 @@
 
 #include <tuple>
 
+#include "AccessibleWalk.h"
 #include "Language.h"
 
 #include <QAccessible>
@@ -34,6 +35,7 @@
 
 #include "ChartModes.h"
 #include "ChartTestSupport.h"
+#include "CommaLocale.h"
 #include "DateTime.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
@@ -460,8 +462,8 @@ TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
 TEST_F(MeasureFixture, BinaryAndSeveralSignals) {
   TSignal& b = *binary->GetSignal(0);
   b.UpdateMeasures(W(3.5), W(4.5));
-  EXPECT_EQ(b.MeasTexts[0][ifCurrent].Value, "1.00");
-  EXPECT_EQ(b.MeasTexts[1][ifCurrent].Value, "0.00");
+  EXPECT_EQ(b.MeasTexts[0][ifCurrent].Value, LocaleDecimals("1.00"));
+  EXPECT_EQ(b.MeasTexts[1][ifCurrent].Value, LocaleDecimals("0.00"));
   EXPECT_EQ(b.MeasTexts[0][ifRMS].Value, "");
   TSignal* second = analog->AddSignal();
   AddChannel(*second, sine, pskAnalog);
@@ -856,7 +858,7 @@ TEST_F(ChartFixture, LabelsInTheirCells) {
   chart->BuildLabelItems(*sig, items);
   ASSERT_EQ(items.Count(), 2u);
   EXPECT_EQ(items.GetItem(1)->Caption, "Zoom");
-  EXPECT_EQ(items.GetItem(1)->Text, "x2.00");
+  EXPECT_EQ(items.GetItem(1)->Text, LocaleDecimals("x2.00"));
 }
 
 // ---------------------------------------------------------------- the marker dialog
@@ -927,6 +929,35 @@ TEST_F(DialogFixture, ZeroMarkerHeaderAndReadOnlyDistance) {
   EXPECT_TRUE(dialogs.Done());
 }
 
+// A screen reader names every control of the dialog (the distance, date, time and width
+// fields by their labels, the colour's "..." by what it chooses), and the keyboard reaches
+// the dialog of a placed marker from the chart's own menu (the marker's menu opens only
+// on a right click on its line).
+TEST_F(DialogFixture, EveryControlIsNamedAndTheChartsMenuOpensIt) {
+  TMarker& m = *chart->Marker1();
+  m.SetTimeEx(false, At(3));
+  m.show();
+  dialogs.AnswerModal([&](QDialog& d) {
+    EXPECT_EQ(corvanta::testing_a11y::UnnamedControls(d), std::vector<std::string>());
+    d.reject();
+  });
+  QMenu* menu = chart->PopupMenu();
+  chart->AddMarkerItems(*menu);
+  QAction* props = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text().endsWith(" t1") && a->text().startsWith(QString::fromUtf8("Właściwości znacznika"))) props = a;
+  ASSERT_NE(props, nullptr);
+  props->trigger();
+  EXPECT_TRUE(dialogs.Done());
+  ASSERT_EQ(dialogs.Calls().size(), 1u);
+  EXPECT_EQ(dialogs.Calls()[0].Kind, TScriptedDialogService::kModal);
+  // Made again each time: one item a marker.
+  chart->AddMarkerItems(*menu);
+  int items = 0;
+  for (QAction* a : menu->actions()) items += a->text().endsWith(" t1");
+  EXPECT_EQ(items, 1);
+}
+
 // ---------------------------------------------------------------- actions
 
 TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
@@ -938,7 +969,7 @@ TEST(ChartActions, TheListInOrderWithGroupsKeysAndCaptions) {
     const char* caption;
   };
   const Row rows[] = {
-      {"B_TOOLS", 101, "Ctrl+Q", "Przybornik"},
+      {"B_TOOLS", 101, "Ctrl+T", "Przybornik"},
       {"B_HANDGRAB", 102, "Ctrl+W", "Przesuwanie myszką"},
       {"B_MEASURE", 102, "Esc", "Tryb pomiarowy"},
       {"B_PTXZOOMIN", 102, "", "Powiększ w punkcie"},

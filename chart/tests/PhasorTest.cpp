@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "ChartTestSupport.h"
+#include "CommaLocale.h"
 #include "ChartTexts.h"
 #include "ExportSignals.h"
 #include "GuiConvert.h"
@@ -115,7 +116,7 @@ TEST_F(PhasorFixture, OnePeriodTransformAtTheMarker) {
   EXPECT_EQ(t.ErrorText, "Brak danych w zadanym punkcie");
   // The legend's text: RMS in the axis unit, whole degrees.
   ASSERT_TRUE(t.Calculate(Sample(1000, 105)));
-  EXPECT_EQ(t.ValuesText(), "Amp=70.71 [V] Arg=90");
+  EXPECT_EQ(t.ValuesText(), LocaleDecimals("Amp=70.71 [V] Arg=90"));
 }
 
 TEST_F(PhasorFixture, SignalsOncePerOrderAndPaletteWraps) {
@@ -171,7 +172,7 @@ TEST_F(PhasorFixture, OpensComputedAtMarkerT1WithItsMarkerOnTheChart) {
     // Computed without pressing "Start".
     EXPECT_FALSE(w.Playing());
     ASSERT_TRUE(w.Phasors()[0]->Valid) << w.Phasors()[0]->ErrorText;
-    EXPECT_EQ(w.Phasors()[0]->ValuesText(), k.withT1 ? "Amp=70.71 [V] Arg=90" : "Amp=70.71 [V] Arg=0");
+    EXPECT_EQ(w.Phasors()[0]->ValuesText(), LocaleDecimals(k.withT1 ? "Amp=70.71 [V] Arg=90" : "Amp=70.71 [V] Arg=0"));
     EXPECT_FALSE(w.TimeText().empty());
     // Its flag stands on the time axis at its time, in its colour.
     chart->DoRedraw();

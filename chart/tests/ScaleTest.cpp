@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ChartTestSupport.h"
+#include "CommaLocale.h"
 #include "DateTime.h"
 #include "TimeGrid.h"
 #include "VkBase.h"
@@ -130,7 +131,7 @@ TEST_F(AxisFixture, UnitPrefixTable) {
     p->RealHeight = 70;
     ComputeAxis(*p, 96);
     EXPECT_EQ(p->Axis.UnitsText, c.shown);
-    EXPECT_EQ(p->Axis.FormatLabel(12600), c.label);
+    EXPECT_EQ(p->Axis.FormatLabel(12600), LocaleDecimals(c.label));  // shown to the user
   }
 }
 

@@ -11,9 +11,11 @@
 #include "ChartTestSupport.h"
 #include "CommaLocale.h"
 #include "Exception.h"
+#include "LocaleBytes.h"
 #include "ModulePath.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
+#include "UserLocale.h"
 
 using namespace corvanta;
 
@@ -44,10 +46,10 @@ TEST(ChartSettings, DefaultChartMatchesTheGoldenFile) {
   const std::string golden = Golden();
   EXPECT_EQ(chart.GetXml(), golden);
   // The same whatever decimal separator the process uses.
-  if (!UseCommaLocale().empty()) {
+  TScopedLocale comma;
+  if (!comma.Name().empty()) {
     TChartCore other;
     EXPECT_EQ(other.GetXml(), golden);
-    UseClassicLocale();
   }
 }
 
@@ -101,10 +103,11 @@ TEST(ChartSettings, RoundTripOfChangedValues) {
   EXPECT_NE(bytes.find("<Title>Zak&#xB3;&#xF3;cenie &#xB9; &#x3C;1&#x3E;</Title>"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "a_ChartPlugins.ini"));
 
-  const bool comma = !UseCommaLocale().empty();
   TChartCore loaded;
-  EXPECT_TRUE(loaded.LoadSettingsFile(dir / "a.xml", true));
-  if (comma) UseClassicLocale();
+  {
+    TScopedLocale comma;
+    EXPECT_TRUE(loaded.LoadSettingsFile(dir / "a.xml", true));
+  }
   EXPECT_EQ(loaded.Title(), "Zakłócenie ą <1>");
   EXPECT_EQ(loaded.PenWidth, 0.35);
   EXPECT_EQ(loaded.DisplayOptions2(), OptionBit(voPoints) | OptionBit(voMeasures));
@@ -116,6 +119,20 @@ TEST(ChartSettings, RoundTripOfChangedValues) {
   EXPECT_EQ(loaded.Marker2MathWindowPos, mwRight);
   EXPECT_EQ(loaded.SettingsFileName(), dir / "a.xml");
   EXPECT_EQ(loaded.GetXml(), chart.GetXml());
+}
+
+// A chart's settings files hold the same bytes whatever the user's locale.
+TEST(ChartSettings, ItsFilesAreTheSameInAPolishUsersLocale) {
+  TempFolder dir;
+  auto save = [](const std::string& Folder) {
+    TChartCore chart;
+    chart.SetTitle("Zakłócenie 1.5");
+    chart.PenWidth = 0.35;
+    chart.SetSecPerDiv(0.025);
+    chart.SetDisplayOptions2(OptionBit(voPoints) | OptionBit(voMeasures));
+    ASSERT_TRUE(chart.SaveSettingsFile(Folder + "/a.xml", true));
+  };
+  testfiles::ExpectSameBytesInEveryLocale<TScopedUserLocale>(dir.Path, {{"chart settings", save}});
 }
 
 TEST(ChartSettings, ReadingRules) {

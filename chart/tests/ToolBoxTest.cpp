@@ -1,4 +1,4 @@
-// The chart's floating tool box (Ctrl+Q) as its user opens it.
+// The chart's floating tool box (Ctrl+T) as its user opens it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -31,7 +31,7 @@ TEST(ChartToolBox, OpensWithItsCaptionAndEveryButtonShownAboveItsOwner) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   chart->setFocus();
-  QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
+  QTest::keyClick(chart, Qt::Key_T, Qt::ControlModifier);
   QWidget* box = chart->ToolBox();
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
@@ -59,8 +59,8 @@ TEST(ChartToolBox, OpensWithItsCaptionAndEveryButtonShownAboveItsOwner) {
     }
   }
   EXPECT_GT(buttons, 30);
-  // Ctrl+Q again hides it; the window takes it along when it goes.
-  QTest::keyClick(chart, Qt::Key_Q, Qt::ControlModifier);
+  // Ctrl+T again hides it; the window takes it along when it goes.
+  QTest::keyClick(chart, Qt::Key_T, Qt::ControlModifier);
   EXPECT_FALSE(box->isVisible());
 }
 

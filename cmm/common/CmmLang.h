@@ -1,22 +1,24 @@
 #pragma once
-// The translations of a communication module (and of the math plug-in, which has no
-// dictionary of its own either): language files in the "LANG" folder beside the module,
-// named after it ("OrxTcp_EN.lng" beside "OrxTcp.cmm"), in the program's language-file
-// form (LANG_CFG with its LANGUAGE, LANG_GROUP, LANG_ITEM NAME/TEXT).
+// The translations of a communication module: language files in the "LANG" folder beside
+// the module, named after it ("OrxTcp_EN.lng" beside "OrxTcp.cmm"), in the program's
+// language-file form, read by the program's own reader (foundation Language.h).
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "Language.h"
+
 namespace corvanta {
 
-using TCmmTexts = std::map<std::string, std::string, std::less<>>;
+using TCmmTexts = TLangTexts;
 
-// The texts (UTF-8) of Group in the file of Language beside ModuleFile; empty when no
-// file names that language, so the module keeps its built-in texts.
-TCmmTexts ReadCmmLangGroup(const std::string& ModuleFile, std::string_view Language, std::string_view Group);
-
-// The same from the text of one language file; empty when its language is another.
-TCmmTexts ParseCmmLangGroup(std::string_view File, std::string_view Language, std::string_view Group);
+// The texts (UTF-8) of Group in Language: BuiltIn overlaid from the file beside
+// ModuleFile as the program reads it (ReadLangGroup); a text the file leaves empty keeps
+// the built-in one, as a module has no other words for its codes. A language without a
+// file (Polish) gives BuiltIn. The module's start-up has called InitLanguageReader.
+TCmmTexts ReadCmmLangGroup(const std::string& ModuleFile, std::string_view Language, std::string_view Group,
+                           std::span<const TLangText> BuiltIn);
 
 // Text for an XML attribute value in the module's description.
 std::string EscapeCmmXml(std::string_view Text);

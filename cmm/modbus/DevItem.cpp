@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "CmmText.h"
+#include "KelvaneCodes.h"
 #include "MbusFrame.h"
 #include "ModuleInterface.h"
 #include "Registry.h"
@@ -253,7 +254,7 @@ int TDevItem::Exchange(int Tries, uint8_t Function, const std::vector<uint8_t>& 
       if (valid) {
         result = 0;
         if (Answer[1] & mbus::kExceptionBit) {
-          result = Answer[2] == mbus::kExtendedException && Answer.size() >= 4 ? 100 + Answer[3] : 32 + Answer[2];
+          result = ExceptionResult(Answer[2], Answer.size() >= 4 ? std::optional<uint8_t>(Answer[3]) : std::nullopt);
         }
         break;
       }

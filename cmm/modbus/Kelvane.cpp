@@ -12,6 +12,7 @@
 #include "DevAcces.h"
 #include "Export.h"
 #include "KelvaneTexts.h"
+#include "Language.h"
 #include "SerialPorts.h"
 #include "MbusFrame.h"
 #include "MbusFunctions.h"
@@ -48,7 +49,10 @@ struct TModule {
   // Every description handed out stays valid while the module is loaded.
   std::deque<std::string> Descriptions;
   std::mutex DescrLock;
-  TModule() { Describe(); }
+  TModule() {
+    InitLanguageReader();
+    Describe();
+  }
   void Describe() {
     std::lock_guard lock(DescrLock);
     const std::string& cmm = Descriptions.emplace_back(KelvaneDescription(Texts, true));

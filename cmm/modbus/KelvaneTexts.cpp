@@ -1,6 +1,7 @@
 #include "KelvaneTexts.h"
 
 #include "CmmLang.h"
+#include "KelvaneCodes.h"
 
 namespace corvanta {
 
@@ -8,10 +9,7 @@ namespace {
 
 constexpr const char* kGroup = "KelvaneUnit";
 
-constexpr struct {
-  const char* Key;
-  const char* Text;
-} kBuiltIn[] = {
+constexpr TLangText kBuiltIn[] = {
     {"TXT000", "Ok"},
     {"TXT001", "Błąd semafora dostępowego"},
     {"TXT002", "Zbyt dużo otwartych dostępów."},
@@ -25,6 +23,7 @@ constexpr struct {
     {"TXT016", "Brak dostępu do semafora portu."},
     {"TXT017", "Nieprawidłowa odpowiedź urządzenia."},
     {"TXT018", "Złe argumenty dla zapytania MODBUS."},
+    {"TXT050", "Lista plików dłuższa niż bufor."},
     {"TXT_MODBUS", "Błąd protokołu MODBUS :"},
     {"TXT_MODBUS_EX", "Błąd protokołu MODBUS_EX :"},
     {"TXT_ERROR", "Błąd "},
@@ -43,15 +42,11 @@ constexpr struct {
 }  // namespace
 
 TKelvaneTexts::TKelvaneTexts() {
-  for (const auto& t : kBuiltIn) FTexts[t.Key] = t.Text;
+  for (const TLangText& t : kBuiltIn) FTexts.emplace(t.Key, t.Text);
 }
 
 void TKelvaneTexts::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
-  TCmmTexts texts;
-  for (const auto& t : kBuiltIn) texts[t.Key] = t.Text;
-  // A language without a file (Polish) keeps the built-in texts.
-  for (auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, kGroup))
-    if (!text.empty() && texts.count(key)) texts[key] = std::move(text);
+  TCmmTexts texts = ReadCmmLangGroup(ModuleFile, Language, kGroup, kBuiltIn);
   std::lock_guard lock(FLock);
   FTexts = std::move(texts);
 }
@@ -64,14 +59,17 @@ std::string TKelvaneTexts::Text(std::string_view Key) const {
 
 std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code) {
   switch (Code) {
-    case 0: case 1: case 2: case 3: case 4: case 10: case 11: case 12: case 14: case 15: case 16: case 17: case 18: {
+    case 0: case 1: case 2: case 3: case 4: case 10: case 11: case 12: case 14: case 15: case 16: case 17: case 18:
+    case CMM_ERR_DIR_TOO_LONG: {
       const std::string key = Code < 10 ? "TXT00" + std::to_string(Code) : "TXT0" + std::to_string(Code);
       return Texts.Text(key);
     }
     default: break;
   }
-  if (Code >= 32 && Code <= 99) return Texts.Text("TXT_MODBUS") + std::to_string(Code - 32);
-  if (Code >= 100 && Code <= 355) return Texts.Text("TXT_MODBUS_EX") + std::to_string(Code - 100);
+  if (const std::optional<uint8_t> exception = ExceptionOfResult(Code))
+    return Texts.Text("TXT_MODBUS") + std::to_string(*exception);
+  if (Code >= CMM_ERR_MODBUS_EX_FIRST && Code <= CMM_ERR_MODBUS_EX_LAST)
+    return Texts.Text("TXT_MODBUS_EX") + std::to_string(Code - CMM_ERR_MODBUS_EX_FIRST);
   return std::nullopt;
 }
 

@@ -76,8 +76,11 @@ public:
   // Result codes of AttachPort.
   enum : int { apOk = 0, apGuard = 1, apFull = 2, apLock = 3, apPort = 4 };
 
-  TSharedPorts();  // maps the table (MapSharedTable); Error() says why it is not
-  ~TSharedPorts();  // frees this process's entries (DetachProcess)
+  // Maps the table and frees the entries of processes that no longer run; Error() says
+  // why the table is not mapped.
+  TSharedPorts();
+  // Frees this process's entries, closes its ports and unmaps the table.
+  ~TSharedPorts();
   TSharedPorts(const TSharedPorts&) = delete;
   TSharedPorts& operator=(const TSharedPorts&) = delete;
 

@@ -37,6 +37,18 @@ int16_t Signed16(const uint8_t* p) { return static_cast<int16_t>(GetBE16(p)); }
 // No answer in time, or the socket layer's failure (closed, reset, not connected ...).
 bool LinkFailure(int r) { return r == CMM_WSAETIMEDOUT || (r >= 10000 && r < 12000); }
 
+// What the opening's query ended with, as the opening says it: an answer that is no frame
+// of the protocol or stopped half way is a spoilt opening.
+int SpoiltOpening(int r) {
+  switch (r) {
+    case CMM_ERR_ANSWER_CUT:
+    case CMM_ERR_ANSWER_TOO_LONG:
+    case CMM_ERR_ANSWER_LENGTH:
+    case CMM_ERR_ANSWER_TYPE: return CMM_ERR_OPEN_SPOILT;
+    default: return r;
+  }
+}
+
 // Device error byte of a version 2 error answer.
 int V2Error(uint8_t b, int channel) {
   switch (b) {
@@ -122,8 +134,11 @@ int TDevice::Open() {
   int r = FStream->OpenLink();
   if (r == 0) {
     int d = DetectProtocol();
-    // A device that does not answer the query in time has had its connection ended.
-    if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN || (d != 0 && !FStream->IsOpen())) r = d;
+    // A device that does not answer the query in time has had its connection ended; one
+    // that answered with what is no frame of the protocol, or a frame cut short, too, and
+    // that is what the opening says.
+    if (d == CMM_WSAECONNRESET || d == CMM_WSAENOTCONN || (d != 0 && !FStream->IsOpen())) r = SpoiltOpening(d);
+    if (r == CMM_ERR_OPEN_SPOILT) FLostCode = r;
   }
   FLastActivity = NowMs();
   return r;
@@ -189,9 +204,11 @@ int TDevice::Close() {
   return FStream->Close();
 }
 
-void TDevice::LoseStep() {
+int TDevice::LoseStep(int Cause) {
   ResetStream();
   FStream->Close();
+  FLostCode = Cause;
+  return Cause;
 }
 
 // Reads a frame up to its payload: the length field, the channel word and the header.
@@ -207,15 +224,17 @@ int TDevice::ReceiveHead(TSimpTcp::TClock::time_point Start, uint8_t* Header, ui
   int r = FTcp && Body ? FTcp->RecvHead(Start, head, sizeof head, Body, Room, 4, got)
                        : FStream->RecvSome(Start, head, 4, sizeof head, got);
   if (r != 0) {
-    if (got > 0) LoseStep();  // part of a length field: where the frame ends is unknown
-    else if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
+    // Part of a length field: where the frame ends is unknown.
+    if (got > 0 && r == CMM_WSAETIMEDOUT) return CutAnswer();
+    if (got > 0) {
+      LoseStep(r == CMM_ERR_ABORTED ? 0 : r);
+      return r;
+    }
+    if (MarkLate && (r == CMM_ERR_ABORTED || r == CMM_WSAETIMEDOUT)) FLate = true;
     return r;
   }
   uint32_t length = GetBE32(head);
-  if (length < kMinLength) {
-    LoseStep();
-    return CMM_ERR_ANSWER_LENGTH;
-  }
+  if (length < kMinLength) return LoseStep(CMM_ERR_ANSWER_LENGTH);
   size_t bodyGot = got > sizeof head ? got - sizeof head : 0;
   if (const uint64_t frame = uint64_t{4} + length; bodyGot > frame - sizeof head) {
     // The start of the next frame came with this one.
@@ -252,7 +271,7 @@ int TDevice::Resync(int TimeoutMs) {
   while (FMarkers > 0) {
     uint8_t header[kHeaderSize];
     if (int r = SkipFrame(TSimpTcp::TClock::now(), header); r != 0) {
-      if (r == CMM_WSAETIMEDOUT && FOwed > 0) LoseStep();  // a frame that stops half way
+      if (r == CMM_WSAETIMEDOUT && FOwed > 0) return CutAnswer();  // a frame that stops half way
       return r;
     }
     if (header[0] == rqVersion) --FMarkers;
@@ -296,8 +315,10 @@ int TDevice::ReceiveFrame(uint8_t* Header, uint8_t* Answer, int32_t Room, int32_
       FTcp->Unget(Answer, inBody);
       FOwed += inBody;
     }
-    if (payload > kMaxDiscard) LoseStep();
-    else Discard(start, payload);  // what an abort or a time-out leaves is owed to the next request
+    if (payload > kMaxDiscard) return LoseStep(CMM_ERR_ANSWER_TOO_LONG);
+    // What an abort leaves is owed to the next request; a surplus that stops half way cut
+    // the answer.
+    if (Discard(start, payload) == CMM_WSAETIMEDOUT) return CutAnswer();
     return CMM_ERR_ANSWER_TOO_LONG;
   }
   AnswerLen = static_cast<int32_t>(payload);
@@ -352,11 +373,7 @@ int TDevice::ReceiveAnswer(int Channel, uint8_t Request, TFit Fit, uint8_t* Head
     return Type == own || Type == static_cast<uint8_t>(Request ^ kErrorBit) || Channel > 1 ||
            (FProtocolVer == 0 && Channel == 1);
   };
-  auto outOfStep = [this] {
-    LoseStep();
-    FLostCode = CMM_ERR_ANSWER_TYPE;
-    return CMM_ERR_ANSWER_TYPE;
-  };
+  auto outOfStep = [this] { return LoseStep(CMM_ERR_ANSWER_TYPE); };
   bool held = false;
   for (int n = 0; n <= kMaxRepeats; ++n) {
     uint8_t h[kHeaderSize];
@@ -467,14 +484,13 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       // the answer taken before in doubt, and nothing on this connection can be trusted.
       const bool looked = FTcp && FOwed == 0 && !FLate;
       if (looked && FTcp->Unread() > 0 && (result = ReadAwayRepeats()) != 0) {
-        LoseStep();
-        FLostCode = result;
+        result = result == CMM_WSAETIMEDOUT && FOwed > 0 ? CutAnswer() : LoseStep(result);
         break;
       }
       if (FOwed > 0) {
         result = Discard(TSimpTcp::TClock::now(), FOwed);
         // The rest of the old answer did not come: the stream cannot be trusted any more.
-        if (result == CMM_WSAETIMEDOUT) LoseStep();
+        if (result == CMM_WSAETIMEDOUT) result = CutAnswer();
         if (result != 0) break;
       }
       if (FLate && (result = Resync(TimeoutMs)) != 0) break;
@@ -485,6 +501,8 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
       if (result == 0 && Rq.Header[0] == rqVersion) ++FMarkers;
       if (result == 0) {
         result = ReceiveAnswer(Channel, Rq.Header[0], Fit, header, Answer, room, AnswerLen, taken, answered, sure);
+        // An answer that began and stopped: cut, not missing.
+        if (result == CMM_WSAETIMEDOUT && FOwed > 0) result = CutAnswer();
         if (!answered) FTrace.NoAnswer(result);
         // The payload only of an answer taken as the request's: a wrong one left it unread.
         else FTrace.Taken({header, kHeaderSize}, {Answer, result == 0 && Answer ? static_cast<size_t>(AnswerLen) : 0});
@@ -506,10 +524,7 @@ int TDevice::Transact(int Channel, OrxRequest& Rq, const uint8_t* Payload, int32
   // connection: what arrives on it later can no longer be told apart from the answers
   // to new requests, and a new connection brings the device back in step. (A serial
   // line has no new connection to offer; it is brought back in step instead.)
-  if (FTcp && LinkFailure(result)) {
-    LoseStep();
-    FLostCode = result;
-  }
+  if (FTcp && LinkFailure(result)) LoseStep(result);
   if (result == 0) {
     if (!FTransfer) Event(CMM_EV_PERCENT, 100);
     FLastActivity = NowMs();
@@ -531,7 +546,7 @@ int TDevice::DetectProtocol() {
   OrxRequest rq = OrxRequest::Simple(rqVersion);
   int32_t len = 0;
   int r = Transact(1, rq, nullptr, 0, nullptr, len, kTimeout);
-  if (r != 0) return r;
+  if (r != 0) return OpeningFailed(r);
   if (rq.Header[0] != rqVersion) return 0;
   FAnswersMarker = true;
   if (rq.Header[2] == 2) FProtocolVer = 1;
@@ -544,8 +559,17 @@ int TDevice::DetectProtocol() {
   if (read > 0) FReadBlock1 = std::min(read, kMaxBlock);
   OrxRequest ack = OrxRequest::Simple(rqVersionAck, 3);
   len = 0;
-  Transact(1, ack, nullptr, 0, nullptr, len, kTimeout);
+  // A refused acknowledgement leaves the device as it was; one whose answer came cut short
+  // or not at all leaves the line out of step, and nothing after it could be trusted.
+  if (r = Transact(1, ack, nullptr, 0, nullptr, len, kTimeout); r != 0) return OpeningFailed(r);
   return 0;
+}
+
+int TDevice::OpeningFailed(int Result) {
+  // A serial line stays open after an answer that did not come whole: the opening ends it,
+  // so that it fails as the TCP connection's does instead of going on out of step.
+  if (InStep()) return 0;
+  return LoseStep(Result);
 }
 
 // ---- memory, registers, control ------------------------------------------------------

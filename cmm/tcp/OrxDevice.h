@@ -164,8 +164,16 @@ private:
   // Reads away what is left of a frame that an abort or a time-out cut short, or the
   // surplus of an answer too long for its room.
   int Discard(TSimpTcp::TClock::time_point Start, uint64_t Count);
-  // Drops the connection when the stream cannot be brought back in step.
-  void LoseStep();
+  // Drops the connection when the stream cannot be brought back in step; Cause, the
+  // failure that put it out of step, is what the requests after it meet (none: 0, as
+  // after a user's abort: the link is just not open). Returns Cause.
+  int LoseStep(int Cause);
+  // A frame that began and did not come whole within the time-out: the answer was cut,
+  // whatever may still come of it, and the link is out of step.
+  int CutAnswer() { return LoseStep(CMM_ERR_ANSWER_CUT); }
+  // A request of the opening's query failed with Result: 0 when the line is still in
+  // step (a device that refuses the query), else Result, the line closed.
+  int OpeningFailed(int Result);
   // After an answer that was given up before any byte of it arrived: sends a version
   // query and reads every answer up to the query's own, so that a late answer is never
   // taken for the next request's.
@@ -197,16 +205,16 @@ private:
     double Total = 0;
     bool On = false;
   } FReport;
-  // Bytes of the last answer frame that have not been read: an abort or a time-out in
-  // the middle of a frame leaves the rest on the way, and the next request reads it away
-  // first, so that it never takes those bytes for its own answer.
+  // Bytes of the last answer frame that have not been read: an abort in the middle of a
+  // frame leaves the rest on the way, and the next request reads it away first, so that
+  // it never takes those bytes for its own answer. (A time-out there cuts the answer.)
   uint64_t FOwed = 0;
   // An answer may still come for a request given up before any byte of its answer
   // arrived; FMarkers counts the version-query answers the stream still holds; a device
   // that answered the version query at open can be brought back in step with one.
   bool FLate = false;
-  // The failure that ended the connection (a time-out, a reset ...), 0 when it was not
-  // ended by one or has been opened or closed since.
+  // The failure that ended the connection (a time-out, a reset, an answer cut or spoilt
+  // ...), 0 when it was not ended by one or has been opened or closed since.
   int FLostCode = 0;
   int FMarkers = 0;
   bool FAnswersMarker = false;

@@ -48,20 +48,20 @@ struct TModule {
   TCmmDescription Description{nullptr, nullptr};
   std::string ClientName = ReadClientName();
   TGlobDictionary Dict;
-  TLang Lang{Dict, "TcpOrxUnit"};
+  TLang Lang{Dict, kOrxGroup};
   // Every description handed out stays valid while the module is loaded.
   std::deque<std::string> Descriptions;
   std::mutex DescrLock;
   TModule() {
+    InitLanguageReader();
     InitOrxTexts(Dict);
     Describe();
   }
-  // The built-in texts, overlaid with those of Language from the files beside Module;
-  // a language without a file (Polish) keeps the built-in ones.
+  // The built-in texts in Language, from the files beside Module; a language without a
+  // file (Polish) keeps the built-in ones.
   void SetLanguage(const std::string& ModuleFile, std::string_view Language) {
-    InitOrxTexts(Dict);
-    for (const auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, "TcpOrxUnit"))
-      if (!text.empty()) Dict.Set("TcpOrxUnit", key, text);
+    for (const auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, kOrxGroup, OrxBuiltInTexts()))
+      Dict.Set(kOrxGroup, key, text);
     Describe();
   }
   void Describe() {

@@ -1,6 +1,7 @@
 #include "OrxTexts.h"
 
 #include "CmmLang.h"
+#include "ModuleInterface.h"
 
 namespace corvanta {
 
@@ -17,29 +18,38 @@ std::string TGlobDictionary::Get(const std::string& Section, const std::string& 
   return k == s->second.end() ? std::string() : k->second;
 }
 
+namespace {
+
+constexpr TLangText kOrxTexts[] = {
+    {"TXT001", "Ok"},
+    {"TXT002", "Przekroczony czas oczekiwania."},
+    {"TXT003", "Operacja przerwana."},
+    {"TXT005", "Nie nawiązanie połączenie."},
+    {"TXT006", "Port nie otwarty."},
+    {"TXT007", "Błąd sumy kontrolnej nagłówka."},
+    {"TXT008", "Błąd sumy kontrolnej bufora danych."},
+    {"TXT009", "Błąd komunikacji"},
+    {"TXT011", "Połączenie zamknięte przez zdalnego hosta"},
+    {"TXT012", "Połączenie nie nawiązane."},
+    {"TXT018", "Błąd nr "},
+    {"TXT019", "Przekroczony czas oczekiwania (Ack)."},
+    {"TXT023", "Niepoprawny parametr zapytania"},
+    {"TXT024", "Zerwane połączenie"},
+    {"TXT025", "Brak pamięci"},
+    {"TXT026", "Błąd procesora HOST"},
+    {"TXT027", "Połączenie odrzucone (brak usługi na tym porcie)."},
+    {"TXT_CUT", "Odpowiedź urządzenia urwała się w połowie."},
+    {"TXT_OPEN_SPOILT", "Urządzenie odpowiedziało na otwarcie połączenia uszkodzoną ramką (inny protokół lub zakłócone łącze)."},
+    {"TXT_DESCR", "Port TCP (protocol ORX)"},
+    {"TXT_PORT", "Port TCP"},
+};
+
+}  // namespace
+
+std::span<const TLangText> OrxBuiltInTexts() { return kOrxTexts; }
+
 void InitOrxTexts(TGlobDictionary& Dict) {
-  static const struct { const char* Key; const char* Text; } texts[] = {
-      {"TXT001", "Ok"},
-      {"TXT002", "Przekroczony czas oczekiwania."},
-      {"TXT003", "Operacja przerwana."},
-      {"TXT005", "Nie nawiązanie połączenie."},
-      {"TXT006", "Port nie otwarty."},
-      {"TXT007", "Błąd sumy kontrolnej nagłówka."},
-      {"TXT008", "Błąd sumy kontrolnej bufora danych."},
-      {"TXT009", "Błąd komunikacji"},
-      {"TXT011", "Połączenie zamknięte przez zdalnego hosta"},
-      {"TXT012", "Połączenie nie nawiązane."},
-      {"TXT018", "Błąd nr "},
-      {"TXT019", "Przekroczony czas oczekiwania (Ack)."},
-      {"TXT023", "Niepoprawny parametr zapytania"},
-      {"TXT024", "Zerwane połączenie"},
-      {"TXT025", "Brak pamięci"},
-      {"TXT026", "Błąd procesora HOST"},
-      {"TXT027", "Połączenie odrzucone (brak usługi na tym porcie)."},
-      {"TXT_DESCR", "Port TCP (protocol ORX)"},
-      {"TXT_PORT", "Port TCP"},
-  };
-  for (const auto& t : texts) Dict.Set("TcpOrxUnit", t.Key, t.Text);
+  for (const TLangText& t : kOrxTexts) Dict.Set(kOrxGroup, std::string(t.Key), std::string(t.Text));
 }
 
 std::string OrxDescription(const TLang& Lang, bool CmmForm) {
@@ -73,6 +83,8 @@ std::optional<std::string> OrxCodeText(const TLang& Lang, int Code) {
     case 10053: key = "TXT024"; break;
     case 30: key = "TXT025"; break;
     case 31: key = "TXT026"; break;
+    case CMM_ERR_ANSWER_CUT: key = "TXT_CUT"; break;
+    case CMM_ERR_OPEN_SPOILT: key = "TXT_OPEN_SPOILT"; break;
     case 20:
     case 24:
     case 26:

@@ -2,7 +2,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "Language.h"
 
 namespace corvanta {
 
@@ -31,7 +34,11 @@ private:
   std::string FSection;
 };
 
-// Fills the section "TcpOrxUnit" with the module's built-in texts (Polish).
+// The section of the module's texts, also their language group.
+constexpr const char* kOrxGroup = "TcpOrxUnit";
+// The module's built-in texts (Polish), by key.
+std::span<const TLangText> OrxBuiltInTexts();
+// Fills the section with the built-in texts.
 void InitOrxTexts(TGlobDictionary& Dict);
 
 // The module's description documents (CMM_DESCR and LIB_DESCR) in the texts of Lang.

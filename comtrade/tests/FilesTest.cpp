@@ -13,15 +13,20 @@
 #include <functional>
 
 #include "AllocationMeter.h"
+#include "BinarySetCopy.h"
 #include "ComtradeCfg.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
 #include "FileNames.h"
 #include "FileSizeLimit.h"
+#include "FolderWatch.h"
 #include "IniFile.h"
+#include "LocaleBytes.h"
 #include "Language.h"
 #include "ModuleVersions.h"
+#include "ProgramLocale.h"
+#include "SafeFile.h"
 
 namespace corvanta {
 namespace {
@@ -597,6 +602,83 @@ TEST_F(Files, ASaveThatFailsPartWayLeavesNoHalfSet) {
   }
   EXPECT_EQ(ReadFile(Dir / "old.cfg"), oldCfg);
   EXPECT_EQ(ReadFile(Dir / "old.dat"), oldDat);
+}
+
+// The device's container folder exchanged for another user's link to a folder of the
+// user's outside the tree: a set's files are not looked up there (listed or probed), so
+// no name found there becomes the name written, nothing is read from it and nothing
+// written into it.
+TEST_F(Files, ASetsFilesAreNotLookedUpThroughAnotherUsersLink) {
+  const std::string fault = Dir / "team/Dev/FAULT";
+  TPlantedLink link(Dir / "mine", fault, {"X.cfg", "X.DAT", "X.HDR", "X.INF", "DEFAULT.INF"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  TStringArray names;
+  FindParser("COMTRADE")->GetFilesNeeded(fault + "/X.cfg", names, true);
+  EXPECT_EQ(names, (TStringArray{fault + "/X.cfg", fault + "/X.dat"}));
+  TComtrade c;
+  EXPECT_ANY_THROW(c.LoadFromFile(fault + "/X.cfg"));
+  TBinarySetCopy copy;
+  try {
+    EXPECT_FALSE(copy.Load(c, fault + "/X.cfg", fmBINARY, nullptr));
+  } catch (const EFileError&) {
+  }
+  test::BuildFixture(c);
+  c.FileName = fault + "/X.cfg";
+  EXPECT_THROW(c.SaveInfFile(), ELinkRefused);
+  EXPECT_THROW(c.SaveDefaultInfFile(), ELinkRefused);
+  EXPECT_EQ(link.Watch.Events(), 0);
+  EXPECT_EQ(ReadFile(Dir / "mine/X.INF"), "mine");
+}
+
+// A recording's files hold the same bytes whatever the locale of the program that writes
+// them: their numbers take "." (only the CSV export takes the user's separator).
+TEST_F(Files, EveryFileOfARecordingIsTheSameInACommaLocale) {
+  auto fixture = [](TComtrade& c) {
+    test::BuildFixture(c);
+    c.AnList().GetItem(1)->TimeSkew = 2.5;
+    c.RateList().Items(0)->Freq = 1000.5;
+    c.FileParam.NominalLineFreq = 16.7;
+    c.FileParam.TimeMultiplier = 0.5;
+  };
+  auto set = [&](TDataFileFormat Mode, bool Isa) {
+    return [=](const std::string& Folder) {
+      TComtrade c;
+      fixture(c);
+      c.SaveToFile(Folder + "/rec.cfg", false, Mode, false, Isa);
+    };
+  };
+  auto copied = [&](TDataFileFormat Mode) {
+    return [=](const std::string& Folder) {
+      TComtrade source;
+      fixture(source);
+      source.SaveToFile(Folder + "/source.cfg", false, fmBINARY, false, false);
+      TBinarySetCopy copy;
+      TComtrade c;
+      ASSERT_TRUE(copy.Load(c, Folder + "/source.cfg", Mode, nullptr));
+      copy.SaveToFile(c, Folder + "/rec.cfg", nullptr);
+    };
+  };
+  testfiles::ExpectSameBytesInEveryLocale<TScopedProgramLocale>(
+      Dir.Path,
+      {{"ASCII set", set(fmASCII, false)},
+       {"BINARY set", set(fmBINARY, false)},
+       {"set of the first revision", set(fmASCII, true)},
+       {"ASCII set copied as it arrives", copied(fmASCII)},
+       {"BINARY set copied as it arrives", copied(fmBINARY)},
+       {"information file alone",
+        [&](const std::string& Folder) {
+          TComtrade c;
+          fixture(c);
+          c.FileName = Folder + "/rec.cfg";
+          c.SaveInfFile();
+        }},
+       {"folder defaults",
+        [&](const std::string& Folder) {
+          TComtrade c;
+          fixture(c);
+          c.FileName = Folder + "/rec.cfg";
+          c.SaveDefaultInfFile();
+        }}});
 }
 
 }  // namespace

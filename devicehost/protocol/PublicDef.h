@@ -81,10 +81,17 @@ constexpr int32_t CmmPortLock = 1003;       // the port's access semaphore not m
 constexpr int32_t CmmPortOpen = 1004;       // the serial port not opened or shared
 // The Modbus module's 18, bad arguments of a request (the TCP module's 18 is an unknown id).
 constexpr int32_t CmmBadArguments = 1018;
-// The Modbus module's extended exceptions (its 100..355: 100 + the device's sub-code),
-// taken in as 1000 + the code, above every code of the framework.
+// The Modbus module's exceptions, each under the one number the module gives it and
+// taken in as 1000 + that number (cmm/ModuleInterface.h): exception E as 1032 + E for E
+// 0..67 but 18 (1050 is none: the module's 50 is the listing too long, as everywhere),
+// and as 1400 + E for E 18 and 68..255; exception 4 with a sub-code S, the extended
+// exception, as 1100 + S.
+constexpr int32_t CmmModbusFirst = 1032;
+constexpr int32_t CmmModbusLast = 1099;
 constexpr int32_t CmmModbusExFirst = 1100;
 constexpr int32_t CmmModbusExLast = 1355;
+constexpr int32_t CmmModbusHighFirst = 1400;
+constexpr int32_t CmmModbusHighLast = 1655;
 }  // namespace rc
 
 // One code with a text: its language key and built-in Polish text.

@@ -208,6 +208,18 @@ TEST_F(CommDllTest, OpenReadsDeviceInformationOverThePreset) {
   EXPECT_EQ(refused->mDevInfo.DspDataSize, 0x40000u);
   EXPECT_EQ(refused->mDevInfo.DspProgBase, 0x80000u);
   EXPECT_EQ(refused->mDevInfo.DspProgSize, 0x40000u);
+
+  // A device without the record keeps the presets and is open; a read that lost the link
+  // fails the opening with the module's code.
+  FCmm.Switch("OPEN_RESULT", 0);
+  FCmm.Switch("INFO_RESULT", CMM_ERR_BAD_PARAMETER);
+  auto without = Connect();
+  EXPECT_EQ(without->OpenDev(), 0);
+  EXPECT_STREQ(std::string(without->mDevInfo.DevName, 16).c_str(), "VK0065");
+  FCmm.Switch("INFO_RESULT", CMM_ERR_NOT_OPEN);
+  auto lost = Connect();
+  EXPECT_EQ(lost->OpenDev(), CMM_ERR_NOT_OPEN);
+  FCmm.Switch("INFO_RESULT", 0);
 }
 
 TEST_F(CommDllTest, MemoryOnBothChannels) {
@@ -660,6 +672,19 @@ TEST_F(CommDllTest, AModulesCodeComesInUnderTheDriversCodeOfItsMeaning) {
       {"MCOM", CMM_ERR_MODBUS_EX_FIRST + 103, rc::CmmModbusExFirst + 103,
        "Urządzenie zgłosiło wyjątek MODBUS_EX nr 103"},  // not the driver's 203, a spoilt answer
       {"MCOM", CMM_ERR_MODBUS_EX_LAST, rc::CmmModbusExLast, "Urządzenie zgłosiło wyjątek MODBUS_EX nr 255"},
+      {"MCOM", CMM_ERR_MODBUS_FIRST, rc::CmmModbusFirst, "Urządzenie zgłosiło wyjątek MODBUS nr 0"},  // not a send
+      {"MCOM", CMM_ERR_MODBUS_FIRST + 17, rc::CmmModbusFirst + 17, "Urządzenie zgłosiło wyjątek MODBUS nr 17"},
+      {"MCOM", CMM_ERR_MODBUS_FIRST + 19, rc::CmmModbusFirst + 19, "Urządzenie zgłosiło wyjątek MODBUS nr 19"},
+      {"MCOM", CMM_ERR_MODBUS_LAST, rc::CmmModbusLast, "Urządzenie zgłosiło wyjątek MODBUS nr 67"},
+      {"MCOM", CMM_ERR_MODBUS_HIGH_FIRST + 18, rc::CmmModbusHighFirst + 18, "Urządzenie zgłosiło wyjątek MODBUS nr 18"},
+      {"MCOM", CMM_ERR_MODBUS_HIGH_FIRST + 68, rc::CmmModbusHighFirst + 68, "Urządzenie zgłosiło wyjątek MODBUS nr 68"},
+      {"MCOM", CMM_ERR_MODBUS_HIGH_LAST, rc::CmmModbusHighLast, "Urządzenie zgłosiło wyjątek MODBUS nr 255"},
+      {"MCOM", CMM_ERR_DIR_TOO_LONG, CMM_ERR_DIR_TOO_LONG, "Lista plików dłuższa niż bufor."},  // as in every module
+      {"OTCP", CMM_ERR_DIR_TOO_LONG, CMM_ERR_DIR_TOO_LONG, "Lista plików dłuższa niż bufor."},
+      {"OTCP", CMM_ERR_SEND, CMM_ERR_SEND, "Nie udało się wysłać zapytania."},
+      {"OTCP", CMM_ERR_ANSWER_CUT, CMM_ERR_ANSWER_CUT, "Odpowiedź urządzenia urwała się w połowie."},
+      {"OTCP", CMM_ERR_OPEN_SPOILT, CMM_ERR_OPEN_SPOILT,
+       "Urządzenie odpowiedziało na otwarcie połączenia uszkodzoną ramką (inny protokół lub zakłócone łącze)."},
       {"MCOM", CMM_ERR_ABORTED, rc::Aborted, "Operacja przerwana."},
       {"MCOM", CMM_ERR_NO_ANSWER, CMM_ERR_NO_ANSWER, "Urządzenie nie przysłało poprawnej odpowiedzi."},
       {"OTCP", CMM_ERR_ABORTED, rc::Aborted, "Operacja przerwana."},

@@ -1,16 +1,23 @@
-// The loader and a connection on the suite's TCP module, OrxTcp.cmm from the installation
-// folder: identification, and transfers to the simulated device on 127.0.0.1. (Kelvane
-// has its own tests, and the Mrln driver's, on pseudo-terminals.)
+// The loader and a connection on the suite's modules from the installation folder:
+// OrxTcp.cmm's identification and transfers to the simulated device on 127.0.0.1, and what
+// Kelvane.cmm's results mean to the driver, on a pseudo-terminal. (Kelvane has its own
+// tests, and the Mrln driver's, on pseudo-terminals.)
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CommDll.h"
+#include "ErrorText.h"
 #include "FrameworkTestEnv.h"
+#include "ModbusSimulator.h"
 #include "OrxSimulator.h"
+#include "OtherUser.h"
 #include "Registry.h"
+#include "SerialPorts.h"
 
 using namespace corvanta;
 using namespace corvanta::test;
@@ -126,4 +133,122 @@ TEST_F(RealModulesTest, TheRegistrysTraceSwitchHasTheModuleWriteItsFramesToTheMe
   dev.CloseDev();
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+namespace {
+
+// Kelvane through the driver's loader, with a simulated device on a pseudo-terminal as
+// port COM 7 of the test's own registry store.
+class KelvaneThroughTheLoader : public FrameworkTest {
+protected:
+  static constexpr int kPort = 7;
+  KelvaneThroughTheLoader() : FModules(CORVANTA_BIN_DIR, [] { return std::string("Kelvane"); }) {
+    InitErrorText();
+  }
+  std::unique_ptr<TCmmDevice> Open() {
+    FSim = std::make_unique<sim::ModbusSimulator>(FDevice);
+    FConfig.MapPort(kPort, FSim->SlavePath());
+    auto dev = std::make_unique<TCmmDevice>("TESTDEV", 1, -1, "MCOM;" + std::to_string(kPort) + ";1", FModules);
+    EXPECT_EQ(dev->OpenDev(), 0);
+    return dev;
+  }
+  TempConfigHome FConfig;
+  TempRuntimeFolder FRuntime;
+  TCommDllList FModules;
+  sim::SimDevice FDevice;
+  std::unique_ptr<sim::ModbusSimulator> FSim;
+};
+
+}  // namespace
+
+// A device's exception reaches the driver under a code of its own, in each of the module's
+// ranges: never read as the listing too long (the module's 50) or as an extended exception
+// (100 + a sub-code), and worded as the exception it is.
+TEST_F(KelvaneThroughTheLoader, EachExceptionReachesTheDriverUnderItsOwnCode) {
+  auto dev = Open();
+  struct TCase {
+    int Code, Sub;
+    int32_t Driver;
+    const char* Module;     // the module's words, on the device's own call
+    const char* Framework;  // the driver's words, asked without the device
+  } const cases[] = {
+      {2, -1, rc::CmmModbusFirst + 2, "Błąd protokołu MODBUS :2", "Urządzenie zgłosiło wyjątek MODBUS nr 2"},
+      {19, -1, rc::CmmModbusFirst + 19, "Błąd protokołu MODBUS :19", "Urządzenie zgłosiło wyjątek MODBUS nr 19"},
+      {67, -1, rc::CmmModbusLast, "Błąd protokołu MODBUS :67", "Urządzenie zgłosiło wyjątek MODBUS nr 67"},
+      {18, -1, rc::CmmModbusHighFirst + 18, "Błąd protokołu MODBUS :18", "Urządzenie zgłosiło wyjątek MODBUS nr 18"},
+      {68, -1, rc::CmmModbusHighFirst + 68, "Błąd protokołu MODBUS :68", "Urządzenie zgłosiło wyjątek MODBUS nr 68"},
+      {255, -1, rc::CmmModbusHighLast, "Błąd protokołu MODBUS :255", "Urządzenie zgłosiło wyjątek MODBUS nr 255"},
+      {4, 17, rc::CmmModbusExFirst + 17, "Błąd protokołu MODBUS_EX :17",
+       "Urządzenie zgłosiło wyjątek MODBUS_EX nr 17"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("exception " + std::to_string(c.Code));
+    FSim->Inject({sim::MbusFault::Exception, 50 /* open a session */, 0, 1, c.Code, c.Sub});
+    const int32_t r = dev->OpenSesion(chHOST);
+    EXPECT_EQ(r, c.Driver);
+    std::string text;
+    EXPECT_TRUE(DriverErrText(TErrTextRoad{.Module = dev.get(), .Unknown = "Nr"}, r, text, 300));
+    EXPECT_EQ(text, c.Module);
+    EXPECT_TRUE(DriverErrText(TErrTextRoad{.Unknown = "Nr"}, r, text, 300));
+    EXPECT_EQ(text, c.Framework);
+  }
+}
+
+// Exception 18 to a listing is the device's refusal, said at once; a listing longer than
+// the buffer is asked again in a buffer five times larger, as before.
+TEST_F(KelvaneThroughTheLoader, AListingRefusedWithExceptionEighteenIsNotAskedAgain) {
+  for (int i = 0; i < 300; ++i) FDevice.PutFile("M:\\LOG\\F" + std::to_string(1000 + i) + ".TXT", "x");
+  const std::string full = FDevice.Files().Listing("M:\\LOG\\*.*", 0);
+  ASSERT_GT(full.size(), 5000u);
+  auto dev = Open();
+  ASSERT_EQ(dev->OpenSesion(chHOST), 0);
+  constexpr uint8_t kDir = 53;  // the listing's function
+  FSim->ClearRequests();
+  FSim->Inject({sim::MbusFault::Exception, kDir, 0, 1, 18});
+  std::string listing;
+  EXPECT_EQ(dev->SeGetDir(chHOST, "M:\\LOG\\*.*", 0, listing), rc::CmmModbusHighFirst + 18);
+  EXPECT_EQ(FSim->CountRequests(kDir), 1u);
+  EXPECT_EQ(dev->MaxDirBufLen(), 5000);
+
+  ASSERT_EQ(dev->SeGetDir(chHOST, "M:\\LOG\\*.*", 0, listing), 0);
+  EXPECT_EQ(listing, full);
+  EXPECT_EQ(dev->MaxDirBufLen(), 25000);
+}
+
+// A port whose permissions keep it from the user: the driver's text for the module's 4 is
+// the module's own, which names the port and the group whose members may open it, not
+// the framework's bare "Błąd otwarcia portu." (Done as another user: root opens any port.)
+TEST_F(RealModulesTest, APortRefusedForItsPermissionsIsSaidInTheModulesWordsWithItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  constexpr uid_t kUser = 60001;
+  TTempDir base;
+  ::chmod(base.Path().c_str(), 0755);
+  const auto own = [&](const std::string& Name) {
+    const std::string folder = base.Path() + Name;
+    ::mkdir(folder.c_str(), 0700);
+    (void)!::chown(folder.c_str(), kUser, kUser);
+    return folder;
+  };
+  const std::string config = own("config"), runtime = own("run");
+  sim::SimDevice device;
+  sim::ModbusSimulator line(device);
+  const group* dialout = ::getgrnam("dialout");
+  const std::string groupName = dialout ? "dialout" : "20";
+  ASSERT_EQ(::chown(line.SlavePath().c_str(), 0, dialout ? dialout->gr_gid : 20), 0);
+  ASSERT_EQ(::chmod(line.SlavePath().c_str(), 0660), 0);
+  InitErrorText();
+  const std::string said = AsUser(kUser, [&]() -> std::string {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    Registry().WriteString(TRegRoot::LocalMachine, kSerialCommKey, line.SlavePath(), "COM7");
+    TCommDllList modules(CORVANTA_BIN_DIR, [] { return std::string("Kelvane"); });
+    TCmmDevice dev("TESTDEV", 1, -1, "MCOM;7;1", modules);
+    const int32_t r = dev.OpenDev();
+    if (r != rc::CmmPortOpen) return "opened with " + std::to_string(r);
+    std::string text;
+    DriverErrText(TErrTextRoad{.Module = &dev, .Unknown = "Nr"}, r, text, 300);
+    return text;
+  });
+  EXPECT_EQ(said, "Błąd otwarcia portu. Brak uprawnień do portu COM7 (" + line.SlavePath() +
+                      "); mają je członkowie grupy " + groupName + ".");
 }

@@ -17,6 +17,7 @@
 #include "Cp1250.h"
 #include "DeviceText.h"
 #include "Exception.h"
+#include "LinkLoss.h"
 #include "ModuleInterface.h"
 #include "PaneMarkup.h"
 #include "PublicDef.h"
@@ -454,12 +455,15 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
   TVerInfoTab tab;
   std::string data;
   int32_t result = DownLoad(VerInfFile, data);
+  // A link gone, or a break, ends the read: every module after it would fail the same way,
+  // and a package of what came before would only look like one of the device's release.
+  const auto ended = [&](int32_t r) { return r == CMM_ERR_ABORTED || LinkEnded(L.Cmm, r); };
+  if (result != rc::Ok && ended(result)) return result;
   if (result == rc::Ok) tab.LoadFromStream(data);
   if (result == rc::FileNotFound) result = rc::Ok;
   std::string folder = Cmd.Params[0];
   if (!folder.empty() && folder.back() != '/') folder += '/';
   const std::string pkgName = folder + FirmwarePackageName(tab.TabVer[0]);
-  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
 
   std::vector<TPackageEntry> entries;
   std::string missed;  // the modules not obtained, by their version names
@@ -479,10 +483,10 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
       }
     }
     if (r != rc::Ok) {
+      if (ended(r)) return r;
       // A module the device does not have is left out; a failing device is reported.
       if (r != rc::FileNotFound && result == rc::Ok) result = r;
       if (module) missed += (missed.empty() ? "" : ", ") + std::string(row.InfFName);
-      if (r == CMM_ERR_ABORTED) break;
       continue;
     }
     // A file without a complete stamp has no version (and the package entry today's date).
@@ -504,6 +508,8 @@ int32_t TMrlnFirmware::ExecReadFirmware(TCmdParser& Cmd) {
     Cmd.ErrStr = T("KEY_FW_NO_MODULE");
     return rc::FirmwareError;
   }
+  // The package is said as it is written, and then what it lacks.
+  L.WritePipe(PaneLine(TSeverity::Info, T("KEY_FW_CREATE_FILE") + pkgName));
   if (!missed.empty()) L.WritePipe(PaneLine(TSeverity::Warning, T("KEY_FW_MODULES_MISSED") + " " + missed));
   std::string verInf;
   for (size_t i = 0; i < DownLoadFileCount; ++i) {

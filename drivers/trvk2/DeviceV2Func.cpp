@@ -445,7 +445,7 @@ int32_t TDeviceV2Func::ReadRecorderList(std::string& Strm) {
       const int32_t c = Ftp().ReadRecDir(int32_t(Be32(head + v2::cf::Serial)), *list);
       // A stalled server is a lost link, not a card without recordings: the list fails with it.
       if (r == 0 && c != 0 && Ftp().Stalled()) return c;
-      CardListed(c == 0, PaneLine(TSeverity::Error, v3::V3Text("TXT_T128")));
+      CardListed(c == 0, PaneLine(TSeverity::Error, Ftp().Address(), v3::V3Text("TXT_T128")));
     }
   }
   list->SaveToStr(Strm, true, 0, true);

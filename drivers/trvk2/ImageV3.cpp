@@ -373,7 +373,9 @@ int32_t TDeviceV3Func::ReadRecorderList(std::string& Strm) {
                                       : Ftp().ReadRecDir(int32_t(Be32(InfoBlock.data() + 4)), *list);
     // A card the link failed on is no card without recordings: the list fails with it.
     if (r == 0 && c != 0 && (LinkEnded(*Device(), c) || Ftp().Stalled())) return c;
-    CardListed(c == 0, PaneLine(TSeverity::Error, v3::V3Text(FileSessionMode ? "TXT_T129" : "TXT_T128")));
+    // Said with the device it is about: the pane holds the lines of every device.
+    CardListed(c == 0, FileSessionMode ? PaneLine(TSeverity::Error, Device()->IP(), v3::V3Text("TXT_T129"))
+                                       : PaneLine(TSeverity::Error, Ftp().Address(), v3::V3Text("TXT_T128")));
   }
   list->SaveToStr(Strm, true, 0, true);
   return r;

@@ -46,6 +46,9 @@ public:
   // column 56) to List; lines of other files are skipped.
   static void AddRecDirListing(const std::string& Folder, const std::string& Listing, TRecorderInfoList& List);
 
+  // The server it reaches, "host:port": what names the device in its lines.
+  std::string Address() const { return FTarget.Host + ":" + std::to_string(FTarget.Port); }
+
   // Whether an operation since the last TakeStall was stalled; TakeStall also forgets it.
   bool Stalled() const { return FStalled; }
   bool TakeStall() { return std::exchange(FStalled, false); }

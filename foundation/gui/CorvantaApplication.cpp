@@ -6,6 +6,7 @@
 
 #include "ProgramIcon.h"
 #include "ProgramSwitches.h"
+#include "VkBase.h"
 
 namespace corvanta {
 
@@ -37,6 +38,8 @@ TCorvantaApplication::TCorvantaApplication(int& argc, char** argv)
   // Every window of the program shows the suite's picture, unless the user named
   // another on the command line ("-qwindowicon").
   if (windowIcon().isNull()) setWindowIcon(ProgramIcon());
+  // QApplication has set the C library's locale from the user's environment.
+  LoadLocaleFormatSettings();
 }
 
 void TCorvantaApplication::SetExceptionHandler(TExceptionHandler Handler) {

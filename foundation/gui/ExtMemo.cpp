@@ -25,6 +25,7 @@
 #include "Cp1250.h"
 #include "DialogService.h"
 #include "GuiConvert.h"
+#include "ReadableColour.h"
 #include "GuiTimer.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -50,7 +51,12 @@ std::string ShownLine(std::string Text) {
 
 QTextCharFormat TExtMemo::LevelFormat(int Level) {
   QTextCharFormat format;
-  format.setForeground(ToQColor(kLevelColours[Level >= 0 && Level <= 3 ? Level : 0]));
+  // A plain line has the scheme's text; a level's colour is made readable on the scheme's
+  // background (black vanished on a dark one).
+  const QPalette scheme = QApplication::palette();
+  const int level = Level >= 1 && Level <= 3 ? Level : 0;
+  format.setForeground(level == 0 ? scheme.color(QPalette::Text)
+                                  : ReadableOn(ToQColor(kLevelColours[level]), scheme.color(QPalette::Base)));
   format.setFontWeight(Level == 3 ? QFont::Bold : QFont::Normal);
   return format;
 }

@@ -35,6 +35,10 @@ THelpWindow::THelpWindow(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     const QString title = FBrowser->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("Corvanta") : title);
   });
+  // Escape closes the guide as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setObjectName("CloseKey");
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(760, 620);
 }
 

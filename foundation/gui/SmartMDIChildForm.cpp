@@ -7,10 +7,12 @@
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "CoolBar.h"
@@ -61,6 +63,53 @@ TSmartMDIChildForm::TSmartMDIChildForm(QWidget* Parent)
 
 QToolBar* TSmartMDIChildForm::ChildToolBar() const { return FChildToolBar; }
 
+namespace {
+
+// Menu gets Bar's commands: its actions themselves, a button with a drop-down as that
+// drop-down under the button's text; other controls of the bar are reached by Tab.
+void AddToolBarCommands(QMenu& Menu, const QToolBar& Bar) {
+  for (QAction* a : Bar.actions()) {
+    if (!a->isVisible()) continue;
+    if (a->isSeparator()) {
+      Menu.addSeparator();
+      continue;
+    }
+    auto* button = qobject_cast<QToolButton*>(Bar.widgetForAction(a));
+    if (button && button->defaultAction() != a && button->menu()) {
+      QMenu* sub = button->menu();
+      sub->setTitle(button->text());
+      sub->setEnabled(button->isEnabled());
+      Menu.addMenu(sub);
+    } else if (button && button->defaultAction()) {
+      Menu.addAction(button->defaultAction());
+    } else if (button && !button->defaultAction()) {
+      // A button that only clicks: an item that clicks it.
+      QAction* item = Menu.addAction(button->icon(), button->text().isEmpty() ? button->toolTip() : button->text());
+      item->setEnabled(button->isEnabled());
+      QObject::connect(item, &QAction::triggered, button, &QToolButton::click);
+    } else if (!Bar.widgetForAction(a) || button) {
+      Menu.addAction(a);
+    }
+  }
+}
+
+}  // namespace
+
+QMenu* TSmartMDIChildForm::ChildMenu() {
+  if (FChildMenu) return FChildMenu;
+  FChildMenu = new QMenu(this);
+  FChildMenu->setObjectName("ChildMenu");
+  connect(FChildMenu, &QMenu::aboutToShow, this, [this] {
+    FChildMenu->clear();
+    if (FChildToolBar) AddToolBarCommands(*FChildMenu, *FChildToolBar);
+    const QList<QAction*> extra = MenuOnlyActions();
+    if (!extra.isEmpty() && !FChildMenu->isEmpty()) FChildMenu->addSeparator();
+    FChildMenu->addActions(extra);
+  });
+  FChildMenu->menuAction()->setEnabled(!FChildToolBar || FChildToolBar->isEnabled());
+  return FChildMenu;
+}
+
 TSmartMDIChildForm::~TSmartMDIChildForm() {
   FTarget.Close();
   // A toolbar still in a band is not our child: take it with us (its band lets go of
@@ -80,6 +129,7 @@ void TSmartMDIChildForm::EnableAllControls(bool Enabled) {
     FChildToolBar->setEnabled(Enabled);
     for (QWidget* w : FChildToolBar->findChildren<QWidget*>()) w->setEnabled(Enabled);
   }
+  if (FChildMenu) FChildMenu->menuAction()->setEnabled(Enabled);
 }
 
 void TSmartMDIChildForm::WndProc(TGuiMessage& Message) {

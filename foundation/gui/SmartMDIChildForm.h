@@ -27,8 +27,10 @@
 #include "AppFont.h"
 #include "QtMessageTarget.h"
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QScrollArea;
 class QToolBar;
 class QVBoxLayout;
@@ -64,6 +66,14 @@ public:
   int CoolBandNr = 2;
   // Flat toolbar at the child's top; moves into the cool bar while maximised.
   QToolBar* ChildToolBar() const;
+  // The window's menu: the commands of its toolbar in the bar's order (a button's
+  // drop-down as a sub-menu under the button's text), then MenuOnlyActions; filled again
+  // each time it opens, so it follows the bar. The main window shows it in its menu bar
+  // while the window is active: every button has its route from the keyboard, with its
+  // shortcut shown, through the same action.
+  QMenu* ChildMenu();
+  // The menu's title; empty: the main window gives one.
+  virtual QString ChildMenuTitle() const { return {}; }
   // Where a descendant puts its controls (below the toolbar). A window made smaller than
   // its controls need (a small screen, a large scale) scrolls them rather than squeezing
   // them over one another.
@@ -105,6 +115,8 @@ public:
   bool CloseWithFrame();
 
 protected:
+  // Commands of the window that are no button of its bar but belong in its menu.
+  virtual QList<QAction*> MenuOnlyActions() const { return {}; }
   // Every message of this window; descendants handle theirs and call the base.
   virtual void WndProc(TGuiMessage& Message);
   void showEvent(QShowEvent* Event) override;
@@ -125,6 +137,7 @@ private:
 
   QVBoxLayout* FLayout;
   QPointer<QToolBar> FChildToolBar;
+  QPointer<QMenu> FChildMenu;
   QScrollArea* FClientArea;
   QWidget* FClient;
   QPointer<QObject> FHooked;  // the frame watched; a plain object while it is being destroyed

@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iostream>
 
 #include "CommaLocale.h"
+#include "ExchangedPair.h"
 #include "FileSignature.h"
 #include "FileTools.h"
+#include "FolderWatch.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "OtherDisk.h"
+#include "ReopenList.h"
 #include "SafeFile.h"
 #include "StreamIni.h"
 #include "TempDir.h"
@@ -124,6 +129,22 @@ TEST(FileSignature, NoticesChanges) {
 
   fresh.SetFileName(dir.Path);  // a folder is not a file
   EXPECT_FALSE(fresh.Exists);
+}
+
+// A device folder another user swapped for his link to a folder of the user's: what the
+// program watches or offers there (a configuration's signature, a recent recording) is
+// not looked for through the link.
+TEST(FileSignature, LooksThroughNoOtherUsersLink) {
+  TempDir dir;
+  const std::string dev = dir / "team/Dev";
+  TPlantedLink link(dir / "mine", dev, {"cfg.set", "r1.cfg"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  TFileSignature sig;
+  sig.SetFileName(dev + "/cfg.set");
+  EXPECT_FALSE(sig.Exists);
+  TReopenList recent(10);
+  recent.AddFile(dev + "/r1.cfg");
+  EXPECT_TRUE(recent.MenuEntries().empty());
 }
 
 TEST(FileTools, SmallTexts) {
@@ -329,18 +350,14 @@ TEST(FileTools, MoveDirToRecycleBinMakesOneEntryOrDeletesWhereNoTrashIs) {
 
 TEST(FileTools, MoveDirToRecycleBinLeavesWhatCannotBeRemovedWithoutTrashingItAgain) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any folder";
-  struct stat tmp, shm;
-  if (stat(fs::temp_directory_path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 ||
-      tmp.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no second writable file system at /dev/shm";
-  const std::string topTrash = "/dev/shm/.Trash-" + std::to_string(geteuid());
-  if (fs::exists(fs::symlink_status(topTrash))) GTEST_SKIP() << "/dev/shm already has a trash of this user";
-  WriteBytes(topTrash, "not a folder");  // only a copy into the home trash can be made
-  std::string other = "/dev/shm/corvanta-test-XXXXXX";
-  ASSERT_TRUE(mkdtemp(other.data()));
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  WriteBytes(top.Path, "not a folder");  // only a copy into the home trash can be made
   TempDir data;
   TrashHere trash(data / "share");
-  const std::string tree = other + "/dev 1";
+  const std::string tree = other.Path + "/dev 1";
   fs::create_directories(tree + "/locked");
   WriteBytes(tree + "/locked/a.cfg", "a");
   fs::permissions(tree + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
@@ -349,9 +366,56 @@ TEST(FileTools, MoveDirToRecycleBinLeavesWhatCannotBeRemovedWithoutTrashingItAga
   for (const auto& e : fs::directory_iterator(data / "share/Trash/files")) entries.push_back(e.path().filename().string());
   EXPECT_EQ(entries, std::vector<std::string>{"dev 1"});  // the whole copy made once, kept
   EXPECT_EQ(ReadWholeFile(data / "share/Trash/files/dev 1/locked/a.cfg"), "a");
+  EXPECT_EQ(ReadWholeFile(tree + "/locked/a.cfg"), "a");  // and the folder still under its name
   fs::permissions(tree + "/locked", fs::perms::owner_all);
-  fs::remove_all(other);
-  fs::remove(topTrash);
+}
+
+// The tree's delete of a device folder (Yes) while another user exchanges its name with a
+// neighbour's, or where the move fails: nothing of the neighbour goes, and a move that
+// fails deletes nothing in its stead.
+TEST(FileTools, MoveDirToRecycleBinThatFailsDeletesNothing) {
+  TempDir data, work;
+  TrashHere trash(data / "share");
+  OtherFileSystem other;
+  const bool otherDisk = !other.Path.empty();
+  TopTrashOfTest top("/dev/shm");
+  if (otherDisk && !top.Path.empty()) WriteBytes(top.Path, "not a folder");  // copied into the home trash
+  const struct {
+    const char* Name;
+    bool OtherDisk;
+    TTrashStep Step;
+  } cases[] = {
+      {"one disk, exchanged before the move", false, TTrashStep::Judged},
+      {"another disk, exchanged before the copy", true, TTrashStep::Judged},
+      {"another disk, exchanged before the remove", true, TTrashStep::Copied},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.OtherDisk && (!otherDisk || top.Path.empty())) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": no second file system at /dev/shm without a trash of this user\n";
+      continue;
+    }
+    TExchangedPair pair((c.OtherDisk ? other.Path : work.Path) + "/" + std::to_string(n++), true);
+    pair.ExchangeAt(c.Step);
+    EXPECT_EQ(MoveDirToRecycleBin(pair.Old), ESTALE);
+    ASSERT_TRUE(pair.Exchanged);
+    EXPECT_EQ(TExchangedPair::Held(pair.Old), "dev2,dev2");
+    EXPECT_EQ(TExchangedPair::Held(pair.Dev2), "old,old");
+    EXPECT_EQ(TExchangedPair::Entries(data / "share/Trash/files"), std::vector<std::string>{});
+  }
+  // A folder whose copy fails (a pipe is no file to keep) stays whole where it was, the
+  // pipe too.
+  if (!otherDisk || top.Path.empty()) GTEST_SKIP() << "no second file system at /dev/shm without a trash of this user";
+  const std::string tree = other.Path + "/dev 2";
+  fs::create_directories(tree + "/sub");
+  WriteBytes(tree + "/sub/a.cfg", "a");
+  ASSERT_EQ(mkfifo((tree + "/sub/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(MoveDirToRecycleBin(tree), EINVAL);
+  EXPECT_EQ(ReadWholeFile(tree + "/sub/a.cfg"), "a");
+  EXPECT_TRUE(fs::is_fifo(tree + "/sub/pipe"));
+  EXPECT_EQ(TExchangedPair::Entries(data / "share/Trash/files"), std::vector<std::string>{});
+  EXPECT_EQ(TExchangedPair::Entries(data / "share/Trash/info"), std::vector<std::string>{});
 }
 
 TEST(FileTools, RecycleBin) {

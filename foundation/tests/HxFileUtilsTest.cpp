@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CommaLocale.h"
+#include "FolderWatch.h"
 #include "HxFileUtils.h"
 #include "TempDir.h"
 
@@ -110,6 +111,33 @@ TEST(HxFileUtils, GetFileList) {
   EXPECT_TRUE(list.empty());
   GetFileList(dir / "missing", "*", list, faAnyFile, nullptr, false);
   EXPECT_TRUE(list.empty());
+}
+
+// Entries that are links: the user's own stands for its file, another user's for itself;
+// what another user's link leads to (a file of the user's, a folder of hers) is neither
+// looked at nor listed.
+TEST(HxFileUtils, GetFileListLooksThroughNoOtherUsersLink) {
+  TempDir dir;
+  fs::create_directories(dir / "list");
+  std::ofstream(dir / "mine.cfg") << std::string(1000, 'x');
+  fs::create_symlink(dir / "mine.cfg", dir / "list/own.cfg");
+  TFileList list;
+  GetFileList(dir / "list", "*", list, faAnyFile, nullptr, true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Info->Size, 1000);
+  if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  TFolderWatch watch(dir.Path);
+  ASSERT_TRUE(PlantForeignLink(dir / "list/other.cfg", dir / "mine.cfg"));
+  watch.Events();
+  GetFileList(dir / "list", "*", list, faAnyFile, nullptr, true);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Name, "other.cfg");
+  EXPECT_EQ(list[0].Info->Size, static_cast<int64_t>((dir / "mine.cfg").size()));  // the link's own: its text
+  ASSERT_TRUE(PlantForeignLink(dir / "list-link", dir / "list"));
+  watch.Events();
+  GetFileList(dir / "list-link", "*", list, faAnyFile, nullptr, true);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(watch.Events(), 0);
 }
 
 TEST(HxFileUtils, LoadFileToStr) {

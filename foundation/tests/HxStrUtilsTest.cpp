@@ -227,6 +227,21 @@ TEST(HxStrUtils, SizeToKBStrUsesTheDisplaySeparator) {
   EXPECT_EQ(SizeToKBStr(1536), "1.50 kB");
 }
 
+// A windowed program takes the separator of the user's locale once it has set it.
+TEST(HxStrUtils, TheDisplaySeparatorIsTheLocalesOnceLoaded) {
+  const TFormatSettings saved = LocaleFormatSettings();
+  {
+    TScopedLocale comma;
+    if (comma.Name().empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
+    LoadLocaleFormatSettings();
+    EXPECT_EQ(LocaleFormatSettings().DecimalSeparator, ',');
+    EXPECT_EQ(SizeToKBStr(1536), "1,50 kB");
+  }
+  LoadLocaleFormatSettings();
+  EXPECT_EQ(LocaleFormatSettings().DecimalSeparator, '.');
+  SetLocaleFormatSettings(saved);
+}
+
 TEST(HxStrUtils, SameTextsUnderCommaLocale) {
   if (UseCommaLocale().empty()) GTEST_SKIP() << "no comma-decimal locale available on this machine";
   EXPECT_EQ(SizeToKBStr(1536), "1.50 kB");  // the C locale never decides it

@@ -170,6 +170,30 @@ TEST_F(LanguageTest, ScanActivateAndFallBack) {
 
 // A translation stored while its source text carried the message pane's marker at its
 // end is taken without the marker, which would now show in the text.
+// A library without the program's dictionary (a communication module, the math plug-in)
+// takes one group's texts from the same files, by the same language names and keys, as
+// the dictionary takes them: the language and the keys without regard to letter case,
+// a key the file lacks keeping its built-in text, and no file of another module.
+TEST_F(LanguageTest, ALibrarysGroupReadsAsTheDictionaryReadsIt) {
+  WriteFile(Lang + "CorvantaV3_EN.lng", LangFile("English", "ANSI_CHARSET", kEnglishBody));
+  WriteFile(Lang + "Other_EN.lng", LangFile("Francais", "ANSI_CHARSET", kEnglishBody));
+  const TLangText builtIn[] = {{"TX001", "Tak"}, {"TX002", "Nie"}, {"TX003", "Anuluj & zamknij"}};
+  const TLangTexts english = ReadLangGroup(Module, "ENGLISH", "publicdef", builtIn);
+  EXPECT_EQ(english, (TLangTexts{{"TX001", "Yes"}, {"TX002", ""}, {"TX003", "Anuluj & zamknij"}}));
+  // The dictionary, given the same file, says the same.
+  GlobDictionary().UpDateFromFile(Lang + "CorvantaV3_EN.lng");
+  for (const auto& [key, text] : english) EXPECT_EQ(Pub->Value(key), text) << key;
+  // No file of that language beside the module: the built-in texts.
+  const TLangTexts none = ReadLangGroup(Module, "Francais", "PublicDef", builtIn);
+  EXPECT_EQ(none, (TLangTexts{{"TX001", "Tak"}, {"TX002", "Nie"}, {"TX003", "Anuluj & zamknij"}}));
+  // Without the language classes a library's start-up is missing: said, never read wrong.
+  TScopedRegNodeList bare;
+  EXPECT_THROW(ReadLangGroup(Module, "English", "PublicDef", builtIn), Exception);
+  InitLanguageReader();
+  InitLanguageReader();  // once is enough, twice harms nothing
+  EXPECT_EQ(ReadLangGroup(Module, "English", "PublicDef", builtIn), english);
+}
+
 TEST_F(LanguageTest, AStoredTranslationLosesTheMarkerItsSourceNoLongerCarries) {
   WriteFile(Lang + "CorvantaV3_EN.lng",
             LangFile("English", "ANSI_CHARSET",

@@ -4,9 +4,11 @@
 #include <fstream>
 
 #include "DateTime.h"
+#include "FolderWatch.h"
 #include "Cp1250.h"
 #include "LocatorRun.h"
 #include "RunProgram.h"
+#include "SafeFile.h"
 #include "TempFolder.h"
 #include "VkBase.h"
 
@@ -191,6 +193,20 @@ TEST_F(LineFileTest, ChecksInTheirOrder) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Błąd, nie znaleziono pliku parametrów linii " + FDir + "/none.hdr ");
   }
+}
+
+// A recording's or line's folder exchanged for another user's link to a folder of the
+// user's outside the tree: the locator's lookups neither list nor look into that folder.
+TEST_F(LineFileTest, NothingIsLookedUpThroughAnotherUsersLink) {
+  const std::string fault = FDir + "/team/Dev/FAULT";
+  TPlantedLink link(FDir + "/mine", fault, {"X.CFG", "line.HDR"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  WriteFileSafely(FDir + "/mine/line.HDR", GoodLine);
+  link.Watch.Events();
+  EXPECT_EQ(FindFileNoCase(fault + "/X.cfg"), "");
+  TLocLog log;
+  EXPECT_ANY_THROW(LoadLineParams(FRun, fault + "/line.hdr", log));
+  EXPECT_EQ(link.Watch.Events(), 0);
 }
 
 TEST(TimePoint, ClockTimesAndRelativeTimes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <locale>
 #include <vector>
 
 #include "AsciiText.h"
@@ -66,6 +67,7 @@ void WriteRecording(const std::string& cfgPath, const TRecordingSetup& setup) {
 
 void WriteLine(const std::string& path, double length, const TFaultCase& c, const std::string& extra) {
   std::ofstream f(path, std::ios::binary);
+  f.imbue(std::locale::classic());  // the file's numbers take "." whatever the locale
   f << "[SETTINGS]\r\nLINE.NAME=Linia testowa\r\nLOC.UR=1\r\nLOC.US=2\r\nLOC.UT=3\r\nLOC.IR=4\r\nLOC.IS=5\r\nLOC.IT=6\r\n"
     << extra << "LOC.R1=" << c.Z1.real() << "\r\nLOC.X1=" << c.Z1.imag() << "\r\nLOC.R0=" << c.Z0.real()
     << "\r\nLOC.X0=" << c.Z0.imag() << "\r\nLOC.RM=0\r\nLOC.XM=0\r\nLOC.dl=" << length << "\r\nLOC.RANGE=150\r\n";

@@ -22,7 +22,9 @@
 #include "LocatorRun.h"
 #include "LocatorTesting.h"
 #include "IniFile.h"
+#include "LocaleBytes.h"
 #include "MathVFunc.h"
+#include "ProgramLocale.h"
 #include "SafeFile.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
@@ -772,6 +774,24 @@ TEST_F(RanvelTest, FilesOfOneRunMatchTheirGoldens) {
   run = RunRanvel({"/D", "rec.cfg", "-ft", "L1E"}, FDir);
   EXPECT_TRUE(Exists(FDir + "/rec.OUT"));
   EXPECT_FALSE(Exists(FDir + "/L1E.OUT"));
+}
+
+// The locator's files hold the same bytes whatever the locale of the process that runs
+// it: report, result file, detailed log and the copy with its auxiliary signals.
+TEST_F(RanvelTest, ItsFilesAreTheSameInACommaLocale) {
+  auto locate = [](const std::string& Folder) {
+    TRecordingSetup setup;
+    setup.Case = RanvelCase(1000);
+    setup.Case.Rf = 5;
+    WriteRecording(Folder + "/rec.cfg", setup);
+    WriteLine(Folder + "/rec.hdr", 100, setup.Case);
+    EXPECT_EQ(LocatorMain({"Ranvel", "/D", "/W", Folder + "/rec.cfg"}) & 25, 25);
+    // The log says how long the run took.
+    const std::string log = Folder + "/rec.OUT";
+    static const std::regex took("Czas wykonania programu : [0-9]+");
+    WriteFileSafely(log, std::regex_replace(ReadFile(log), took, "Czas wykonania programu : N"));
+  };
+  testfiles::ExpectSameBytesInEveryLocale<TScopedProgramLocale>(FDir, {{"fault location", locate}});
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // life of the error text, through the built MathLibHx.so and through the linked code.
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "CmmLang.h"
-
+#include "LangFileForms.h"
+#include "Language.h"
 #include "MathTestSupport.h"
+#include "TempFolder.h"
 
 extern "C" int MathPluginHeaderRecordSizes(void);
 
@@ -268,13 +270,7 @@ TEST(MathPluginFile, TheEnglishFileTranslatesTheBuiltInTexts) {
   std::ifstream in(CORVANTA_BIN_DIR "/LANG/MathLibHx_EN.lng", std::ios::binary);
   std::stringstream file;
   file << in.rdbuf();
-  const std::string text = file.str();
-  ASSERT_EQ(text.rfind("\xEF\xBB\xBF<?xml", 0), 0u) << "no BOM";
-  auto quoted = [](std::string_view s) {
-    std::string out;
-    for (char c : EscapeCmmXml(s)) out += c == '\r' ? "&#13;" : c == '\n' ? "&#10;" : std::string(1, c);
-    return out;
-  };
+  ASSERT_EQ(file.str().rfind("\xEF\xBB\xBF<?xml", 0), 0u) << "no BOM";
   std::vector<std::pair<std::string, const char*>> items = {{kMathLangLibDescr, LibDescription()}};
   for (const TFunctDescr& d : FunctTable()) {
     items.emplace_back(MathShortKey(d.Name), d.ShortDescr);
@@ -282,15 +278,44 @@ TEST(MathPluginFile, TheEnglishFileTranslatesTheBuiltInTexts) {
   }
   for (const TMathMsg& m : MathMessages())
     if (!m.BuiltInEnglish) items.emplace_back(m.Key, m.BuiltIn);
-  const TCmmTexts english = ParseCmmLangGroup(text, "English", kMathLangGroup);
-  EXPECT_EQ(english.size(), items.size());
+  // Read as the program reads a language file.
+  TScopedRegNodeList registry;
+  InitLanguageReader();
+  auto english = NewNode<TXLangCfg>();
+  ASSERT_TRUE(english->LoadFromFile(CORVANTA_BIN_DIR "/LANG/MathLibHx_EN.lng"));
+  EXPECT_EQ(english->Language, "English");
+  const TXLangGroup* group = english->Find(kMathLangGroup);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->ChildCount(), items.size());
   for (const auto& [key, builtIn] : items) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(english.count(key));
-    const size_t at = text.find("NAME=\"" + key + "\"");
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = text.substr(at, text.find("\r\n", at) - at);
-    EXPECT_NE(line.find("ORGTXT=\"" + quoted(builtIn) + "\"/>"), std::string::npos) << line;
+    const TXLangItem* item = group->FindItem(key);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->OrgText, builtIn);
+  }
+}
+
+// Every form a text takes in a language file reads as the program reads it: named and
+// numbered references, a raw ">" and the language's letters alike.
+TEST(MathPluginFile, EveryFormOfATextReadsAsTheProgramReadsIt) {
+  TScopedRegNodeList registry;
+  InitLanguageReader();  // the plug-in's start-up
+  TMathLibrary lib;
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "LANG");
+  const std::string module = dir / "MathLibHx.so", file = dir / "LANG/MathLibHx_TT.lng";
+  for (const TLangTextForm& f : kLangTextForms) {
+    SCOPED_TRACE(f.What);
+    std::ofstream(file, std::ios::binary) << LangFileText("Testowy", kMathLangGroup, {{MathShortKey("NEG"), f.Attribute}});
+    lib.SetLanguage(module, "Testowy");
+    TFunctProp p{};
+    ASSERT_TRUE(lib.GetFunctProp("NEG", &p));
+    EXPECT_EQ(Cp1250ToUtf8(p.ShortDescr), f.Text);
+    // The program's dictionary, given the same file.
+    TScopedDictionary dict;
+    RegisterLangGroup(kMathLangGroup, {{MathShortKey("NEG"), "Odwrócenie sygnału"}});
+    ASSERT_TRUE(dict.Dictionary().UpDateFromFile(file));
+    EXPECT_EQ(LangText(kMathLangGroup, MathShortKey("NEG")), f.Text);
   }
 }
 

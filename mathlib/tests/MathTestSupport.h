@@ -14,6 +14,7 @@
 
 #include "Cp1250.h"
 #include "DynLib.h"
+#include "Language.h"
 #include "MathLibrary.h"
 #include "MathPlugin.h"
 
@@ -51,6 +52,7 @@ public:
       FApi.GetErrStr = FLib.Function<TGetErrStrProc>("GetErrStr");
       FApi.SetLanguage = FLib.Function<TMathSetLanguageProc>("SetLanguage");
     } else {
+      InitLanguageReader();  // the plug-in's start-up
       Current() = std::make_unique<TMathLibrary>();
       FApi.LibIdentify = [](unsigned char* g) { Current()->LibIdentify(g); };
       FApi.GetLibDescrypt = [] { return Current()->GetLibDescrypt(); };

@@ -1,8 +1,13 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "FileNames.h"
+#include "FolderWalk.h"
+#include "FolderWatch.h"
 #include "TempFolder.h"
 
 using namespace corvanta;
@@ -41,4 +46,23 @@ TEST(FileNames, ResolveFileCaseFindsTheFileWhoseExtensionDiffersInCase) {
   EXPECT_EQ(ResolveFileCase(dir / "Default.inf"), dir / "Default.inf");
   EXPECT_EQ(ResolveFileCase(dir / "Default.inf", true), dir / "DEFAULT.INF");
   EXPECT_EQ(ResolveFileCase(dir / "Rec.CFG"), dir / "Rec.CFG");
+}
+
+// The device's container folder exchanged for another user's link to a folder of the
+// user's outside the tree: the lookups of a recording's files neither list nor look into
+// that folder, and no name found there comes back.
+TEST(FileNames, NothingIsLookedUpThroughAnotherUsersLink) {
+  TempFolder base;
+  const std::string fault = base / "team/Dev/FAULT";
+  TPlantedLink link(base / "mine", fault, {"X.INF", "DEFAULT.INF", "X.cfg"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  ASSERT_TRUE(link.Watch.Watching());
+  EXPECT_EQ(ResolveFileCase(fault + "/X.inf"), fault + "/X.inf");
+  EXPECT_EQ(ResolveFileCase(fault + "/Default.inf", true), fault + "/Default.inf");
+  EXPECT_EQ(ResolveFileCase(fault + "/X.cfg"), fault + "/X.cfg");
+  EXPECT_FALSE(IsRegularFile(fault + "/X.cfg"));
+  struct stat st;
+  EXPECT_FALSE(LookAtFile(fault + "/X.INF", st));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(link.Watch.Events(), 0);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <functional>
@@ -86,7 +87,8 @@ public:
 
   bool Started() const { return FPid > 0; }
 
-  // Waits (10 s at most) until the exchanger stands still with A and B in their places.
+  // Waits (10 s at most) until the exchanger stands still with A and B in their places, or
+  // with one of them gone (taken away by the victim, or not made yet).
   bool Pause() {
     FHold->store(1);
     pollfd p{FStill[0], POLLIN, 0};
@@ -109,15 +111,17 @@ public:
 private:
   [[noreturn]] void Exchange(uid_t User, const std::string& A, const std::string& B) {
     BecomeUser(User);
-    bool exchanged = false;
+    bool exchanged = false, missing = false;
     for (long i = 0; i < 200000000L; ++i) {
-      if (FHold->load(std::memory_order_relaxed) && !exchanged) {
+      if (FHold->load(std::memory_order_relaxed) && (!exchanged || missing)) {
         char c;
         (void)!write(FStill[1], "s", 1);
         if (read(FGo[0], &c, 1) != 1) _exit(5);
       }
-      if (renameat2(AT_FDCWD, A.c_str(), AT_FDCWD, B.c_str(), RENAME_EXCHANGE) != 0) _exit(4);
-      exchanged = !exchanged;
+      // A name taken away is tried again until it is back.
+      missing = renameat2(AT_FDCWD, A.c_str(), AT_FDCWD, B.c_str(), RENAME_EXCHANGE) != 0;
+      if (missing && errno != ENOENT) _exit(4);
+      if (!missing) exchanged = !exchanged;
     }
     _exit(0);
   }

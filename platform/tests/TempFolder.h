@@ -1,6 +1,7 @@
 #pragma once
 // Temporary places the tests of every subsystem share: a fresh folder, and a
-// configuration folder (with its registry store) that the process uses while it lives.
+// configuration folder (with its registry store) and a runtime folder that the process
+// uses while it lives.
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -33,18 +34,29 @@ public:
   std::string Path;
 };
 
-// A temporary folder that XDG_CONFIG_HOME names while this object lives, so that the
-// registry store is the test's own; the earlier setting comes back afterwards.
-class TempConfigHome : public TempFolder {
+// A temporary folder that the environment variable Var names while this object lives;
+// the earlier setting comes back afterwards.
+class TempEnvFolder : public TempFolder {
 public:
-  TempConfigHome() {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) FOld = old;
-    setenv("XDG_CONFIG_HOME", Path.c_str(), 1);
+  explicit TempEnvFolder(const char* Var) : FVar(Var) {
+    if (const char* old = std::getenv(FVar)) FOld = old;
+    setenv(FVar, Path.c_str(), 1);
   }
-  ~TempConfigHome() {
-    if (FOld) setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+  ~TempEnvFolder() {
+    if (FOld) setenv(FVar, FOld->c_str(), 1);
+    else unsetenv(FVar);
   }
+
+private:
+  const char* FVar;
+  std::optional<std::string> FOld;
+};
+
+// A configuration folder of the test's own (XDG_CONFIG_HOME), so that the registry
+// store is the test's own.
+class TempConfigHome : public TempEnvFolder {
+public:
+  TempConfigHome() : TempEnvFolder("XDG_CONFIG_HOME") {}
 
   // Names a device path as port "COM n", in place of any other path of that name.
   void MapPort(int n, const std::string& path) {
@@ -55,7 +67,11 @@ public:
         store.DeleteValue(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, name);
     store.WriteString(corvanta::TRegRoot::LocalMachine, corvanta::kSerialCommKey, path, com);
   }
+};
 
-private:
-  std::optional<std::string> FOld;
+// A runtime folder of the test's own (XDG_RUNTIME_DIR), so that the port table (kept per
+// user there) is the test's alone, also beside another run of the tests.
+class TempRuntimeFolder : public TempEnvFolder {
+public:
+  TempRuntimeFolder() : TempEnvFolder("XDG_RUNTIME_DIR") {}
 };

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,7 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "ExchangedPair.h"
+#include "OtherDisk.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
 #include "Trash.h"
@@ -75,42 +81,6 @@ TEST_F(TrashTest, DeletesWhenTrashCannotBeMade) {
   ASSERT_TRUE(MoveToTrash(file));
   EXPECT_FALSE(fs::exists(file));
 }
-
-namespace {
-
-// A folder on a file system other than the temporary folder's (a tmpfs), with that file
-// system's top folder; skipped where the machine has none.
-struct OtherFileSystem {
-  OtherFileSystem() {
-    struct stat tmp, shm;
-    if (stat(fs::temp_directory_path().c_str(), &tmp) != 0 || stat("/dev/shm", &shm) != 0 ||
-        tmp.st_dev == shm.st_dev || access("/dev/shm", W_OK) != 0)
-      return;
-    std::string tmpl = "/dev/shm/corvanta-test-XXXXXX";
-    if (mkdtemp(tmpl.data())) Path = tmpl;
-  }
-  ~OtherFileSystem() {
-    std::error_code ec;
-    if (!Path.empty()) fs::remove_all(Path, ec);
-  }
-  std::string Path;
-};
-
-// The top folder's trash, removed afterwards when this test made it; empty when one was
-// there already (the user's own, not to be touched).
-struct TopTrashOfTest {
-  explicit TopTrashOfTest(const std::string& top) : Path(top + "/.Trash-" + std::to_string(geteuid())) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(Path, ec))) Path.clear();
-  }
-  ~TopTrashOfTest() {
-    std::error_code ec;
-    if (!Path.empty()) fs::remove_all(Path, ec);
-  }
-  std::string Path;
-};
-
-}  // namespace
 
 TEST_F(TrashTest, AFolderIsOneEntryThatRestoresIt) {
   const std::string dir = Work / "Pole \u0142";
@@ -245,4 +215,87 @@ TEST_F(TrashTest, NothingCopiedFromAFolderWhoseEntriesCannotBeRemoved) {
   fs::permissions(stick, fs::perms::owner_all);
   EXPECT_EQ(ReadWholeFile(stick + "/dev 1/a.cfg"), "x");
   EXPECT_FALSE(fs::exists(Data / "share/Trash/files/dev 1"));
+}
+
+namespace {
+
+// Old and Dev2 in Folder exchange their names at Step of Old's move: the move is refused,
+// each keeps what it held under the name the other user gave it, and no trash takes
+// anything. Trashes: every trash folder the move could have used.
+void ExpectAnExchangeMovesNothing(const std::string& Folder, TTrashStep Step, bool Folders,
+                                  const std::vector<std::string>& Trashes) {
+  TExchangedPair pair(Folder, Folders);
+  const std::string old = TExchangedPair::Held(pair.Old), dev2 = TExchangedPair::Held(pair.Dev2);
+  pair.ExchangeAt(Step);
+  const TTrashResult r = TrashEntry(pair.Old);
+  ASSERT_TRUE(pair.Exchanged);
+  EXPECT_FALSE(r.Gone);
+  EXPECT_EQ(r.Fault, TTrashFault::Replaced);
+  EXPECT_EQ(r.Code, ESTALE);
+  EXPECT_EQ(TExchangedPair::Held(pair.Old), dev2);
+  EXPECT_EQ(TExchangedPair::Held(pair.Dev2), old);
+  EXPECT_EQ(TExchangedPair::Entries(Folder).size(), 2u);  // nothing set aside stays behind
+  for (const std::string& trash : Trashes) {
+    EXPECT_EQ(TExchangedPair::Entries(trash + "/files"), std::vector<std::string>{}) << trash;
+    EXPECT_EQ(TExchangedPair::Entries(trash + "/info"), std::vector<std::string>{}) << trash;
+  }
+}
+
+}  // namespace
+
+// Another user exchanges the name of what is being moved to the trash with another
+// folder's, between the look and the rename: nothing of his goes, and nothing moves.
+TEST_F(TrashTest, AnExchangedNameMovesNothingElseOnOneDisk) {
+  for (const bool folders : {true, false}) {
+    SCOPED_TRACE(folders ? "folders" : "files");
+    ExpectAnExchangeMovesNothing(Work / (folders ? "folders" : "files"), TTrashStep::Judged, folders,
+                                 {Data / "share/Trash"});
+  }
+}
+
+// The same from another disk: into that disk's trash (the rename), or copied into the
+// home trash (before the copy, or after it and before the original is removed, when the
+// copy went again).
+TEST_F(TrashTest, AnExchangedNameMovesOrDestroysNothingElseFromAnotherDisk) {
+  OtherFileSystem other;
+  if (other.Path.empty()) GTEST_SKIP() << "no second writable file system at /dev/shm";
+  TopTrashOfTest top("/dev/shm");
+  if (top.Path.empty()) GTEST_SKIP() << "/dev/shm already has a trash of this user";
+  const struct {
+    const char* Name;
+    bool DiskTrash;
+    TTrashStep Step;
+  } cases[] = {
+      {"into the disk's trash", true, TTrashStep::Judged},
+      {"copied home, before the copy", false, TTrashStep::Judged},
+      {"copied home, before the remove", false, TTrashStep::Copied},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const bool folders : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (folders ? ", folders" : ", files"));
+      std::error_code ec;
+      fs::remove_all(top.Path, ec);
+      if (!c.DiskTrash) std::ofstream(top.Path) << "not a folder";
+      std::vector<std::string> trashes = {Data / "share/Trash"};
+      if (c.DiskTrash) trashes.push_back(top.Path);
+      ExpectAnExchangeMovesNothing(other.Path + "/" + std::to_string(n++), c.Step, folders, trashes);
+    }
+  }
+}
+
+// A retry after a refusal names the object judged the first time: whatever stands at the
+// name since is not taken for it.
+TEST_F(TrashTest, AnEntryExpectedIsTheOnlyOneThatGoes) {
+  TExchangedPair pair(Work / "pair", true);
+  struct stat seen;
+  ASSERT_EQ(lstat(pair.Old.c_str(), &seen), 0);
+  ASSERT_EQ(renameat2(AT_FDCWD, pair.Old.c_str(), AT_FDCWD, pair.Dev2.c_str(), RENAME_EXCHANGE), 0);
+  TTrashResult r = TrashEntry(pair.Old, TTrashKind::Folder, &seen);
+  EXPECT_EQ(r.Fault, TTrashFault::Replaced);
+  EXPECT_EQ(TExchangedPair::Held(pair.Old), "dev2,dev2");
+  EXPECT_EQ(TExchangedPair::Entries(Data / "share/Trash/files"), std::vector<std::string>{});
+  r = TrashEntry(pair.Dev2, TTrashKind::Folder, &seen);
+  EXPECT_TRUE(r.Gone);
+  EXPECT_EQ(TExchangedPair::Held(Data / "share/Trash/files/Dev2"), "old,old");
 }

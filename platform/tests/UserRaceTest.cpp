@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "FolderLock.h"
 #include "FolderWalk.h"
 #include "IniFile.h"
+#include "OtherDisk.h"
 #include "OtherUser.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
@@ -405,4 +407,138 @@ TEST_F(UserRace, TheTrashsCopyFromAnotherDiskTakesNothingFromTheSettings) {
     ++copies;
   }
   EXPECT_GT(copies, 0);
+}
+
+namespace {
+
+// What a folder of the race below holds: its marker, when both its files carry it whole.
+std::string MarkerOf(const std::string& Folder) {
+  try {
+    const std::string a = ReadWholeFile(Folder + "/a.cfg"), b = ReadWholeFile(Folder + "/sub/b.dat");
+    return a == b ? a : "torn";
+  } catch (const EFileError&) {
+    return "";
+  }
+}
+
+void MakeMarked(const std::string& Folder, const std::string& Marker) {
+  fs::create_directories(Folder + "/sub");
+  WriteFileSafely(Folder + "/a.cfg", Marker);
+  WriteFileSafely(Folder + "/sub/b.dat", Marker);
+}
+
+// The object judged at the last Judged step of a move, as the trash's hook tells it.
+struct stat gJudged;
+void NoteJudged(TTrashStep Step, const std::string&, const struct stat& Judged) {
+  if (Step == TTrashStep::Judged) gJudged = Judged;
+}
+
+}  // namespace
+
+// The victim moves her folder Old to the trash a hundred times while the team mate
+// exchanges the names Old and Dev2 (his recordings) in a loop, on one disk and from
+// another (no trash there: copied into her home trash, then removed). Every move either
+// goes whole or is refused with nothing changed; Dev2 is never destroyed nor moved: not
+// against the folder she saw (Expected), nor against the one the move judged (without).
+TEST_F(UserRace, AnExchangingLoopMovesNothingElseToTheTrash) {
+  OtherFileSystem other;
+  TopTrashOfTest top("/dev/shm", kVictim);
+  const bool otherDisk = !other.Path.empty() && !top.Path.empty();
+  if (otherDisk) {
+    std::ofstream(top.Path) << "not a folder";
+    ASSERT_EQ(chmod(other.Path.c_str(), 0777), 0);
+  }
+  const struct {
+    const char* Name;
+    bool OtherDisk;
+    bool Expected;
+  } cases[] = {
+      {"one disk, the folder she saw", false, true},
+      {"one disk, the folder judged", false, false},
+      {"another disk, the folder she saw", true, true},
+      {"another disk, the folder judged", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.OtherDisk && !otherDisk) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": no second file system at /dev/shm without her trash\n";
+      continue;
+    }
+    Prepare();
+    const std::string shared = (c.OtherDisk ? other.Path : Team) + "/share";
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    chmod(shared.c_str(), 0777);
+    const std::string old = shared + "/Old", dev2 = shared + "/Dev2";
+    const std::string trash = Home + "/data/Trash/files";
+    std::string figures;
+    TNameExchanger teamMate(kTeamMate, old, dev2);
+    ASSERT_TRUE(teamMate.Started());
+    const std::string said = AsVictim([&]() -> std::string {
+      setenv("XDG_DATA_HOME", (Home + "/data").c_str(), 1);
+      if (!c.Expected) TrashStepHook = NoteJudged;
+      const auto inTrash = [&](const std::string& Marker) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(trash, ec)) n += MarkerOf(e.path()) == Marker;
+        return n;
+      };
+      const auto holding = [&](const std::string& Marker) {
+        return MarkerOf(old) == Marker ? old : MarkerOf(dev2) == Marker ? dev2 : std::string();
+      };
+      int moved = 0, refused = 0, hisJudged = 0;
+      std::string mine;
+      for (int i = 0; i < 100; ++i) {
+        const std::string at = ", try " + std::to_string(i);
+        // Every tenth try meets the names standing still, so that a move is certain to
+        // go; the others meet the exchanging.
+        const bool still = i % 10 == 9;
+        if (!teamMate.Pause()) return "the team mate did not stand still" + at;
+        if (i == 0) MakeMarked(dev2, "dev2");
+        // His recordings are whole under one of the names, and in her trash only as often
+        // as a move judged them.
+        if (holding("dev2").empty()) return "his folder destroyed" + at;
+        if (inTrash("dev2") != hisJudged) return "his folder moved to her trash" + at;
+        if (mine.empty() || holding(mine).empty()) {
+          mine = "old-" + std::to_string(i);  // hers of the last try went: a new one
+          MakeMarked(old, mine);
+        } else if (still && holding(mine) != old) {
+          renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, dev2.c_str(), RENAME_EXCHANGE);
+        }
+        struct stat seen, his;
+        lstat(holding(mine).c_str(), &seen);
+        lstat(holding("dev2").c_str(), &his);
+        if (!still) teamMate.Resume();
+        gJudged = {};
+        const TTrashResult r = TrashEntry(old, TTrashKind::Folder, c.Expected ? &seen : nullptr);
+        if (!still && !teamMate.Pause()) return "the team mate did not stand still" + at;
+        if (still && !r.Gone) return "not moved while the names stood: " + std::to_string(r.Code) + at;
+        if (r.Gone) {
+          // What went is the folder she saw, or the one the move judged, whole.
+          const bool judgedHis = !c.Expected && gJudged.st_dev == his.st_dev && gJudged.st_ino == his.st_ino;
+          if (!c.Expected && !judgedHis && (gJudged.st_dev != seen.st_dev || gJudged.st_ino != seen.st_ino))
+            return "no move judged" + at;
+          if (judgedHis) {
+            if (inTrash("dev2") != ++hisJudged) return "his folder judged but not what went" + at;
+            MakeMarked(old, "dev2");  // he makes it again
+          } else if (inTrash(mine) != 1 || !holding(mine).empty()) {
+            return "her folder did not go whole" + at;
+          }
+          ++moved;
+        } else {
+          if (r.Fault != TTrashFault::Replaced) return "refused for another reason: " + std::to_string(r.Code) + at;
+          if (holding(mine).empty() || inTrash(mine) != 0) return "her folder changed by a refused move" + at;
+          ++refused;
+        }
+        teamMate.Resume();
+      }
+      std::cout << "[ FIGURES  ] " << c.Name << ", 100 moves: " << moved << " moved whole (" << hisJudged
+                << " of them his folder, judged at the name), " << refused
+                << " refused with nothing changed; nothing destroyed, nothing moved but what was judged" << std::endl;
+      return std::string();
+    });
+    teamMate.Stop();
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(MarkerOf(old) == "dev2" || MarkerOf(dev2) == "dev2");
+  }
 }

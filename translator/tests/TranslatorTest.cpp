@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "AccessibleWalk.h"
 #include "Cp1250.h"
 #include "Exception.h"
 #include "ExtMemo.h"
@@ -316,6 +317,16 @@ protected:
   TScopedDialogService UseDialogs{Dialogs};
   std::string File;
 };
+
+// A screen reader names every control of the editor with a file open and its message
+// pane shown: the group tree, the phrase table, the pane, the tool bar's buttons.
+TEST_F(TranslatorFormTest, AScreenReaderNamesEveryControl) {
+  auto f = Start({File});
+  f->ExtMemo->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  EXPECT_EQ(corvanta::testing_a11y::UnnamedControls(*f), std::vector<std::string>());
+  EXPECT_EQ(corvanta::testing_a11y::RepeatedNames(*f, QAccessible::PushButton), std::vector<std::string>());
+}
 
 TEST_F(TranslatorFormTest, OpensTheFileGivenOnTheCommandLine) {
   auto f = Start({File});

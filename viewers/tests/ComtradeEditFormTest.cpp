@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <set>
 
+#include "CommaLocale.h"
+#include "AccessibleWalk.h"
 #include "ComtradeEdit.h"
 #include "ComtradeEditForm.h"
 #include "ComtradeEditPanel.h"
@@ -52,6 +54,7 @@ void SavePicture(const QImage& img, const char* name) {
 class EditForm : public testing::Test {
 protected:
   void SetUp() override {
+    userLocale = QLocale();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     c = MakeRecording({{"U1", "V", 1, 0.1, 2, 0x0000FF}, {"U2", "A"}, {"U3", "kV"}});
     viewtest::AddDigital(*c, "D1", true);
@@ -62,7 +65,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(userLocale);
   }
 
   QTreeWidgetItem* Row(int i) const { return form->VarListBox->topLevelItem(i); }
@@ -104,6 +107,7 @@ protected:
   TMathEngine engine{CORVANTA_BIN_DIR};
   std::unique_ptr<TComtradeEx> c;
   std::unique_ptr<TComtradeEditForm> form;
+  QLocale userLocale;  // the locale the tests after these keep
   int redraws = 0;
 };
 
@@ -452,6 +456,35 @@ TEST_F(EditForm, MathModeListsMathLibHxOnFirstActivation) {
   EXPECT_EQ(form->windowTitle().toStdString(), "Dodaj przeliczony sygnał");
 }
 
+// A screen reader names every control of the dialog on each of its pages, the math
+// functions' page with each of its information pages too: the function list, each
+// input ("X1 :") and parameter by its label, the new signal's name, description and unit.
+TEST_F(EditForm, AScreenReaderNamesEveryControlOnEveryPage) {
+  using corvanta::testing_a11y::UnnamedControls;
+  bool walked = false;
+  dialogs.AnswerModal([&](QDialog& d) {
+    ASSERT_NE(SelectFunc(*form, "SUMA"), nullptr);  // two inputs
+    QTabWidget* pages = form->PageControl;
+    ASSERT_NE(pages, nullptr);
+    for (int page = 0; page < pages->count(); ++page) {
+      if (!pages->isTabEnabled(page)) continue;
+      pages->setCurrentIndex(page);
+      SCOPED_TRACE(pages->tabText(page).toStdString());
+      EXPECT_EQ(UnnamedControls(d), std::vector<std::string>());
+      for (QTabWidget* info : pages->currentWidget()->findChildren<QTabWidget*>())
+        for (int i = 0; i < info->count(); ++i) {
+          info->setCurrentIndex(i);
+          SCOPED_TRACE(info->tabText(i).toStdString());
+          EXPECT_EQ(UnnamedControls(d), std::vector<std::string>());
+        }
+    }
+    walked = true;
+    d.reject();
+  });
+  form->ShowMath();
+  EXPECT_TRUE(walked);
+}
+
 TEST_F(EditForm, MissingInputIsReportedAndNothingAdded) {
   form->FormActivate();
   ASSERT_NE(SelectFunc(*form, "SUMA"), nullptr);
@@ -565,8 +598,8 @@ TEST_F(EditForm, HarmonicTableAndRecompute) {
     EXPECT_EQ(dialogs.Calls().back().Text, "Gotowe");
     EXPECT_EQ(dialogs.Calls().back().Caption, "Informacja");
     EXPECT_EQ(Cell(*form, 10, 1).substr(0, 7), "100.00%");
-    EXPECT_NEAR(std::stod(Cell(*form, 7, 1)), 10, 0.05);        // THD
-    EXPECT_NEAR(std::stod(Cell(*form, 12, 1)), 10, 0.05);       // h3 in % of h1
+    EXPECT_NEAR(LeadingDotNumber(Cell(*form, 7, 1)), 10, 0.05);        // THD
+    EXPECT_NEAR(LeadingDotNumber(Cell(*form, 12, 1)), 10, 0.05);       // h3 in % of h1
     EXPECT_EQ(Cell(*form, 12, 1).find(" ["), 6u);                 // its phase follows
     EXPECT_EQ(Cell(*form, 9, 1).find('['), std::string::npos);  // none after h0
 

@@ -6,8 +6,10 @@
 
 #include "DateTime.h"
 #include "FaultLoc.h"
+#include "LocaleBytes.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
+#include "UserLocale.h"
 
 using namespace corvanta;
 
@@ -98,6 +100,34 @@ TEST(FaultLocCfg, NumbersIgnoreACommaLocale) {
   ReadFaultLocCfg(ini, back);
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_DOUBLE_EQ(back.WinTime, 12.5) << (comma ? "comma locale" : "no comma locale installed");
+}
+
+// What the fault-location window writes for the locator holds the same bytes whatever
+// the user's locale: a line's parameters and the launch settings beside a recording.
+TEST(FaultLocCfg, ItsFilesAreTheSameInAPolishUsersLocale) {
+  TempFolder dir;
+  auto line = [](const std::string& Folder) {
+    TLineObj l;
+    l.Name = "Linia 1.5";
+    l.R1 = 0.125, l.X1 = 0.4, l.R0 = 0.375, l.X0 = 1.25, l.RM = 0.05, l.XM = 0.5;
+    l.Dl = 12.5;
+    l.Range = 97.5;
+    l.IR = 4, l.IS = 5, l.IT = 6, l.UR = 1, l.US = 2, l.UT = 3;
+    ASSERT_TRUE(l.SaveToFile(Folder + "/line.hdr", DotFormatSettings()));
+  };
+  auto launch = [](const std::string& Folder) {
+    TFaultLocCfg cfg;
+    DefaultFaultLocCfg(cfg);
+    cfg.WinTime = 12.5;
+    cfg.Fn = 16.7;
+    cfg.ForceFn = true;
+    cfg.NumPeriods = 3;
+    TMemIniFile ini(Folder + "/faultloc.ini");
+    WriteFaultLocCfg(ini, cfg);
+    ini.UpdateFile();
+  };
+  testfiles::ExpectSameBytesInEveryLocale<TScopedUserLocale>(
+      dir.Path, {{"line parameters", line}, {"launch settings beside a recording", launch}});
 }
 
 TEST(FaultLocTimes, ComtradeStampsAndTimes) {

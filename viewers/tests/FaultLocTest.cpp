@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CommaLocale.h"
 #include "Comtrade.h"
 #include "ComtradeEx.h"
 #include "DialogService.h"
@@ -168,8 +169,9 @@ TEST(FaultLocRun, NamesTitlesAndRecognition) {
   std::ofstream(dir / "Nowa Linia 1.hdr") << "";
   EXPECT_EQ(NextNewLineName(dir.Path, counter), dir / "Nowa Linia 2.hdr");
 
-  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 800), "S, D, T, fn=800.00Hz");
-  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 4000), "S, D, T, fn= 4.00 kHz");
+  // A title shown to the user: its numbers in the user's locale.
+  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 800), LocaleDecimals("S, D, T, fn=800.00Hz"));
+  EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 4000), LocaleDecimals("S, D, T, fn= 4.00 kHz"));
   EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 2, 4000), "S, D, T");
 
   EXPECT_EQ(RecognizeChannelsByName({"UL1", "uL2", "UL3x", "IL1", "il2", "IL3", "U0"}),

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "CommaLocale.h"
 #include "Harmonics.h"
 #include "ViewerTestSupport.h"
 
@@ -114,7 +115,7 @@ TEST_F(HarmTable, RowsAndTitles) {
   EXPECT_EQ(t[12][1], "10.00%");
   EXPECT_EQ(t[9][1], "");  // the mean is far below the thresholds
   EXPECT_EQ(t[11][1], "");
-  const double thd = std::stod(t[7][1]);
+  const double thd = LeadingDotNumber(t[7][1]);
   EXPECT_NEAR(thd, 10, 0.05);
   // RMS of the sine with its harmonic: sqrt((1 + 0.01) / 2).
   EXPECT_EQ(t[2][1], FormatWithPrefix("V", 2, std::sqrt(1.01 / 2), '.'));
@@ -124,7 +125,7 @@ TEST_F(HarmTable, AbsoluteAndRmsModes) {
   THarmTable t = Table(0);
   EXPECT_EQ(t[10][1], FormatWithPrefix("V", 2, 1 / std::sqrt(2.0), '.'));
   t = Table(2);
-  EXPECT_NEAR(std::stod(t[10][1]), 100 / std::sqrt(1.01), 0.01);
+  EXPECT_NEAR(LeadingDotNumber(t[10][1]), 100 / std::sqrt(1.01), 0.01);
 }
 
 TEST_F(HarmTable, PhaseFollowsEveryHarmonicButTheMean) {

@@ -21,9 +21,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "CommaLocale.h"
 #include "ChartConfigDlg.h"
 #include "ChartCore.h"
 #include "ChartData.h"
@@ -32,12 +34,15 @@
 #include "FaultLocForm.h"
 #include "FileSizeLimit.h"
 #include "FileText.h"
+#include "FolderWatch.h"
 #include "IniFile.h"
 #include "Markers.h"
 #include "MathEngine.h"
 #include "QvViewComtradeFormTestFiles.h"
 #include "RecordingSave.h"
+#include "SafeFile.h"
 #include "SaveComtradeDialog.h"
+#include "UserLocale.h"
 #include "VkChart.h"
 #include "ViewerTestSupport.h"
 
@@ -179,7 +184,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   SignalOf(Rec(0).AnList().GetItem(1))->Plot->SetVisible(false);
   Select(StartOf(0) + 0.0102L / kDay, StartOf(0) + 0.0192L / kDay);
   // The spreadsheet takes the user's decimal separator.
-  QLocale::setDefault(QLocale(QLocale::Polish));
+  auto polish = std::make_unique<TScopedUserLocale>();
   const std::string out1 = Dir / "out1.cfg", out2 = Dir / "out2.csv", out3 = Dir / "out3.cfg";
   AnswerSave(out1, 1, [](TSaveComtradeDialog& s) {
     EXPECT_EQ(s.Title(), "Zapis pliku 1 z 3");
@@ -207,7 +212,7 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   ASSERT_EQ(back.AnList().Count(), 1);
   EXPECT_EQ(back.AnList().GetItem(0)->Name(), "Ua");
   EXPECT_EQ(back.CyfList().Count(), 1);
-  QLocale::setDefault(QLocale::c());
+  polish.reset();
   // 10.2 ms to 19.2 ms: the samples from about 10 to 19, as the recording's rule picks them.
   const int n = back.GetProbCnt();
   EXPECT_GE(n, 9);
@@ -515,14 +520,12 @@ protected:
     });
     Viewer->acMarkersBoundHarm->trigger();
   }
-  // The table's cell of a row title in a column, the decimal separator as ".".
+  // The table's cell of a row title in a column, as shown.
   static std::string Cell(const QTableWidget& Grid, const std::string& Row, int Column) {
     for (int r = 0; r < Grid.rowCount(); ++r)
       if (Grid.item(r, 0) && Grid.item(r, 0)->text().toStdString() == Row) {
         const QTableWidgetItem* item = Grid.item(r, Column);
-        std::string text = item ? item->text().trimmed().toStdString() : "";
-        std::replace(text.begin(), text.end(), ',', '.');
-        return text;
+        return item ? item->text().trimmed().toStdString() : "";
       }
     return "(no row " + Row + ")";
   }
@@ -550,8 +553,8 @@ TEST_F(QvViewerHarmonics, SignalsShownAfterOpeningAreAnalysed) {
       names.push_back(grid.item(0, c)->text().toStdString());
       rms.push_back(Cell(grid, "RMS", c));
       thd.push_back(Cell(grid, "THD", c));
-      h3.push_back(Cell(grid, "h3 (150.0Hz)", c));
-      h5.push_back(Cell(grid, "h5 (250.0Hz)", c));
+      h3.push_back(Cell(grid, LocaleDecimals("h3 (150.0Hz)"), c));
+      h5.push_back(Cell(grid, LocaleDecimals("h5 (250.0Hz)"), c));
     }
     // Computed again, the same signals: "Done" says there is a result.
     Dialogs.AnswerMessage(mrOk);
@@ -562,10 +565,11 @@ TEST_F(QvViewerHarmonics, SignalsShownAfterOpeningAreAnalysed) {
   ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(names, (std::vector<std::string>{"Ua", "Ub"}));
   // Ua: 20 V x sqrt(1.05) / sqrt(2) RMS, harmonics of 4 V and 2 V peak.
-  EXPECT_EQ(rms, (std::vector<std::string>{"14.49V", "7.07V"}));
-  EXPECT_EQ(thd, (std::vector<std::string>{"22.36%", "0.00%"}));
-  EXPECT_EQ(h3, (std::vector<std::string>{"2.83V", ""}));
-  EXPECT_EQ(h5, (std::vector<std::string>{"1.41V", ""}));
+  // Shown in the user's number format.
+  EXPECT_EQ(rms, (std::vector<std::string>{LocaleDecimals("14.49V"), LocaleDecimals("7.07V")}));
+  EXPECT_EQ(thd, (std::vector<std::string>{LocaleDecimals("22.36%"), LocaleDecimals("0.00%")}));
+  EXPECT_EQ(h3, (std::vector<std::string>{LocaleDecimals("2.83V"), ""}));
+  EXPECT_EQ(h5, (std::vector<std::string>{LocaleDecimals("1.41V"), ""}));
   EXPECT_EQ(done, "Gotowe");
 }
 
@@ -786,6 +790,38 @@ TEST_F(QvViewerTools, ALongSaveShowsItsProgressAndACancelLeavesEveryFileAsItWas)
   EXPECT_TRUE(ReadText(whole) == Rec(0).CsvText(false, false, Rec(0).GetDataMode(), TCsvFormat{UserDecimalSeparator()}));
 }
 
+// An export answers the window's events from its first moment, long before its box
+// would show; what the user does waits until the box is up.
+TEST_F(QvViewerTools, AnExportLetsTheProgramAnswerFromItsFirstMoment) {
+  struct TShowAfter {
+    int Was = TLoadProgress::ShowAfterMs;
+    ~TShowAfter() { TLoadProgress::ShowAfterMs = Was; }
+  } restore;
+  TLoadProgress::ShowAfterMs = 3600000;
+  TRecordingSpec set;
+  set.Analog = {{"U1"}};
+  set.Samples = 20000;
+  WriteRecording(X, set);
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  const fs::path out = Dir / "first";
+  fs::create_directories(out);
+  const fs::path target = out / "rec.csv";
+  AnswerSave(target, 2);
+  // Taken while the export writes: something of it is there, not yet under its name.
+  bool underWay = false, boxThen = false, taken = false;
+  QTimer::singleShot(0, [&] {
+    taken = true;
+    underWay = !fs::exists(target) && !fs::is_empty(out);
+    boxThen = Viewer->findChild<QProgressDialog*>("LoadProgress") != nullptr;
+  });
+  EXPECT_EQ(Viewer->SaveRecording(0), 1);
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(underWay);
+  EXPECT_FALSE(boxThen);
+  EXPECT_TRUE(fs::exists(target));
+}
+
 // A close of the viewer while it saves stops the save, as Cancel does, and the viewer
 // stays; a close after it closes the viewer.
 TEST_F(QvViewerTools, AClosedViewerStopsItsSaveAndStays) {
@@ -838,6 +874,21 @@ TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {
   ASSERT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(Dialogs.Calls().back().Caption, "Wyjątek w trakcie zapisu do pliku:");
   EXPECT_TRUE(fs::is_empty(Dir / "out"));
+}
+
+// The container folder of a recording exchanged for another user's link to a folder of
+// the user's outside the tree: the save's lookups (a free copy name, whether the
+// recording is a device's) neither list nor look into that folder.
+TEST(RecordingSave, NothingIsLookedUpThroughAnotherUsersLink) {
+  TempFolder base;
+  const std::string fault = base / "team/Dev/FAULT";
+  TPlantedLink link(base / "mine", fault, {"X.cfg", "X.INF", "X_1.CFG", "SPIS.XML"});
+  if (!link.Planted) GTEST_SKIP() << "planting another user's link needs root";
+  WriteFileSafely(base / "mine/X.inf", "[Vorntek RecAttribs]\nListedRmtName=R1\n");
+  link.Watch.Events();
+  EXPECT_EQ(CopyNameFor(fault + "/X.cfg"), fault + "/X_1.cfg");
+  EXPECT_FALSE(IsDeviceRecording(fault + "/X.cfg"));
+  EXPECT_EQ(link.Watch.Events(), 0);
 }
 
 }  // namespace

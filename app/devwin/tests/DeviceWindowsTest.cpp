@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -18,8 +19,10 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include "AccessibleWalk.h"
 #include "ActionListForm.h"
 #include "DeviceTestSupport.h"
+#include "DotNumber.h"
 #include "DvkThread.h"
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
@@ -27,11 +30,15 @@
 #include "Language.h"
 #include "ModulePath.h"
 #include "ProgCfg.h"
+#include "ReadableColour.h"
+#include "RzkList.h"
+#include "RzkListForm.h"
 #include "ScriptedDialogService.h"
 #include "SetTimeForm.h"
 #include "StatusForm.h"
 #include "TempFolder.h"
 #include "TreeActActions.h"
+#include "UstProg.h"
 #include "VerInfoForm.h"
 #include "XmlTools.h"
 
@@ -224,7 +231,7 @@ TEST_F(DeviceWindowsTest, StatusWindowShowsTheTreeInColourAndCopiesItTwoWays) {
   EXPECT_EQ(format(0).foreground().color(), QColor(0, 0, 255));
   EXPECT_EQ(format(0).fontWeight(), QFont::Bold);
   EXPECT_EQ(format(2).fontWeight(), QFont::Bold);
-  EXPECT_EQ(format(7).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(format(7).foreground().color(), ReadableOn(QColor(255, 0, 0), w.RichEdit->palette().color(QPalette::Base)));
   EXPECT_EQ(format(6).foreground().color(), QColor(0, 0, 0));
   EXPECT_EQ(format(6).fontWeight(), QFont::Normal);
 
@@ -280,6 +287,7 @@ TEST_F(DeviceWindowsTest, StatusWindowReadsTheStatusAgainAfterALanguageSwitch) {
 
 // ---- task list -------------------------------------------------------------------------------
 
+// The queue as the host writes it: its numbers with "." whatever the locale.
 std::string WorkList(const std::vector<std::tuple<int, bool, double, const char*, const char*>>& Jobs) {
   std::string xml = "<WORK_LIST>";
   for (const auto& [id, running, progress, caption, command] : Jobs) {
@@ -287,7 +295,7 @@ std::string WorkList(const std::vector<std::tuple<int, bool, double, const char*
     char number[32];
     const std::string progressText(number, std::to_chars(number, number + sizeof number, progress).ptr);
     xml += "<WORK_ITEM NAME=\"" + std::to_string(id) + "\" WORK=\"" + (running ? "1" : "0") + "\" PROGRESS=\"" +
-           progressText + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
+           DotFloatToStr(progress) + "\" WNAME=\"" + caption + "\" INPSTR=\"" + command + "\"/>";
   }
   return xml + "</WORK_LIST>";
 }
@@ -407,6 +415,42 @@ TEST_F(DeviceWindowsTest, ClockDialogOpensOnNowAndGivesTheChosenTimeOnOk) {
   EXPECT_TRUE(dialogs.Done());
   // The clock action uses this dialog.
   EXPECT_TRUE(DefaultActionDialogs().SetTime);
+}
+
+// A screen reader names every control of the device windows and dialogs it reaches, and
+// a lamp says its state in words: the status window's buttons, text and lamp, the
+// recordings window's lamps, the clock dialog's calendar and time, every page of the
+// settings (whose four font buttons each say which font they choose).
+TEST_F(DeviceWindowsTest, AScreenReaderNamesEveryControlOfTheWindows) {
+  using namespace corvanta::testing_a11y;
+  InitRzkList();
+  InitUstProg();
+  const struct {
+    const char* Window;
+    std::function<std::unique_ptr<QWidget>()> Make;
+  } windows[] = {
+      {"status", [&]() -> std::unique_ptr<QWidget> {
+         auto w = std::make_unique<TStatusForm>();
+         w->SetDevice(&Device);
+         return w;
+       }},
+      {"recordings", [] { return std::make_unique<TRzkListForm>(); }},
+      {"clock", [] { return std::make_unique<TSetTimeForm>(); }},
+      {"settings", [] { return std::make_unique<TUstProgDlg>(); }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Window);
+    std::unique_ptr<QWidget> window = w.Make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTabWidget* pages = window->findChild<QTabWidget*>();
+    for (int page = 0; page < (pages ? pages->count() : 1); ++page) {
+      if (pages) pages->setCurrentIndex(page);
+      SCOPED_TRACE(pages ? pages->tabText(page).toStdString() : std::string());
+      EXPECT_EQ(UnnamedControls(*window), std::vector<std::string>());
+      EXPECT_EQ(RepeatedNames(*window, QAccessible::PushButton), std::vector<std::string>());
+    }
+  }
 }
 
 // The clock dialog's time runs on while it is open, from the computer's time or from what

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ReadableColour.h"
 #include "CoolBar.h"
 #include "DeviceTestSupport.h"
 #include "FakeDeviceInterf.h"
@@ -178,6 +179,32 @@ TEST_F(StatusFrameTest, LampsAndBoxesTakeTheirColoursFromTheDeviceState) {
   EXPECT_TRUE(frame.Items[3]->Value->text().isEmpty());
   EXPECT_EQ(Pixel(*frame.Items[3]->Value, 50, 10), Rgb(kFrameSilver));
   SaveTestImage(frame.grab().toImage(), "devwin_statusframe");
+}
+
+// In a dark scheme (white text) the value box keeps its white and its text shows on it:
+// the text is drawn in the colour that reads on the box, whatever the scheme's.
+TEST_F(StatusFrameTest, AValueBoxIsReadableInADarkScheme) {
+  TStatusDevice device;
+  TStatusFrame frame;
+  QPalette dark = frame.palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) dark.setColor(role, Qt::white);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) dark.setColor(role, QColor(0x3D, 0x3D, 0x3D));
+  frame.setPalette(dark);
+  frame.SetDevice(&device);
+  Show(frame);
+  device.State.AddParam("FREE", "45 %");
+  frame.UpdateStatus();
+  QLabel& value = *frame.Items[2]->Value;
+  const QPalette shown = value.palette();
+  EXPECT_EQ(shown.color(QPalette::Window), ToQColor(kFrameWhite));
+  EXPECT_GE(ContrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window)), kReadableContrast);
+  // Drawn: the box holds pixels of its text's colour, not only of its fill.
+  const QImage image = value.grab().toImage();
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 2; x < image.width() - 2; ++x)
+      if (ContrastRatio(image.pixelColor(x, y), ToQColor(kFrameWhite)) > 3) ++ink;
+  EXPECT_GT(ink, 10);
 }
 
 TEST_F(StatusFrameTest, NameBoxShowsConnectionAndProgressAndRepaintsOnlyOnChange) {

@@ -58,6 +58,7 @@ class Viewer1Launch : public ::testing::Test {
                     "[PROG_CFG]\nWORK_DIR=" + Home.Path + "/data\nQV_VIEWER=0\n");
   }
   void TearDown() override {
+    QLocale::setDefault(UserLocale);
     RegisterWindowKind(TWindowKind::Viewer1, {});
     SetMdiPlaceFileSource(nullptr);
     ProgCfg() = TProgCfg();
@@ -79,6 +80,7 @@ class Viewer1Launch : public ::testing::Test {
 
   TempConfigHome Home;
   TScopedDictionary FDict;
+  const QLocale UserLocale;  // given back to the tests after these
 };
 
 }  // namespace

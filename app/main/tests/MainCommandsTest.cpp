@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "PaintCount.h"
 #include "AddDev.h"
 #include "BeckUdp.h"
 #include "CoolBar.h"
@@ -90,6 +91,16 @@ private:
 
 std::string Tr(const char* Key) { return LangText("MainUnit", Key); }
 
+// The devices made while it lives keep their recordings' file lists, as in the program.
+class TRecordFilesInstalled {
+public:
+  TRecordFilesInstalled() {
+    DeviceFileListFactory = nullptr;
+    InstallDeviceRecordFiles();
+  }
+  ~TRecordFilesInstalled() { DeviceFileListFactory = nullptr; }
+};
+
 class TRecordingChild : public TSmartMDIChildForm {
 public:
   std::vector<uint32_t> Received;
@@ -122,6 +133,7 @@ protected:
     Main = std::make_unique<TMainForm>(std::vector<std::string>{});
     DevDllList().LoadFromDir(TFakeDriver::Folder());
     ProgCfg().SetWorkDir(Data);
+    Main->Tree().SetDataFolder(Data);
   }
   void TearDown() override {
     Main.reset();
@@ -151,6 +163,14 @@ protected:
     ASSERT_EQ(Main->DevTree()->Selected(), Node);
   }
   std::string Memo() { return Main->ExtMemo()->toPlainText().toStdString(); }
+  // The names the file view lists, sorted.
+  std::vector<std::string> FileRows() {
+    std::vector<std::string> names;
+    for (int r = 0; r < Main->FileList()->model()->rowCount(); ++r)
+      names.push_back(Main->FileList()->model()->index(r, 1).data().toString().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   TempConfigHome Home;
   TScopedEnv FTrash{"XDG_DATA_HOME", Home.Path + "/share"};
@@ -582,11 +602,7 @@ TEST_F(MainCommandsTest, AFirstStartFillsMostOfTheScreenAndTheFileViewShowsItsCo
 // whichever way the tree's current node changed: the device at or above a device or
 // command node; a folder leaves the device shown before, and Enter on it none.
 TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection) {
-  DeviceFileListFactory = nullptr;
-  InstallDeviceRecordFiles();
-  struct TFactoryReset {
-    ~TFactoryReset() { DeviceFileListFactory = nullptr; }
-  } factoryReset;
+  const TRecordFilesInstalled recordFiles;
   WriteFolderIni(Data + "Plant", "FACTORY");
   Main->MainTree().BuildTree(Data);
   const std::map<std::string, std::vector<std::string>> files = {
@@ -625,13 +641,6 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
       {"Enter on a folder", {{Click, "Mr2"}, {Click, "Plant"}, {Key, "", Qt::Key_Return}}, ""},
       {"a click after the keyboard", {{Click, "Mr1"}, {Key, "", Qt::Key_Down}, {Click, "Mr3"}}, "Mr3"},
   };
-  auto rows = [&] {
-    std::vector<std::string> names;
-    for (int r = 0; r < Main->FileList()->model()->rowCount(); ++r)
-      names.push_back(Main->FileList()->model()->index(r, 1).data().toString().toStdString());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
   TDevTreeView& tree = *Main->DevTree();
   auto* label = Main->findChild<QLabel*>("ActivDevTxt");
   ASSERT_NE(label, nullptr);
@@ -651,7 +660,7 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
       QApplication::processEvents();  // the tree tells of its current node queued
     }
     EXPECT_EQ(label->text().trimmed().toStdString(), c.Shows);
-    EXPECT_EQ(rows(), c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
+    EXPECT_EQ(FileRows(), c.Shows.empty() ? std::vector<std::string>{} : files.at(c.Shows));
   }
 
   // The active device renamed: the label says its new name over the same files.
@@ -660,7 +669,7 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
   ASSERT_TRUE(AsDiskNode(Node("Mr1"))->Rename("Mr9"));
   QApplication::processEvents();
   EXPECT_EQ(label->text().trimmed().toStdString(), "Mr9");
-  EXPECT_EQ(rows(), files.at("Mr1"));
+  EXPECT_EQ(FileRows(), files.at("Mr1"));
 
   // The active device deleted by its own menu while a folder is the current node: no
   // device is named and no files are shown.
@@ -674,7 +683,77 @@ TEST_F(MainCommandsTest, TheFileListAndItsLabelNameTheDeviceOfTheTreesSelection)
   QApplication::processEvents();
   EXPECT_EQ(tree.Selected(), Node("Plant"));
   EXPECT_EQ(label->text().trimmed().toStdString(), "");
-  EXPECT_EQ(rows(), std::vector<std::string>{});
+  EXPECT_EQ(FileRows(), std::vector<std::string>{});
+}
+
+// A working folder chosen in the settings while devices are shown: the tree stays on the
+// folder it was loaded from until the next start (the status bar names it, the pane says
+// so once), and a shown device deleted goes from there, the same names in the folder
+// chosen left alone.
+TEST_F(MainCommandsTest, AWorkingFolderChosenWhileDevicesAreShownLeavesTheirActionsOnTheirFolder) {
+  const std::string chosen = Home.Path + "/chosen/";
+  for (const std::string& root : {Data, chosen}) {
+    WriteFolderIni(root + "F1", "FACTORY", {{"Folder.Expanded", "1"}});
+    WriteFolderIni(root + "F1/Dev1", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}, {"Device.DEV_STR", "FTCP;127.0.0.1;1"}});
+    fs::create_directories(root + "F1/Dev1/FAULT");
+    WriteAll(root + "F1/Dev1/FAULT/r1.cfg", "cfg\r\n");
+  }
+  Main->MainTree().BuildTree(Data);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  for (int i = 0; i < 2; ++i) {  // OK after Apply: said once
+    Dialogs.AnswerModal([&](QDialog& d) {
+      auto& dialog = dynamic_cast<TUstProgDlg&>(d);
+      dialog.SavePathTxt->setText(QString::fromStdString(chosen));
+      QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Main->ShowSettingsDialog(-1));
+  }
+  EXPECT_EQ(ProgCfg().GetWorkDir(), chosen);
+  EXPECT_EQ(Main->StatusPanel(2)->text().toStdString(), Data);
+  const std::string said = chosen + ": " + Tr("TXT_WorkDirNextStart") + ": " + Data;
+  EXPECT_NE(Memo().find(said), std::string::npos) << Memo();
+  EXPECT_EQ(Memo().find(said), Memo().rfind(said));
+
+  Select(Node("Dev1"));
+  Dialogs.AnswerMessage(mrYes);
+  Main->DeleteAct->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Node("Dev1") == nullptr; }));
+  EXPECT_FALSE(fs::exists(Data + "F1/Dev1"));
+  EXPECT_EQ(ReadWholeFile(chosen + "F1/Dev1/FAULT/r1.cfg"), "cfg\r\n");
+}
+
+// Refreshing the tree lists again what is on disk: a recording deleted in the file view
+// and restored from the trash is shown again.
+TEST_F(MainCommandsTest, RefreshingTheTreeListsARecordingRestoredFromTheTrash) {
+  const TRecordFilesInstalled recordFiles;
+  Main->MainTree().BuildTree(Data);
+  fs::create_directories(Data + "Mr1/FAULT");
+  for (const char* set : {"a1", "b1"}) {
+    WriteAll(Data + "Mr1/FAULT/" + set + ".cfg", "cfg\r\n");
+    WriteAll(Data + "Mr1/FAULT/" + set + ".dat", "dat");
+  }
+  TVCLDevice* device = AddDevice("Mr1", "TCP;127.0.0.1");
+  RecordFilesOf(*device)->AddContener("FAULT", ctComtrade);
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  Select(Node("Mr1"));
+  QApplication::processEvents();
+  ASSERT_EQ(FileRows(), (std::vector<std::string>{"a1", "b1"}));
+  ProgCfg().DelToTrash = true;
+  for (int r = 0; r < Main->FileList()->model()->rowCount(); ++r)
+    if (Main->FileList()->model()->index(r, 1).data().toString() == "a1")
+      Main->FileList()->setCurrentIndex(Main->FileList()->model()->index(r, 0));
+  Dialogs.AnswerMessage(mrYes);
+  EXPECT_EQ(FileListManager().DeleteSelected(), 1);
+  ASSERT_EQ(FileRows(), (std::vector<std::string>{"b1"}));
+  const std::string trash = Home.Path + "/share/Trash";
+  for (const char* file : {"a1.cfg", "a1.dat"}) {
+    fs::rename(trash + "/files/" + file, Data + "Mr1/FAULT/" + file);
+    fs::remove(trash + "/info/" + std::string(file) + ".trashinfo");
+  }
+  Main->RefreshTreeItem->trigger();
+  EXPECT_EQ(FileRows(), (std::vector<std::string>{"a1", "b1"}));
 }
 
 // Each device's status strip has a row of its own under the tool bar: shorter captions
@@ -1030,7 +1109,7 @@ TEST_F(MainCommandsTest, DragAndDropMovesFoldersAndRefusesWhatWouldClash) {
 
   // Beside a node where a folder of the dragged node's name exists: refused.
   WriteFolderIni(Data + "Top", "FACTORY");
-  Main->MainTree().LoadTree(Data, false);
+  Main->MainTree().LoadTree(false);
   fs::create_directories(Data + "A/Top");
   Select(Node("Top"));
   EXPECT_FALSE(DropAt(tree, RightOf(tree, Node("C"))));
@@ -1148,10 +1227,13 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
   EXPECT_EQ(found->GetTreeNode()->Parent(), nullptr);
   EXPECT_EQ(TExtIniFile(Data + "Found1/CorvantaV3.ini").ReadString("Device", "DEV_STR", ""), "FTCP;127.0.0.1");
   EXPECT_EQ(state(Main->DiscoveryForm()->List->topLevelItem(0)), Tr("TXT_DoConnect") + ": Found1?");
-  // A known device not connected: "Połącz" connects it as the tree's command does, kept
-  // on line, so its scan reads it; the next search finds it present.
+  // A known device not connected: Enter on its row does what a double click does, what
+  // "Połącz" does: it connects it as the tree's command does, kept on line, so its scan
+  // reads it; the next search finds it present.
   search("FAKE", "Same");
-  QTest::mouseClick(Main->DiscoveryForm()->ConnectBtn, Qt::LeftButton);
+  QTreeWidget* rows = Main->DiscoveryForm()->List;
+  rows->setCurrentItem(rows->topLevelItem(0));
+  QTest::keyClick(rows, Qt::Key_Return);
   ASSERT_TRUE(WaitUntil([&] { return same->IsConnected(); }));
   EXPECT_TRUE(same->GetOnLine());
   ProgCfg().ScanFlag = true;
@@ -1325,6 +1407,27 @@ TEST_F(MainCommandsTest, StatusBoxesShowTheDeviceStates) {
   EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "");
   QTest::mouseMove(panel, Main->GetStatusBoxRect(7).center());
   EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "Dev7");
+}
+
+// The refresh after every key the user releases asks for the boxes again: they are drawn
+// only when what they show changed.
+TEST_F(MainCommandsTest, StatusBoxesAreDrawnAgainOnlyWhenTheyChange) {
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TVCLDevice* device = AddDevice("Dev0", "FTCP;127.0.0.1;1");
+  Main->RefreshDeviceStates();
+  QCoreApplication::processEvents();
+  TPaintCount paints(*Main->StatusBoxPanel());
+  for (int i = 0; i < 3; ++i) {
+    Main->RefreshDeviceStates();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(paints.Count, 0);
+  // A box that changes is drawn.
+  TStatusBoxes boxes = Main->StatusBoxes();
+  boxes[0] = {device, false, true, false, -1};
+  Main->ShowStatusBoxes(boxes);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 10000));
 }
 
 // A pane height kept from a larger screen leaves the tree most of a smaller window; the

@@ -2,6 +2,8 @@
 // scan, their texts, colours and icons, and rows leaving the view.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 
+#include "ReadableColour.h"
 #include "FileManager.h"
 #include "GuiImages.h"
 #include "Language.h"
@@ -118,13 +121,37 @@ TEST_F(MainFileViewTest, AFirstLookScansOnceAndFillsEveryRowWithItsTextsAndColou
   list.AddFile("FAULT", a + "FAULT/r4.cfg");
   ASSERT_EQ(View->RowCount(), 4);
   EXPECT_EQ(RowTexts(3)[1], "r4");
-  EXPECT_EQ(Cell(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_EQ(Cell(3, 1).data(Qt::ForegroundRole).value<QBrush>().color(), ReadableOn(Qt::red, Qt::white));
   EXPECT_GT(RedPixels(3, "FileViewUnseen"), 10);
   EXPECT_EQ(RedPixels(2, "FileViewUnseen"), 0);
   // Opened once, it is seen and drawn as the others.
   list.FindNode("FAULT", "r4")->Seen = true;
   View->Repaint();
   EXPECT_EQ(RedPixels(3, "FileViewSeenAgain"), 0);
+}
+
+// Enter on a row opens it as a double click does: the file counts as seen afterwards.
+TEST_F(MainFileViewTest, EnterOnARowOpensItAsADoubleClickDoes) {
+  // Whatever the opening asks (no viewer here to open the recording) is answered.
+  TScriptedDialogService dialogs;
+  TScopedDialogService use(dialogs);
+  const std::string a = Dir.Path + "/a/";
+  Recording(a, "r1");
+  TCRV3FileList& list = NewList(a);
+  FileListManager().SetFileList(&list);
+  Recording(a, "r2");
+  TFileNode* fresh = list.AddFile("FAULT", a + "FAULT/r2.cfg");
+  ASSERT_EQ(View->RowCount(), 2);
+  ASSERT_TRUE(FileListManager().IsUnseen(fresh));
+  View->show();
+  View->setFocus();
+  int row = 0;
+  while (NodeAt(row) != fresh) ++row;
+  // The row the keyboard is on, not selected (as after F6 into the list).
+  View->selectionModel()->setCurrentIndex(Cell(row), QItemSelectionModel::NoUpdate);
+  View->clearSelection();
+  QTest::keyClick(View.get(), Qt::Key_Return);
+  EXPECT_FALSE(FileListManager().IsUnseen(fresh));
 }
 
 TEST_F(MainFileViewTest, AnotherDeviceReplacesEveryRowAndARemovedFileTakesOnlyItsRow) {

@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -213,7 +214,7 @@ TEST_F(MainFormTest, WithoutASettingsFolderOfItsOwnItRunsWithoutSettingsAndLogAn
   const Case cases[] = {
       {"its own", Home.Path, "", false},
       {"relative", "cfg", "XDG_CONFIG_HOME (cfg) is no absolute path", false},
-      {"not to be made", file + "/cfg", file + "/cfg/Vorntek: Not a directory", false},
+      {"not to be made", file + "/cfg", file + "/cfg/Vorntek: " + ErrnoText(ENOTDIR), false},  // in the user's language
       {"another user's", his, "the folder " + his + "/Vorntek belongs to user 60002 with mode 0700, not to this user alone", true},
   };
   for (const Case& c : cases) {
@@ -766,7 +767,7 @@ TEST_F(MainFormTest, DeletingAFolderNodeAsksAgainAfterEachFailure) {
   EXPECT_EQ(DeviceList().FindByName("Relay"), nullptr);
 }
 
-// "Czy na pewno usunąć katalog ..." opens on No: Enter and Esc on the real box keep the
+// "Czy na pewno przenieść katalog ..." opens on No: Enter and Esc on the real box keep the
 // device's folder and its node.
 TEST_F(MainFormTest, EnterOrEscAtTheFolderDeleteQuestionKeepsTheFolder) {
   MakeDataFolder(Data);
@@ -783,7 +784,9 @@ TEST_F(MainFormTest, EnterOrEscAtTheFolderDeleteQuestionKeepsTheFolder) {
     QApplication::processEvents();  // a posted deletion would arrive here
   }
   ASSERT_EQ(boxes.Asked(), 2u);
-  EXPECT_NE(boxes.Texts()[0].find("Czy na pewno usunąć katalog \"Pair\""), std::string::npos);
+  // The question says where the folder goes: into the trash, as it does.
+  EXPECT_NE(boxes.Texts()[0].find("Czy na pewno przenieść katalog \"Pair\""), std::string::npos);
+  EXPECT_NE(boxes.Texts()[0].find("do kosza?"), std::string::npos);
   EXPECT_EQ(boxes.Defaults()[0], QMessageBox::No);
   EXPECT_NE(main.MainTree().FindChildByName(nullptr, "Pair"), nullptr);
   EXPECT_TRUE(fs::exists(Data + "/Pair"));

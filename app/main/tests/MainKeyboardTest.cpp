@@ -8,9 +8,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <filesystem>
+#include <map>
 
 #include "AppTestSupport.h"
 #include "DeviceTestSupport.h"
@@ -19,6 +23,14 @@
 #include "Language.h"
 #include "Main.h"
 #include "MainTree.h"
+#include "MenuMnemonics.h"
+#include "MenuRoutes.h"
+#include "ActionListForm.h"
+#include "EventsForm.h"
+#include "MeasureForm.h"
+#include "RzkListForm.h"
+#include "StatusForm.h"
+#include "VerInfoForm.h"
 #include "ProgCfg.h"
 #include "QvViewComtradeForm.h"
 #include "QvViewComtradeFormData.h"
@@ -44,6 +56,8 @@ protected:
     InitMainForm();
     InitRecordingSubsystem();
     InitViewerLaunch();
+    InitRzkList();
+    InitStatusForm();
     const std::string data = Home.Path + "/data";
     fs::create_directories(Home.Path + "/Vorntek");
     MakeDataFolder(data);
@@ -197,6 +211,31 @@ TEST_F(MainKeyboardTest, EveryMenusLetterOpensItsMenuWithARecordingOpen) {
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+// Each menu's items have Alt keys of their own, in Polish and in English (the Tree menu
+// had the S twice), the viewer's menu too.
+TEST_F(MainKeyboardTest, EveryMenuItemHasAnAltKeyOfItsOwn) {
+  LanguageList().InitLanguages(std::string(CORVANTA_BIN_DIR) + "/CorvantaV3");
+  for (const char* language : {"Polski", "English"}) {
+    SCOPED_TRACE(language);
+    LanguageList().FSetActivLanguge(language);
+    for (QAction* bar : Main->menuBar()->actions()) {
+      QMenu* menu = bar->menu();
+      if (!menu) continue;
+      Q_EMIT menu->aboutToShow();
+      std::map<QChar, std::string> keys;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QChar key = MnemonicOf(a->text());
+        SCOPED_TRACE(menu->title().toStdString() + " > " + a->text().toStdString());
+        EXPECT_FALSE(key.isNull());
+        if (key.isNull()) continue;
+        EXPECT_TRUE(keys.emplace(key, a->text().toStdString()).second) << "also " << keys[key];
+      }
+    }
+  }
+  LanguageList().FSetActivLanguge("Polski");
+}
+
 // The status bar's device boxes are colour only: a screen reader reads them in words;
 // the tree's one-letter buttons read as their hints.
 TEST_F(MainKeyboardTest, TheStatusBoxesAndTheTreeButtonsReadInWords) {
@@ -214,6 +253,102 @@ TEST_F(MainKeyboardTest, TheStatusBoxesAndTheTreeButtonsReadInWords) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->text(QAccessible::Name), a->toolTip());
   }
+}
+
+// Every command of a tool bar stands in a menu of its window: the main window's bars in
+// its menus, each window's bar in the window's menu, which the menu bar shows while that
+// window is active (one action for both routes, so its key shows beside it).
+TEST_F(MainKeyboardTest, EveryToolBarCommandStandsInAMenu) {
+  using corvanta::testing_routes::CommandsWithoutMenu;
+  auto barMenus = [&] {
+    std::vector<QMenu*> menus;
+    for (QAction* a : Main->menuBar()->actions())
+      if (a->menu()) menus.push_back(a->menu());
+    return menus;
+  };
+  for (QToolBar* bar : {Main->ToolBar2(), Main->TreeToolBar})
+    EXPECT_EQ(CommandsWithoutMenu(*bar, barMenus()), std::vector<std::string>()) << bar->objectName().toStdString();
+  const struct {
+    const char* Window;
+    std::function<TSmartMDIChildForm*()> Make;
+  } windows[] = {
+      {"viewer", [&]() -> TSmartMDIChildForm* { return Viewer; }},
+      {"recordings", [] { return new TRzkListForm; }},
+      {"status", [] { return new TStatusForm; }},
+      {"events", [] { return new TEventsForm; }},
+      {"measurements", [] { return new TMeasureForm; }},
+      {"versions", [] { return new TVerInfoForm; }},
+      {"tasks", [] { return new TActionListForm; }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Window);
+    TSmartMDIChildForm* form = w.Make();
+    QMdiSubWindow* sub = form->SubWindow() ? form->SubWindow() : AddMdiChild(*Main, form);
+    Main->MdiArea()->setActiveSubWindow(sub);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->MdiArea()->currentSubWindow() == sub; }));
+    QMenu* menu = form->ChildMenu();
+    const QList<QAction*> bar = Main->menuBar()->actions();
+    ASSERT_TRUE(bar.contains(menu->menuAction()));
+    EXPECT_EQ(bar.indexOf(menu->menuAction()) + 1, bar.indexOf(Main->Window1->menuAction()));
+    EXPECT_FALSE(QKeySequence::mnemonic(menu->title()).isEmpty()) << menu->title().toStdString();
+    EXPECT_EQ(CommandsWithoutMenu(*form->ChildToolBar(), {menu}), std::vector<std::string>());
+    EXPECT_EQ(CommandsWithoutMenu(*form->ChildToolBar(), barMenus()), std::vector<std::string>());
+  }
+  // The viewer's menu shows its keys, and its letter is no key of the chart.
+  EXPECT_EQ(Viewer->ChildMenu()->title().toStdString(), "&Rejestracja");
+  EXPECT_EQ(Chart().KeyAction(QKeySequence::mnemonic(Viewer->ChildMenu()->title())[0]), nullptr);
+}
+
+// Ctrl+O opens a recording from disk: in the viewer it is the viewer's open, anywhere else
+// the main window's (two commands on one key did nothing at all); Ctrl+Q quits, in the
+// chart too, where the tool box now has Ctrl+T.
+TEST_F(MainKeyboardTest, CtrlOIsTheFocusedWindowsOpenAndCtrlQQuits) {
+  QAction* viewerOpen = nullptr;
+  for (QAction* a : Viewer->actions())
+    if (a->objectName() == "OpenAct") viewerOpen = a;
+  ASSERT_NE(viewerOpen, nullptr);
+  const struct {
+    const char* Where;
+    std::function<QWidget*()> Focus;
+    QAction* Expected;
+  } cases[] = {
+      {"chart", [&]() -> QWidget* { return &Chart(); }, viewerOpen},
+      {"tree", [&]() -> QWidget* { return Main->DevTree(); }, Main->OpenFileAct},
+      {"chart again", [&]() -> QWidget* { return &Chart(); }, viewerOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    QWidget* focus = c.Focus();
+    focus->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus->hasFocus(); }));
+    QSignalSpy viewer(viewerOpen, &QAction::triggered), main(Main->OpenFileAct, &QAction::triggered);
+    Dialogs.AnswerOpen({});
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(viewer.count(), c.Expected == viewerOpen ? 1 : 0);
+    EXPECT_EQ(main.count(), c.Expected == Main->OpenFileAct ? 1 : 0);
+  }
+  EXPECT_EQ(Chart().KeyAction(QKeyCombination(Qt::ControlModifier, Qt::Key_Q)), nullptr);
+  EXPECT_NE(Chart().KeyAction(QKeyCombination(Qt::ControlModifier, Qt::Key_T)), nullptr);
+  FocusChart();
+  QSignalSpy quit(Main->FileExitItem, &QAction::triggered);
+  Key(Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quit.count(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Main->isVisible(); }));
+}
+
+// When the last window closes the focus goes to the first pane, and F6 goes on from
+// there; with nothing focused at all F6 still reaches the panes.
+TEST_F(MainKeyboardTest, TheFocusStaysWithThePanesWhenTheLastWindowCloses) {
+  FocusChart();
+  ASSERT_TRUE(Viewer->CloseWithFrame());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Main->MdiArea()->subWindowList().isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Main->DevTree()->hasFocus(); }));
+  Key(Qt::Key_F6);
+  EXPECT_TRUE(Main->FileList()->hasFocus());
+  Main->FileList()->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::keyClick(Main.get(), Qt::Key_F6);
+  EXPECT_TRUE(Main->DevTree()->hasFocus());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "DeviceTestSupport.h"
+#include "DevTreeView.h"
 #include "GuiConvert.h"
 #include "GuiImages.h"
 #include "Language.h"

@@ -4,6 +4,7 @@
 // stays, and what an interrupted download left behind never becomes a recording.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -382,7 +383,11 @@ protected:
     ASSERT_EQ(mount("tmpfs", Disk.c_str(), "tmpfs", MS_REMOUNT | (On ? MS_RDONLY : 0), "size=2m"), 0)
         << ErrnoText(errno);
   }
-  int SaidNoSpace() { return Pane.CountContaining("No space left on device: \"" + Disk + "/\""); }
+  // Named with the folder that refused the files first, one of the containers'; the
+  // system's error texts come in the user's language.
+  int SaidNoSpace() { return Pane.CountContaining(ErrnoText(ENOSPC) + ": \"" + Disk + "/"); }
+  // Named with the disk's folder, the nearest one there is to the container not made.
+  int SaidReadOnly() { return Pane.CountContaining(ErrnoText(EROFS) + ": \"" + Disk + "/\""); }
 
   std::string Disk;
   bool Mounted = false;
@@ -426,11 +431,28 @@ TEST_F(RecordingsDiskTest, ReadOnlyFolderIsSaidOnceAndNotDownloadedInto) {
   ReadOnly(true);
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_FALSE(ScanReadsARecording(*device));
-  EXPECT_EQ(Pane.CountContaining("Read-only file system: \"" + Disk + "/\""), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(ErrnoText(EROFS) + ": \"" + Disk + "/FAULT/\""), 1) << PaneText();
   EXPECT_EQ(Downloads(), 0);
   ReadOnly(false);
   EXPECT_TRUE(ScanReadsARecording(*device));
   ExpectSoundFolder(Disk + "/FAULT/", 4);
+}
+
+// The container's folder read-only in a device folder that takes files: the line names
+// the container's folder, the one that refused, never the device's.
+TEST_F(RecordingsDiskTest, AReadOnlyContainerFolderIsTheFolderNamed) {
+  TDevsim devsim(Sets);
+  ASSERT_NE(devsim.Port, 0);
+  TVCLDevice* device = Start(devsim.Port);
+  RecordFilesOf(*device)->EnsureLoaded();
+  const std::string fault = Disk + "/FAULT";
+  ASSERT_EQ(mount("tmpfs", fault.c_str(), "tmpfs", MS_RDONLY, "size=1m"), 0) << ErrnoText(errno);
+  EXPECT_FALSE(ScanReadsARecording(*device));
+  EXPECT_EQ(Pane.CountContaining(ErrnoText(EROFS) + ": \"" + fault + "/\""), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(": \"" + Disk + "/\""), 0) << PaneText();
+  EXPECT_EQ(Downloads(), 0);
+  Tree.Delete(device->GetTreeNode());
+  umount2(fault.c_str(), MNT_DETACH);
 }
 
 // A data folder read-only when the program starts: the recordings folder cannot be made.
@@ -450,7 +472,7 @@ TEST_F(RecordingsDiskTest, ReadOnlyAtStartSaysTheRealReasonOnceAndFetchesEveryth
   ASSERT_FALSE(fs::exists(Disk + "/FAULT"));
   EXPECT_FALSE(ScanReadsARecording(*device));
   EXPECT_FALSE(ScanReadsARecording(*device));
-  EXPECT_EQ(Pane.CountContaining("Read-only file system: \"" + Disk + "/\""), 1) << PaneText();
+  EXPECT_EQ(SaidReadOnly(), 1) << PaneText();
   EXPECT_EQ(Pane.CountContaining(" - "), 0) << PaneText();  // no download failed
   EXPECT_EQ(Pane.CountContaining("Zaniechano"), 0) << PaneText();
   EXPECT_TRUE(device->FailedNames.empty());
@@ -458,7 +480,7 @@ TEST_F(RecordingsDiskTest, ReadOnlyAtStartSaysTheRealReasonOnceAndFetchesEveryth
   EXPECT_TRUE(ScanReadsARecording(*device));
   EXPECT_EQ(Downloads(), 4) << PaneText();
   ExpectSoundFolder(Disk + "/FAULT/", 4);
-  EXPECT_EQ(Pane.CountContaining("Read-only file system"), 1) << PaneText();
+  EXPECT_EQ(Pane.CountContaining(ErrnoText(EROFS)), 1) << PaneText();
 }
 
 #ifdef TRVK_DRIVER_FILE

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CommaLocale.h"
+#include "ReadableColour.h"
 #include "Comtrade.h"
 #include "GuiImages.h"
 #include "RzkListChainFixture.h"
@@ -48,7 +50,9 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   EXPECT_EQ(row->text(1).toStdString(), "1");
   EXPECT_EQ(row->text(3).toStdString().substr(0, 4), "2026");
   const std::string size = row->text(9).toStdString();
-  EXPECT_TRUE(size.size() > 3 && size.compare(size.size() - 3, 3, " kB") == 0 && size[size.size() - 6] == '.') << size;
+  EXPECT_TRUE(size.size() > 3 && size.compare(size.size() - 3, 3, " kB") == 0 &&
+              size.compare(size.size() - 6, 1, LocaleDecimalPoint()) == 0)
+      << size;
   const std::string remote = row->text(10).toStdString();
   EXPECT_FALSE(remote.empty());
   EXPECT_EQ(w->FileNameEdit->text().toStdString(), remote);
@@ -85,7 +89,7 @@ TEST_F(RzkListChainTest, ListDownloadWithProgressFileListIndexAndAcknowledge) {
   // The file view lists it in red (not seen yet); the recordings window's row turns blue.
   ASSERT_EQ(view.RowCount(), 1);
   EXPECT_EQ(view.model()->index(0, 1).data().toString().toStdString(), name);
-  EXPECT_EQ(view.model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+  EXPECT_EQ(view.model()->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), ReadableOn(Qt::red, Qt::white));
   // Its number and reason as the device listed them, kept in the set's .inf for later.
   const std::string reason = row->text(5).toStdString();
   ASSERT_FALSE(reason.empty());

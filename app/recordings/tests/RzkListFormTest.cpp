@@ -2,6 +2,9 @@
 // rows, details, sorting, clipboard, archive days, permissions and status panels.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -13,9 +16,12 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "CommaLocale.h"
+#include "ReadableColour.h"
 #include "FakeDeviceInterf.h"
 #include "GuiImages.h"
 #include "Language.h"
@@ -162,7 +168,7 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   EXPECT_EQ(Column(0), (Strings{"1", "2", "3"}));
   EXPECT_EQ(Column(2), (Strings{"", "TAK", ""}));
   EXPECT_EQ(Column(5), (Strings{"Zwarcie", "Kod=5", ""}));
-  EXPECT_EQ(Column(9)[2], "2.00 kB");
+  EXPECT_EQ(Column(9)[2], LocaleDecimals("2.00 kB"));
   EXPECT_EQ(Column(4)[2], "1.25");
   EXPECT_EQ(Column(3)[2], "2023.03.15 12:00:00.000");
   EXPECT_GT(Form->List->columnWidth(3), Form->List->fontMetrics().horizontalAdvance("2023.03.15 12:00:00.000"));
@@ -179,7 +185,7 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   // A recorder's usual file name fits the field; a longer one is in its tip.
   EXPECT_GT(Form->FileNameEdit->minimumWidth(), Form->FileNameEdit->fontMetrics().horizontalAdvance("A:\\R_FAULT\\R00002.cfg"));
   EXPECT_EQ(Form->FileNameEdit->toolTip(), Form->FileNameEdit->text());
-  EXPECT_EQ(Form->SizeEdit->text().toStdString(), "2.00 kB");
+  EXPECT_EQ(Form->SizeEdit->text().toStdString(), LocaleDecimals("2.00 kB"));
   EXPECT_EQ(Form->PriorityEdit->text().toStdString(), "3");
 
   // The next answer lacks 5T: its row goes, the others keep their rows and selection.
@@ -193,6 +199,72 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   Form->RefreshData();
   Answer("REC_READLIST", List({}), 5);
   EXPECT_EQ(Column(1), (Strings{"7", "1"}));
+}
+
+// A long answer goes into the list a step at a time, the program answering between the
+// steps; a later answer while one is taken is the one the list shows.
+TEST_F(RzkListFormTest, ALongAnswerFillsTheListInStepsAndTheProgramAnswersBetween) {
+  struct TStep {
+    int Was = TRzkListForm::FillStep;
+    ~TStep() { TRzkListForm::FillStep = Was; }
+  } restore;
+  TRzkListForm::FillStep = 3;
+  auto items = [](int From, int To) {
+    Strings out;
+    for (int i = From; i <= To; ++i) out.push_back(std::to_string(i) + "|\\FAULT\\r" + std::to_string(i) + ".cfg");
+    return out;
+  };
+  auto ids = [](int From, int To) {
+    Strings out;
+    for (int i = To; i >= From; --i) out.push_back(std::to_string(i));
+    return out;
+  };
+  bool between = false;
+  int rowsThen = -1;
+  QTimer::singleShot(0, [&] {
+    between = Form->Filling();
+    rowsThen = Form->List->topLevelItemCount();
+  });
+  Answer("REC_READLIST", List(items(1, 10)));
+  EXPECT_TRUE(Form->Filling());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filling(); }, 10000));
+  EXPECT_TRUE(between);
+  EXPECT_LT(rowsThen, 10);
+  EXPECT_EQ(Column(1), ids(1, 10));
+  Strings positions;
+  for (int i = 1; i <= 10; ++i) positions.push_back(std::to_string(i));
+  EXPECT_EQ(Column(0), positions);
+  EXPECT_EQ(Form->IdLabel->text().toStdString(), "10");
+
+  // The next answer is given up for a later one before its steps are done.
+  Form->RefreshData();
+  Answer("REC_READLIST", List(items(1, 8)));
+  ASSERT_TRUE(Form->Filling());
+  Form->RefreshData();
+  Answer("REC_READLIST", List(items(5, 12)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filling(); }, 10000));
+  EXPECT_EQ(Column(1), ids(5, 12));
+  // Into an empty view, its order turned by a click on the ID column while its rows are
+  // made: every row in the new order.
+  Form->RefreshData();
+  Answer("REC_READLIST", List({}));
+  ASSERT_EQ(Form->List->topLevelItemCount(), 0);
+  Form->RefreshData();
+  Answer("REC_READLIST", List(items(20, 29)));
+  // One step at a time (a wait that takes every event would take every step at once).
+  QElapsedTimer waited;
+  waited.start();
+  while (Form->List->topLevelItemCount() == 0 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_GT(Form->List->topLevelItemCount(), 0);
+  ASSERT_TRUE(Form->Filling());
+  QHeaderView* header = Form->List->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filling(); }, 10000));
+  Strings ascending = ids(20, 29);
+  std::reverse(ascending.begin(), ascending.end());
+  EXPECT_EQ(Column(1), ascending);
+  EXPECT_EQ(Column(0), positions);
 }
 
 TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
@@ -219,11 +291,25 @@ TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {
   const std::string no = TakNieLang(false);
   // The size holds a blank, so it is quoted as the remote name with one.
   EXPECT_EQ(Form->ClipboardText(),
-            "1;;;5;;0;" + no + ";;\"0.49 kB\";\\F\\a\r\n"  // 500 / 1024
-            "2;;;9;\"a;b\";0;" + no + ";;\"0.10 kB\";\"\\F\\b x\"\r\n"
-            "3;;;1;\"q\"\"\";0;" + no + ";;\"0.88 kB\";\\F\\c\r\n");
+            LocaleDecimals("1;;;5;;0;" + no + ";;\"0.49 kB\";\\F\\a\r\n"  // 500 / 1024
+                           "2;;;9;\"a;b\";0;" + no + ";;\"0.10 kB\";\"\\F\\b x\"\r\n"
+                           "3;;;1;\"q\"\"\";0;" + no + ";;\"0.88 kB\";\\F\\c\r\n"));
   Form->CopyToClbAct->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Form->ClipboardText());
+}
+
+// The window opens with the keyboard in its list, and Enter on a row downloads it as a
+// double click does.
+TEST_F(RzkListFormTest, TheKeyboardStartsInTheListAndEnterDownloadsARow) {
+  EXPECT_EQ(Form->focusWidget(), Form->List);
+  Answer("REC_READLIST", List({"4|\\F\\d", "3|\\F\\c"}));
+  // The row the keyboard is on, not selected.
+  Form->List->clearSelection();
+  Form->List->setCurrentItem(Form->List->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+  const size_t before = Rec.Commands.size();
+  QTest::keyClick(Form->List, Qt::Key_Return);
+  ASSERT_EQ(Rec.Commands.size(), before + 1);
+  EXPECT_EQ(Rec.Commands.back(), "REC_READ FAULT /tmp/FAULT/* \\F\\c");
 }
 
 TEST_F(RzkListFormTest, JobsOfTheActionsAndTheirRepliesWithPermissions) {
@@ -371,7 +457,10 @@ TEST_F(RzkListFormTest, StatusPanelsFollowTheDeviceState) {
                 Form->StatePanels[i]->fontMetrics().horizontalAdvance(Form->StatePanels[i]->text()))
           << c.Texts[i];
     }
-    EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), c.First);
+    // The state's colour, as dark as it must be to read on the status bar.
+    const QColor bar = Form->StatusBar->palette().color(QPalette::Window);
+    EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), ReadableOn(c.First, bar));
+    EXPECT_GE(ContrastRatio(Form->StatePanels[0]->palette().color(QPalette::WindowText), bar), kReadableContrast);
   }
 }
 
@@ -385,7 +474,8 @@ TEST_F(RzkListFormTest, StatusPanelsOfALostDeviceAreUnknown) {
   TGuiMessage thread{WM_DEVTHREAD_STATE, 0, 0, {}, 0};
   Form->Perform(thread);
   EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "???");
-  EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+  EXPECT_EQ(Form->StatePanels[0]->palette().color(QPalette::WindowText),
+            ReadableOn(QColor(128, 128, 128), Form->StatusBar->palette().color(QPalette::Window)));
   EXPECT_EQ(Form->StatePanels[1]->text().toStdString(), "");
   EXPECT_EQ(Form->StatePanels[2]->text().toStdString(), "");
   Form->Perform(state);  // a state message of the lost device changes nothing
@@ -394,6 +484,35 @@ TEST_F(RzkListFormTest, StatusPanelsOfALostDeviceAreUnknown) {
   Form->Perform(thread);
   EXPECT_EQ(Form->StatePanels[0]->text().toStdString(), "Trwa zapis...");
   EXPECT_EQ(Form->StatePanels[1]->text().toStdString(), "Nie zablokowany");
+}
+
+// In a dark scheme every row reads (black rows on a dark list read at 1.9:1): a row not
+// on disk has the scheme's text, one on disk a blue light enough for the list, and a row of
+// an archive day the text that reads on the day's colour.
+TEST_F(RzkListFormTest, EveryRowReadsInADarkScheme) {
+  QPalette dark = Form->List->palette();
+  dark.setColor(QPalette::Base, QColor(0x3D, 0x3D, 0x3D));
+  dark.setColor(QPalette::Text, Qt::white);
+  Form->List->setPalette(dark);
+  auto checkRows = [&](const char* What) {
+    ASSERT_GT(Form->List->topLevelItemCount(), 0) << What;
+    for (int i = 0; i < Form->List->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = Form->List->topLevelItem(i);
+      const QVariant fg = row->data(1, Qt::ForegroundRole), bg = row->data(1, Qt::BackgroundRole);
+      const QColor text = fg.isValid() ? fg.value<QBrush>().color() : dark.color(QPalette::Text);
+      const QColor back = bg.isValid() ? bg.value<QBrush>().color() : dark.color(QPalette::Base);
+      EXPECT_GE(ContrastRatio(text, back), kReadableContrast) << What << " row " << i;
+    }
+  };
+  Rec.OnDisk = {"x.cfg"};
+  Answer("REC_READLIST", List({"4|\\F\\d|PC_FNAME=\"x.cfg\"", "3|\\F\\c"}));
+  checkRows("current");
+  Form->Tabs->setCurrentIndex(1);
+  Answer("REC_READARCHIWFOLDERS", "<RZK_ARCH_FOLDER_LIST><RZK_ARCH_FOLDER_ITEM PATH=\"D1\" CAPTION=\"2026-01-01\"/>"
+                                  "</RZK_ARCH_FOLDER_LIST>");
+  Form->DayList->setCurrentRow(0);
+  Answer("REC_READARCHIWLIST FAULT D1", List({"11|\\A\\x|PC_FNAME=\"x.cfg\"", "12|\\A\\y"}, "D1"));
+  checkRows("archive");
 }
 
 TEST_F(RzkListFormTest, ArchiveDaysAreReadShownInTheirColoursAndNeverTouchCurrentRows) {

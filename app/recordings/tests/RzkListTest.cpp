@@ -2,6 +2,7 @@
 // archive days, row texts, sort order and status texts.
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "FakeDeviceInterf.h"
 #include "Language.h"
 #include "RzkList.h"
@@ -73,6 +74,12 @@ TEST_F(RzkListTest, TwoAnswersForOneDayReplaceOnlyThatDay) {
   EXPECT_EQ(archive.FindItem(false, 3, "D2")->RemoteName, "\\A\\3");
   EXPECT_EQ(archive.FindItem(false, 3, "D3")->RemoteName, "\\B\\3");
   EXPECT_EQ(archive.FindItem(false, 3), nullptr);
+  // A day's answer that drops what its day no longer holds leaves the other days' items.
+  TRzkItem* kept = archive.FindItem(false, 3, "D2");
+  archive.UpdateFromInfo(true, *Answer({"5|\\A\\5"}, "D1"));
+  EXPECT_EQ(Ids(archive), (std::vector<std::string>{"3", "3", "5"}));
+  EXPECT_EQ(archive.FindItem(false, 3, "D2"), kept);
+  EXPECT_EQ(archive.FindItem(false, 4, "D1"), nullptr);
 }
 
 TEST_F(RzkListTest, RowTextsOfAnItem) {
@@ -82,7 +89,7 @@ TEST_F(RzkListTest, RowTextsOfAnItem) {
                                   "6|\\rec\\r6.cfg|REASON=\"U1&gt;\" REASONCODE=\"5\" ACK=\"1\""}));
   EXPECT_EQ(RzkRowTexts(*l.Items(0)),
             (std::vector<std::string>{"5T", "TAK", "2024.01.02 03:04:05.006", "1.5", "Kod=5", "3", "Nie", "",
-                                      "2.50 kB", "\\rec\\test\\r5.cfg"}));
+                                      LocaleDecimals("2.50 kB"), "\\rec\\test\\r5.cfg"}));
   std::vector<std::string> six = RzkRowTexts(*l.Items(1));
   EXPECT_EQ(six[0], "6");
   EXPECT_EQ(six[1], "");

@@ -272,6 +272,32 @@ TEST_F(DeviceObjectTest, RecordingDownloadedUnderItsListingIsNotFetchedAgain) {
   for (int scan = 0; scan < 3; ++scan) EXPECT_EQ(fetched(), "") << scan;
 }
 
+// A device downloads into the folder its tree was loaded from, where its file list looks,
+// whatever data folder the settings name since.
+TEST_F(DeviceObjectTest, DownloadsGoWhereTheFileListIsWhateverFolderTheSettingsNameSince) {
+  ProgCfg().ScanFlag = true;
+  ProgCfg().ShowRecord = false;
+  TVCLDevice* device = MakeDevice("D16", "FAKE", "FTCP;127.0.0.1;1", true);
+  device->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
+  const std::string chosen = FData.Path + "/chosen/";
+  WriteFolderIni(chosen + "D16", "DEVICE", {{"Device.DEV_TYPE", "FAKE"}});
+  ProgCfg().SetWorkDir(chosen);
+
+  auto job = Job(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), kThreeRecordings);
+  Deliver(*device, WM_DEVJOB_RECLIST, *job);
+  ASSERT_TRUE(WaitUntil([&] { return Driver.Count("REC_READ") >= 3 && QueueCount(*device) == 0; }));
+  for (const std::string& l : Driver.Log()) {
+    if (l.rfind("REC_READ=", 0) != 0) continue;
+    TCmdParser p;
+    p.LoadFromCommand(l);
+    ASSERT_GE(p.Params.size(), 3u);
+    EXPECT_EQ(p.Params[2], Root + "D16/FAULT/*");
+  }
+  EXPECT_EQ(dynamic_cast<TDeviceFileNames&>(device->FileList()).RootDir, Root + "D16/");
+  EXPECT_FALSE(fs::exists(chosen + "D16/FAULT"));
+}
+
 TEST_F(DeviceObjectTest, ScanListsOnlyTheRecordingContainers) {
   ProgCfg().ScanFlag = true;
   TVCLDevice* device = MakeDevice("D13", "FAKE", "FTCP;127.0.0.1;1", true);

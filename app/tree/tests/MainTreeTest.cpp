@@ -11,13 +11,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "AppTestSupport.h"
+#include "ExchangedPair.h"
 #include "TestFiles.h"
+#include "ExtIniFile.h"
 #include "Language.h"
 #include "MainTree.h"
 #include "ProgCfg.h"
 #include "SafeFile.h"
+#include "TrashRefusal.h"
 
 using namespace corvanta;
 using namespace apptest;
@@ -35,6 +39,7 @@ protected:
     InitMainTree();
     ProgCfg().SetWorkDir(FData.Path + "/data");
     Root = ProgCfg().GetWorkDir();
+    Tree.SetDataFolder(Root);
   }
   void TearDown() override { Tree.Clear(); }
 
@@ -63,7 +68,7 @@ TEST_F(MainTreeTest, BuildsTheTreeFromDisk) {
   EXPECT_TRUE(Host.Lines.empty());
 
   // Loading again adds nothing; a second tree from the same disk is the same.
-  Main.LoadTree(Root, false);
+  Main.LoadTree(false);
   EXPECT_EQ(TreeLines(Tree), DataFolderTree());
   TTreeNodes second;
   TMainTree(second, Host).BuildTree(Root);
@@ -123,13 +128,72 @@ TEST_F(MainTreeTest, ADeletedDeviceIsOneTrashEntryThatRestoresIt) {
   fs::rename(trash + "/files/Pole \u0142", Root + "Pole \u0142");
   fs::remove(trash + "/info/Pole \u0142.trashinfo");
   EXPECT_EQ(ReadWholeFile(Root + "Pole \u0142/COMTRADE/r1.cfg"), "recording");
-  Main.LoadTree(Root, false);
+  Main.LoadTree(false);
+  EXPECT_EQ(TreeLines(Tree), before);
+}
+
+// Another user exchanges the device folder's name with a neighbour's while it is deleted:
+// the neighbour's recordings stay where they are, the refusal is said with the name and
+// why, and the retry the user asks for takes only the folder the first try found.
+TEST_F(MainTreeTest, ADeletedDevicesExchangedNameTakesNothingOfAnotherFolder) {
+  fs::create_directories(Root);
+  TExchangedPair pair(Root.substr(0, Root.size() - 1), true);
+  for (const std::string& f : {pair.Old, pair.Dev2}) WriteFolderIni(f, "DEVICE", {});
+  Main.BuildTree(Root);
+  TTreeNode* old = Find("Old");
+  ASSERT_NE(old, nullptr);
+  pair.ExchangeAt(TTrashStep::Judged);
+  Host.Answers = {true, false};  // retry once, then leave it
+  EXPECT_TRUE(Main.DeleteNode(old->Id()));
+  ASSERT_TRUE(pair.Exchanged);
+  ASSERT_EQ(Host.Questions.size(), 2u);
+  TTrashResult refused;
+  refused.Fault = TTrashFault::Replaced;
+  refused.Path = pair.Old;
+  const std::string why = TrashRefusedText(refused);
+  for (const std::string& q : Host.Questions) EXPECT_NE(q.find(why), std::string::npos) << q;
+  ASSERT_EQ(Host.Lines.size(), 2u);
+  EXPECT_NE(Host.Lines[0].find(why), std::string::npos) << Host.Lines[0];
+  EXPECT_EQ(TExchangedPair::Held(pair.Old), "dev2,dev2");
+  EXPECT_EQ(TExchangedPair::Held(pair.Dev2), "old,old");
+  EXPECT_EQ(TExchangedPair::Entries(FData.Path + "/share/Trash/files"), std::vector<std::string>{});
+}
+
+// Another user exchanged the names after the tree showed them: the delete of "Old" takes
+// the folder the tree found under that name or nothing, never the neighbour's now there.
+TEST_F(MainTreeTest, ADeleteTakesTheFolderTheTreeShowsOrNone) {
+  fs::create_directories(Root);
+  TExchangedPair pair(Root.substr(0, Root.size() - 1), true);
+  for (const std::string& f : {pair.Old, pair.Dev2}) WriteFolderIni(f, "DEVICE", {});
+  Main.BuildTree(Root);
+  TTreeNode* old = Find("Old");
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(renameat2(AT_FDCWD, pair.Old.c_str(), AT_FDCWD, pair.Dev2.c_str(), RENAME_EXCHANGE), 0);
+  Host.Answers = {false};
+  EXPECT_TRUE(Main.DeleteNode(old->Id()));
+  ASSERT_EQ(Host.Questions.size(), 1u);
+  TTrashResult refused;
+  refused.Fault = TTrashFault::Replaced;
+  refused.Path = pair.Old;
+  EXPECT_NE(Host.Questions[0].find(TrashRefusedText(refused)), std::string::npos) << Host.Questions[0];
+  EXPECT_EQ(TExchangedPair::Held(pair.Old), "dev2,dev2");
+  EXPECT_EQ(TExchangedPair::Held(pair.Dev2), "old,old");
+  EXPECT_EQ(TExchangedPair::Entries(FData.Path + "/share/Trash/files"), std::vector<std::string>{});
+}
+
+// A device folder that a stopped delete had set aside under a name of its own is no
+// device of the tree.
+TEST_F(MainTreeTest, AFolderSetAsideByAStoppedDeleteIsNotShown) {
+  MakeDataFolder(Root);
+  const std::vector<std::string> before = (Main.BuildTree(Root), TreeLines(Tree));
+  WriteFolderIni(Root + ".corvanta-aside-4242-0", "DEVICE", {});
+  Main.LoadTree(false);
   EXPECT_EQ(TreeLines(Tree), before);
 }
 
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
   MakeDataFolder(Root);
-  Main.LoadTree(Root, true);
+  Main.LoadTree(true);
   TTreeNode* hidden = Find("Hidden");
   ASSERT_NE(hidden, nullptr);
   EXPECT_NE(Find("Visible", hidden), nullptr);
@@ -234,7 +298,7 @@ TEST_F(MainTreeTest, AnUnreadableFolderIsShownGreyedAndSaidOnce) {
   EXPECT_EQ(Host.Lines[0], Root + "Relay: brak dostępu do katalogu, urządzenia w nim nie zostały wczytane: " +
                                ErrnoText(EACCES) + "\\e\n");
   // A refresh keeps the node and says nothing more; a save writes nothing into it.
-  Main.LoadTree(Root, false);
+  Main.LoadTree(false);
   EXPECT_EQ(Host.Lines.size(), 1u);
   EXPECT_EQ(Find("Relay"), relay->GetTreeNode());
   relay->Hidden = true;
@@ -339,6 +403,49 @@ TEST_F(MainTreeTest, NodeFoldersAndFolderIni) {
   EXPECT_EQ(Main.ClassifyFolder(Root + "Loose", hidden), TMainTree::fkUnknown);
   EXPECT_TRUE(hidden);  // not set without a folder ini
   EXPECT_FALSE(Main.CreateFolderIni("/proc/no/such", TMainTree::fkDevice));
+}
+
+// Every file under Folder with its bytes, by path.
+std::map<std::string, std::string> FilesUnder(const std::string& Folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(Folder))
+    if (e.is_regular_file()) files[e.path().string()] = ReadWholeFile(e.path().string());
+  return files;
+}
+
+// A tree acts on the data folder it was loaded from, whatever folder the settings name
+// since: the same names in the folder chosen later are left alone by the folder ini, the
+// rename and the delete of the shown nodes, and a device shows the folder it works in.
+TEST_F(MainTreeTest, TheShownNodesActOnTheFolderTheTreeWasLoadedFrom) {
+  const std::string chosen = FData.Path + "/chosen/";
+  for (const std::string& root : {Root, chosen}) {
+    WriteFolderIni(root + "F1", "FACTORY");
+    for (const char* dev : {"Dev1", "Dev2"}) WriteFolderIni(root + "F1/" + dev, "DEVICE", {{"Device.DEV_TYPE", "MRLN"}});
+    fs::create_directories(root + "F1/Dev1/COMTRADE");
+    std::ofstream(root + "F1/Dev1/COMTRADE/r1.cfg") << "recording";
+  }
+  Main.BuildTree(Root);
+  const auto before = FilesUnder(chosen);
+  ProgCfg().SetWorkDir(chosen);
+  ProgCfg().ShowDevPath = true;
+
+  TTreeNode* f1 = Find("F1");
+  TVCLDevice* dev1 = DeviceList().FindByName("Dev1");
+  ASSERT_NE(dev1, nullptr);
+  EXPECT_EQ(dev1->GetPath(), Root + "F1/Dev1/");
+  EXPECT_NE(dev1->GetCaption().find("\"" + Root + "F1/Dev1/\""), std::string::npos) << dev1->GetCaption();
+  f1->SetExpanded(true);
+  AsDiskNode(f1)->SaveToIni();
+  EXPECT_TRUE(TExtIniFile(Root + "F1/CorvantaV3.ini").ReadBool("Folder", "Expanded", false));
+  ASSERT_TRUE(AsDiskNode(Find("Dev2", f1))->Rename("Dev3"));
+  EXPECT_TRUE(fs::exists(Root + "F1/Dev3/CorvantaV3.ini"));
+  Host.Answers = {true};
+  AsDiskNode(Find("Dev1", f1))->ConfirmDelete();
+  ASSERT_EQ(Host.Deleted.size(), 1u);
+  EXPECT_TRUE(Main.DeleteNode(Host.Deleted[0]));
+  EXPECT_FALSE(fs::exists(Root + "F1/Dev1"));
+  EXPECT_EQ(FilesUnder(chosen), before);
+  ProgCfg().ShowDevPath = false;
 }
 
 TEST_F(MainTreeTest, DeletingANodeAsksAgainAfterEachFailure) {

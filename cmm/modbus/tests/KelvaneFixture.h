@@ -33,23 +33,6 @@ inline Bytes Stamp(int who, int round) {
   return {static_cast<uint8_t>(who), static_cast<uint8_t>(round >> 8), static_cast<uint8_t>(round), 0xA5};
 }
 
-// A runtime folder of the test's own while this object lives, so that the port table
-// (kept per user there) is the test's alone, also beside another run of the tests.
-class TempRuntimeFolder : public TempFolder {
-public:
-  TempRuntimeFolder() {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) FOld = old;
-    setenv("XDG_RUNTIME_DIR", Path.c_str(), 1);
-  }
-  ~TempRuntimeFolder() {
-    if (FOld) setenv("XDG_RUNTIME_DIR", FOld->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
-  }
-
-private:
-  std::optional<std::string> FOld;
-};
-
 class KelvaneTest : public ::testing::Test {
 protected:
   static constexpr int kPort = 7;

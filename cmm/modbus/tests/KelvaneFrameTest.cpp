@@ -149,9 +149,15 @@ TEST(KelvaneModuleBasics, IdentityDescriptionsTextsAndIds) {
       {18, "Złe argumenty dla zapytania MODBUS.", 1},
       {35, "Błąd protokołu MODBUS :3", 1},
       {99, "Błąd protokołu MODBUS :67", 1},
+      {50, "Lista plików dłuższa niż bufor.", 1},  // never exception 18
       {104, "Błąd protokołu MODBUS_EX :4", 1},
       {355, "Błąd protokołu MODBUS_EX :255", 1},
       {356, "Błąd 356", 0},
+      {399, "Błąd 399", 0},
+      {418, "Błąd protokołu MODBUS :18", 1},
+      {468, "Błąd protokołu MODBUS :68", 1},
+      {655, "Błąd protokołu MODBUS :255", 1},
+      {656, "Błąd 656", 0},
       {-17, "Błąd -17", 0},
       {13, "Błąd 13", 0},
   };

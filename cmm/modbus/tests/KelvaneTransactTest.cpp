@@ -53,6 +53,14 @@ TEST_F(KelvaneTest, TriesCountersAndFaults) {
       {{MbusFault::Exception, 0, 0, 1, 3}, 35, 1},
       {{MbusFault::Exception, 0, 0, 1, 4, 17}, 117, 1},
       {{MbusFault::Exception, 0, 0, 1, 4}, 36, 1},  // code 4 without its sub-code
+      // Each exception under a number of its own: never the listing too long (50), never
+      // an extended exception (100-355).
+      {{MbusFault::Exception, 0, 0, 1, 17}, 49, 1},
+      {{MbusFault::Exception, 0, 0, 1, 18}, 418, 1},
+      {{MbusFault::Exception, 0, 0, 1, 19}, 51, 1},
+      {{MbusFault::Exception, 0, 0, 1, 67}, 99, 1},
+      {{MbusFault::Exception, 0, 0, 1, 68}, 468, 1},
+      {{MbusFault::Exception, 0, 0, 1, 255}, 655, 1},
   };
   for (const Case& c : cases) {
     Sim->Inject(c.fault);

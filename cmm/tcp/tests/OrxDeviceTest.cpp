@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DevList.h"
+#include "Loopback.h"
 #include "OrxDevice.h"
 #include "OrxSimulator.h"
 #include "OrxTexts.h"
@@ -83,7 +85,7 @@ TEST(OrxTexts, EveryTextHasItsKey) {
   EXPECT_EQ(lang.Text("TXT004"), "");
   EXPECT_EQ(TLang(dict, "Other").Text("TXT001"), "");
   EXPECT_EQ(OrxGenericText(lang, 5), "Błąd nr  5");
-  EXPECT_FALSE(OrxCodeText(lang, 23).has_value());
+  EXPECT_FALSE(OrxCodeText(lang, 33).has_value());  // no code of this module
 }
 
 namespace {
@@ -92,17 +94,7 @@ namespace {
 struct DeafPeer {
   int Listen = -1, Conn = -1;
   uint16_t Port = 0;
-  DeafPeer() {
-    Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(Listen, 1);
-    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
-    Port = ntohs(a.sin_port);
-  }
+  DeafPeer() { Listen = LoopbackSocket(Port); }
   void Accept() { Conn = ::accept(Listen, nullptr, nullptr); }
   ~DeafPeer() {
     if (Conn >= 0) ::close(Conn);
@@ -142,15 +134,7 @@ struct FullListener {
   std::vector<int> Queued;
   uint16_t Port = 0;
   FullListener() {
-    Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(Listen, 0);
-    ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
-    Port = ntohs(a.sin_port);
+    Listen = LoopbackSocket(Port, 0);
     // Connections are queued until one is left waiting.
     for (int i = 0; i < 16; ++i) {
       TSimpTcp probe("127.0.0.1", Port);
@@ -234,14 +218,105 @@ TEST(OrxDeviceStream, ATimeOutEndsTheLinkAndANewOneIsInStep) {
   };
   std::vector<uint8_t> out;
   // An answer that stops half way, or never starts, within the time-out ends the link:
-  // its stream cannot be trusted, and a new connection is in step.
-  for (auto fault : {sim::SimFault::StallMidAnswer, sim::SimFault::Delay}) {
-    simulator.Inject({fault, 'R', 0, 0, 1, 1500, 0, 0});
-    EXPECT_EQ(read(0, 300, out), WSAETIMEDOUT);
+  // its stream cannot be trusted, and a new connection is in step. Each is said as what
+  // it was: cut, or not there in time.
+  struct TCase {
+    sim::SimFault::Kind Fault;
+    int Said;
+  } const cases[] = {{sim::SimFault::StallMidAnswer, CMM_ERR_ANSWER_CUT}, {sim::SimFault::Delay, WSAETIMEDOUT}};
+  for (const TCase& c : cases) {
+    simulator.Inject({c.Fault, 'R', 0, 0, 1, 1500, 0, 0});
+    EXPECT_EQ(read(0, 300, out), c.Said);
     EXPECT_FALSE(d.Sock().IsOpen());
-    EXPECT_EQ(read(0x100, 300, out), WSAETIMEDOUT);  // the failure that ended it, at once
+    EXPECT_EQ(read(0x100, 300, out), c.Said);  // the failure that ended it, at once
     ASSERT_EQ(d.Open(), 0);
     ASSERT_EQ(read(0x100, 5000, out), 0);
     EXPECT_EQ(out, std::vector<uint8_t>(64, 0x22));
+  }
+}
+
+namespace {
+
+// A serial line played from a script: each frame sent is answered with the next answer
+// of the script, and a wait for bytes the script does not hold ends with the time-out at
+// once (the line stays silent).
+class TScriptedLine : public TOrxStream {
+public:
+  explicit TScriptedLine(std::deque<std::vector<uint8_t>>& Script) : FScript(Script) {}
+  int OpenLink() override {
+    FOpen = true;
+    return 0;
+  }
+  int Close() override {
+    FOpen = false;
+    return 0;
+  }
+  bool IsOpen() const override { return FOpen; }
+  void SetTimeout(int) override {}
+  int Drain() override {
+    FPending.clear();
+    return 0;
+  }
+  int SendBuffer(const uint8_t*, size_t) override {
+    if (FScript.empty()) return 0;
+    FPending.insert(FPending.end(), FScript.front().begin(), FScript.front().end());
+    FScript.pop_front();
+    return 0;
+  }
+  int RecvExact(TClock::time_point, uint8_t* Buf, size_t N, size_t* Received) override {
+    const size_t n = std::min(N, FPending.size());
+    std::copy(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(n), Buf);
+    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(n));
+    if (Received) *Received = n;
+    return n == N ? 0 : CMM_WSAETIMEDOUT;
+  }
+  void SetAbort(bool) override {}
+
+private:
+  std::deque<std::vector<uint8_t>>& FScript;
+  std::vector<uint8_t> FPending;
+  bool FOpen = false;
+};
+
+std::vector<uint8_t> AnswerFrame(uint8_t Type, uint8_t Arg2, size_t PayloadLen) {
+  uint8_t header[orx::kHeaderSize] = {Type, 0, Arg2};
+  const std::vector<uint8_t> payload(PayloadLen, 0x5A);
+  return orx::BuildFrame(orx::ChannelWord(0), header, {}, payload);
+}
+
+}  // namespace
+
+// An answer that stops half way on a serial line is said as cut, and so is every request
+// after it until the line is opened again: never "not open" for a port the user has open,
+// never "no answer in time" for an answer that came in part.
+TEST(OrxDeviceStream, AnAnswerCutHalfWayIsSaidCutAndSoIsEveryRequestAfterIt) {
+  const std::vector<uint8_t> whole = AnswerFrame(orx::rqReadMem, 0, 64);
+  struct TCase {
+    const char* What;
+    size_t Sent;  // bytes of the answer that come
+  } const cases[] = {
+      {"in its length field", 2},
+      {"in its header", 10},
+      {"in its payload", whole.size() / 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::vector<uint8_t> version = AnswerFrame(orx::rqVersion, 2, 0);
+    std::deque<std::vector<uint8_t>> script{version, {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.Sent)}};
+    TDevice d(1, std::make_unique<TScriptedLine>(script));
+    ASSERT_EQ(d.Open(), 0);
+    auto read = [&] {
+      OrxRequest rq = OrxRequest::Simple(orx::rqReadMem);
+      orx::PutBE32(rq.Header + 12, 64);
+      std::vector<uint8_t> out(64);
+      int32_t len = 64;
+      return d.Transact(0, rq, nullptr, 0, out.data(), len, 4000);
+    };
+    EXPECT_EQ(read(), CMM_ERR_ANSWER_CUT);
+    EXPECT_FALSE(d.LinkOpen());  // out of step: the module closed it, and says so
+    EXPECT_EQ(read(), CMM_ERR_ANSWER_CUT);
+    script = {version, whole};
+    ASSERT_EQ(d.Open(), 0);
+    EXPECT_EQ(read(), 0);
   }
 }

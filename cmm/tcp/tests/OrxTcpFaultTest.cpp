@@ -100,10 +100,11 @@ TEST_F(OrxTest, MalformedAnswersGiveClearErrors) {
   Sim->Inject({SimFault::Status, 'F', 'D', 0, 5, 0, -7, 0});
   EXPECT_EQ(M.SeCloseFile(Id, Ses, 200), -7);
 
-  // A frame too short for its own header: the stream cannot be trusted any more.
+  // A frame too short for its own header: the stream cannot be trusted any more, and the
+  // requests after it meet that failure, not a link the user closed.
   Sim->Inject({SimFault::ShortFrame, 'R', 0, 0, 1, 0, 0, 0});
   EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_ANSWER_LENGTH);
-  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_NOT_OPEN);
+  EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), CMM_ERR_ANSWER_LENGTH);
   EXPECT_TRUE(Sim->WaitForOpenConnections(0, 5s));
   ASSERT_EQ(M.OpenDev(Id), 0);
   EXPECT_EQ(M.ReadMem(Id, buf, 0, 64), 0);

@@ -7,9 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "Cp1250.h"
+#include "LangFileForms.h"
+#include "Loopback.h"
+#include "Language.h"
 #include "OrxFixture.h"
+#include "TempFolder.h"
 
 using namespace corvanta::sim;
 
@@ -20,16 +26,38 @@ namespace {
 
 // A port on which nothing listens: bound, then closed again.
 uint16_t ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
+  uint16_t port = 0;
+  ::close(LoopbackSocket(port, -1));
+  return port;
 }
+
+// A device that answers the opening's version query with the bytes given, then stays
+// silent on a connection it keeps open until it is destroyed.
+class TRawAnswerer {
+public:
+  explicit TRawAnswerer(std::vector<uint8_t> Answer) {
+    FListen = LoopbackSocket(Port);
+    FThread = std::thread([this, answer = std::move(Answer)] {
+      FConn = ::accept(FListen, nullptr, nullptr);
+      uint8_t query[22];
+      size_t got = 0;
+      for (ssize_t n; got < sizeof query && (n = ::recv(FConn, query + got, sizeof query - got, 0)) > 0;)
+        got += static_cast<size_t>(n);
+      (void)!::send(FConn, answer.data(), answer.size(), MSG_NOSIGNAL);
+    });
+  }
+  ~TRawAnswerer() {
+    ::shutdown(FListen, SHUT_RDWR);
+    FThread.join();
+    if (FConn >= 0) ::close(FConn);
+    ::close(FListen);
+  }
+  uint16_t Port = 0;
+
+private:
+  int FListen = -1, FConn = -1;
+  std::thread FThread;
+};
 
 }  // namespace
 
@@ -323,6 +351,29 @@ TEST_F(OrxTest, TextsFollowTheLanguage) {
   std::filesystem::remove_all(dir);
 }
 
+// Every form a text takes in a language file reads as the program reads it: named and
+// numbered references, a raw ">" and the language's letters alike.
+TEST_F(OrxTest, EveryFormOfATextReadsAsTheProgramReadsIt) {
+  ASSERT_TRUE(M.Loaded());
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "LANG");
+  const std::string module = dir / "OrxTcp.cmm", file = dir / "LANG/OrxTcp_TT.lng";
+  for (const TLangTextForm& f : kLangTextForms) {
+    SCOPED_TRACE(f.What);
+    std::ofstream(file, std::ios::binary) << LangFileText("Testowy", "TcpOrxUnit", {{"TXT003", f.Attribute}});
+    M.SetLanguage(module.c_str(), "Testowy", 0);
+    EXPECT_EQ(corvanta::Cp1250ToUtf8(ErrStr(1024, CMM_ERR_ABORTED)), f.Text);
+    // The program's dictionary, given the same file.
+    corvanta::TScopedRegNodeList registry;
+    corvanta::InitLanguage();
+    corvanta::TScopedDictionary dict;
+    corvanta::RegisterLangGroup("TcpOrxUnit", {{"TXT003", "Operacja przerwana."}});
+    ASSERT_TRUE(dict.Dictionary().UpDateFromFile(file));
+    EXPECT_EQ(corvanta::LangText("TcpOrxUnit", "TXT003"), f.Text);
+  }
+  M.SetLanguage(module.c_str(), "Polski", 0);
+}
+
 TEST_F(OrxTest, ClosingLeavesNoConnectionAndTheDeviceOpensAgain) {
   Dev.AddMemory(0, 0, 16, 1);
   Start();
@@ -352,4 +403,41 @@ TEST(OrxTcpUnload, DevicesStillDefinedAreClosedWhenTheModuleUnloads) {
     EXPECT_EQ(sim.OpenConnections(), 1);
   }
   EXPECT_TRUE(sim.WaitForOpenConnections(0, std::chrono::seconds(5)));
+}
+
+// An opening whose version query is answered with what is no frame of the protocol, or
+// with a frame that announces more than comes, is said as a spoilt opening: not as an
+// answer longer than expected, nor as no answer in time. The requests after it say the
+// same until the device is opened again.
+TEST_F(OrxTest, ASpoiltOpeningIsSaidAsSpoilt) {
+  ASSERT_TRUE(M.Loaded());
+  // The version answer of a version 2 device, its length field 64 too big.
+  std::vector<uint8_t> overlong{0x00, 0x00, 0x00, 18 + 64, 0x11, 0x00, 0xFF, 0x00, 0x02};
+  overlong.resize(22, 0);
+  struct TCase {
+    const char* What;
+    std::vector<uint8_t> Answer;
+  } const cases[] = {
+      {"bytes that are no frame", {0x5A, 0xC3, 0x17, 0x9E, 0x42, 0x08, 0xD1, 0x7F, 0x33, 0xB6, 0x01, 0xE4,
+                                   0x9C, 0x2D, 0x70, 0x5B, 0xA8, 0x16, 0xCF, 0x63, 0x0E, 0x94}},
+      {"a length below a frame's header", {0x00, 0x00, 0x00, 0x05, 0x11, 0x00, 0xFF, 0x00, 0x02}},
+      {"a frame announcing 64 bytes more than come", overlong},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRawAnswerer device(c.Answer);
+    const std::string conn = "OTCP;127.0.0.1;" + std::to_string(device.Port);
+    Id = M.AddDev(conn.c_str());
+    EXPECT_EQ(M.OpenDev(Id), CMM_ERR_OPEN_SPOILT);
+    EXPECT_EQ(ErrStr(Id, CMM_ERR_OPEN_SPOILT),
+              corvanta::Utf8ToCp1250("Urządzenie odpowiedziało na otwarcie połączenia uszkodzoną ramką (inny "
+                                     "protokół lub zakłócone łącze)."));
+    uint8_t b = 0;
+    EXPECT_EQ(M.ReadCtrl(Id, 1, &b), CMM_ERR_OPEN_SPOILT);
+    char link[4] = {};
+    EXPECT_EQ(M.GetDrvStatus(Id, "LINK", link, 3), 0);
+    EXPECT_STREQ(link, "0");
+    M.DelDev(Id);
+    Id = -1;
+  }
 }

@@ -11,6 +11,7 @@
 #include "DllLanguage.h"
 #include "FirmwareFiles.h"
 #include "FtpStallProxy.h"
+#include "LinkLoss.h"
 #include "ModuleInterface.h"
 #include "MrlnFirmware.h"
 #include "MrlnLinkFixture.h"
@@ -212,7 +213,8 @@ TEST_F(MrlnFirmwareDevice, ReadBuildsThePackageFromTheDevice) {
   EXPECT_EQ(verInf.rfind("*PACKET*    :  1.007  2009.03.10 10:00:00 [release]\r\n", 0), 0u) << verInf;
   EXPECT_NE(verInf.find("\r\nH:MAIN      :  3.007  2009.03.10 10:00:00 [Main program]\r\n"), std::string::npos);
   EXPECT_NE(verInf.find("\r\nB:RSTAC     :  3.014  2009.01.15 12:00:05 [test build]\r\n"), std::string::npos);
-  EXPECT_NE(Log.find("Create file: " + pkg + "\\i\\n"), std::string::npos);
+  // The package is announced as it is written, after everything was read.
+  EXPECT_GT(Log.find("Create file: " + pkg + "\\i\\n"), Log.rfind("DownLoad ")) << Log;
 
   // The package is complete and agrees with its own version list.
   Log.clear();
@@ -260,6 +262,26 @@ TEST_F(MrlnFirmwareDevice, AReadThatObtainsNoModuleFailsAndOneThatMissesSomeName
       EXPECT_EQ(Log.find(c.Said), std::string::npos) << Log;
     }
   }
+}
+
+// A link lost while the modules are read ends the read there: no module after it is
+// tried, and no package is announced or written.
+TEST_F(MrlnFirmwareDevice, ReadStopsAtALostLinkAndAnnouncesNoPackage) {
+  auto files = Release("007");
+  files["ver.inf"] = VerInf(files, 7);
+  PutRelease(files);
+  Dev.PutFile("A:\\FIRMWARE\\VER.INF", files["ver.inf"]);
+  // The connection drops at the opening of the fourth file: the version file, the boot
+  // loader, the logic image, then the main program.
+  Sim.Inject({sim::SimFault::Drop, 'F', '4', 3, 1, 0, 0, 0});
+  const int32_t r = Run("READ_FIRMWARE", Local.Path, 1);
+  EXPECT_NE(r, rc::Ok) << Log;
+  EXPECT_TRUE(LinkEnded(*Cmm, r)) << r;
+  size_t reads = 0;
+  for (size_t at = Log.find("DownLoad "); at != std::string::npos; at = Log.find("DownLoad ", at + 1)) ++reads;
+  EXPECT_EQ(reads, 4u) << Log;
+  EXPECT_EQ(Log.find("Create file"), std::string::npos) << Log;
+  EXPECT_TRUE(fs::is_empty(Local.Path)) << Log;
 }
 
 TEST_F(MrlnFirmwareDevice, ReadFetchesTheCommunicationFilesByFtp) {

@@ -427,7 +427,8 @@ TEST_F(RecordingV3Host, AnUnreachableCardIsAnErrorLineOnly) {
   EXPECT_EQ(list.Code, 0) << list.Err;
   EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
   const std::string log = Log();
-  EXPECT_NE(log.find("Brak dostępu do protokołu FTP\\e\\n"), std::string::npos) << log;
+  // Named with the device it is about: the server it could not reach.
+  EXPECT_NE(log.find("127.0.0.1:21: Brak dostępu do protokołu FTP\\e\\n"), std::string::npos) << log;
   // The next automatic list read lists the memory again without repeating the failure.
   EXPECT_EQ(Ids(Exec("REC_READLIST=FAULT").Out), (std::vector<int32_t>{12}));
   EXPECT_EQ(Log().find("FTP"), std::string::npos);
@@ -620,7 +621,8 @@ TEST_F(RecordingV3Host, CardByFtpAtProtocolTwo) {
     const Reply list = Exec("REC_READLIST=FAULT");
     EXPECT_EQ(list.Code, 0) << list.Err;
     EXPECT_EQ(Ids(list.Out), (std::vector<int32_t>{12}));
-    EXPECT_NE(Log().find("Brak dostępu do protokołu FTP\\e\\n"), std::string::npos);
+    EXPECT_NE(Log().find("127.0.0.1:" + std::to_string(other.Port) + ": Brak dostępu do protokołu FTP\\e\\n"),
+              std::string::npos);
   }
   sim::TFtpServerOptions login;
   login.User = "OuinXW";

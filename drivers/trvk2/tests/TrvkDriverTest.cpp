@@ -298,7 +298,7 @@ TEST_F(TrvkV2Host, AnUnreachableCardStillListsTheMemory) {
     EXPECT_NE(list.Out.find("H:7"), std::string::npos) << read;
   }
   const std::string log = Log();
-  const std::string line = "Brak dostępu do protokołu FTP\\e\\n";
+  const std::string line = "127.0.0.1:1: Brak dostępu do protokołu FTP\\e\\n";  // which device's server
   const size_t said = log.find(line);
   ASSERT_NE(said, std::string::npos) << log;
   EXPECT_EQ(log.find("FTP", said + line.size()), std::string::npos) << log;

@@ -3,11 +3,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "CorvantaApplication.h"
 #include "ProgramIcon.h"
 #include "Exception.h"
 #include "GuiTimer.h"
 #include "QtMessageTarget.h"
+#include "VkBase.h"
 
 using namespace corvanta;
 
@@ -26,6 +30,12 @@ struct CaughtMessages {
 
 TEST(CorvantaApplication, TheTestProgramRunsOnTheApplicationObject) {
   ASSERT_NE(TCorvantaApplication::Instance(), nullptr);
+}
+
+// Numbers shown to the user take the decimal separator of the locale the application
+// object set from the user's environment, the one printf writes.
+TEST(CorvantaApplication, NumbersShownTakeTheSeparatorOfTheUsersLocale) {
+  EXPECT_EQ(std::string(1, LocaleFormatSettings().DecimalSeparator), std::localeconv()->decimal_point);
 }
 
 // The windows show the icon the installation ships, sharp at every size a desktop asks

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ReadableColour.h"
 #include "ExtMemo.h"
 #include "Language.h"
 #include "PanePipe.h"
@@ -195,7 +196,7 @@ TEST(ExtMemo, ErrorLineIsBoldRedAndShowsAHiddenPane) {
   pane->AddText("bad\\e\\n");
   EXPECT_FALSE(pane->isHidden());
   QTextCharFormat f = pane->TextBox()->document()->lastBlock().begin().fragment().charFormat();
-  EXPECT_EQ(f.foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(f.foreground().color(), ReadableOn(QColor(255, 0, 0), Qt::white));  // red, readable on white
   EXPECT_EQ(f.fontWeight(), QFont::Bold);
 }
 
