@@ -466,7 +466,7 @@ TEST_F(EventsFormTest, DefinitionsWindowReadsShowsSavesAndExports) {
   for (const char* bad : {"<EVDEF_LIST><EVDEF_ITEM",
                           "<EVDEF_LIST><EVDEF_ITEM NAME=\"1\"/><EVDEFVALUE_ITEM NAME=\"2\"/></EVDEF_LIST>"}) {
     EXPECT_FALSE(w.ShowDefsText(bad)) << bad;
-    EXPECT_EQ(w.EvDefList->topLevelItemCount(), 3) << bad;
+    ASSERT_EQ(w.EvDefList->topLevelItemCount(), 3) << bad;
     EXPECT_EQ(w.EvDefList->topLevelItem(0)->text(1).toStdString(), "000A") << bad;
   }
 
