@@ -179,6 +179,19 @@ const char CorvantaVersionBlock[] =
   target_sources(${target} PRIVATE ${source})
 endfunction()
 
+# What every library loaded with dlopen (deliverable or test-only) links with, besides
+# -Bsymbolic: no symbol left for the loader to find. clang puts the sanitizers' runtime
+# into programs alone, so under its sanitizers (the fuzzing build above all) a library
+# takes those symbols from the program that loads it, and the check is left out.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (CORVANTA_FUZZ OR CORVANTA_SANITIZE OR CORVANTA_TSAN))
+  set(CORVANTA_NO_UNDEFINED "")
+else()
+  set(CORVANTA_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+# gcc's unique symbols would keep a library loaded after dlclose; clang makes none and
+# has no such option.
+set(CORVANTA_NO_GNU_UNIQUE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+
 # corvanta_plugin(<name> <suffix> <sources...> [DESCRIPTION <text>] [LIBS <libs...>]): a shared library
 # deliverable ("MrlnDev.so", "OrxTcp.cmm") that exports only its C functions and
 # binds its own copy of the core to itself.
@@ -192,12 +205,7 @@ function(corvanta_plugin name suffix)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${suffix}"
     LIBRARY_OUTPUT_DIRECTORY ${CORVANTA_BIN_DIR})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
-  # clang puts the sanitizers' runtime into programs alone: a fuzzing build's module
-  # takes those symbols from the fuzz target that loads it.
-  if(NOT CORVANTA_FUZZ)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  endif()
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL ${CORVANTA_NO_UNDEFINED})
 endfunction()
 
 # corvanta_modules_beside(<program> <modules...>): the communication modules' files
@@ -244,22 +252,30 @@ function(corvanta_program_tool name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endfunction()
 
-# corvanta_fuzz_targets(<lib>...): one libFuzzer program per fuzz/*.cpp of this folder,
-# linked with the libraries given; only with -DCORVANTA_FUZZ=ON (clang). Each program's
-# seed corpus is the folder fuzz/seeds/<program>/ (README, "Fuzzing"); the programs
-# share platform/fuzz/ (their scratch folder).
+# corvanta_fuzz_targets(<lib>...): one libFuzzer program per fuzz/*.cpp of this folder
+# and of its rooms (<room>/fuzz/*.cpp), linked with the libraries given; only with
+# -DCORVANTA_FUZZ=ON (clang). Each program's seed corpus is the folder
+# fuzz/seeds/<program>/ beside it (README, "Fuzzing"); the programs share platform/fuzz/
+# (their scratch folder) and foundation/gui/fuzz/ (a windowed one's application object).
+# The target fuzz_targets builds them all.
 function(corvanta_fuzz_targets)
   if(NOT CORVANTA_FUZZ)
     return()
   endif()
-  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/*/fuzz/*.cpp)
   foreach(f ${fuzz_sources})
     get_filename_component(n ${f} NAME_WE)
     add_executable(${n} ${f})
+    add_dependencies(fuzz_targets ${n})
     target_compile_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${n} PRIVATE -fsanitize=fuzzer,address)
     target_link_libraries(${n} PRIVATE ${ARGN})
-    # What every target shares: its working folder, removed when it ends.
-    target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz)
+    # What the targets share: their working folder, removed when they end; the windowed
+    # ones' application object.
+    target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz ${CMAKE_SOURCE_DIR}/foundation/gui/fuzz)
   endforeach()
 endfunction()

@@ -1,6 +1,7 @@
 #include "EvDefinitionForm.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,14 +134,18 @@ bool TEvDefinitionForm::LoadDefsFile(const std::string& FileName) {
 }
 
 void TEvDefinitionForm::ShowDefs(const TXEvDefList& List) {
-  EvDefList->setUpdatesEnabled(false);
-  EvDefList->clear();
-  QList<QTreeWidgetItem*> rows;
+  // Every row read before the list is touched: a list with an element that is no
+  // definition is refused whole and leaves the rows shown.
+  std::vector<QStringList> cells;
   for (size_t i = 0; i < List.ChildCount(); ++i) {
     const TXEvDef* d = List.GetItem(i);
-    rows.push_back(new QTreeWidgetItem(QStringList{QString::number(d->Code()), ToQ(EvDefHexCode(d->Code())),
-                                                   QString::number(d->Priority), ToQ(d->Txt), ToQ(d->Status)}));
+    cells.push_back(QStringList{QString::number(d->Code()), ToQ(EvDefHexCode(d->Code())), QString::number(d->Priority),
+                                ToQ(d->Txt), ToQ(d->Status)});
   }
+  QList<QTreeWidgetItem*> rows;
+  for (const QStringList& c : cells) rows.push_back(new QTreeWidgetItem(c));
+  EvDefList->setUpdatesEnabled(false);
+  EvDefList->clear();
   EvDefList->addTopLevelItems(rows);
   EvDefList->resizeColumnToContents(3);
   EvDefList->resizeColumnToContents(4);

@@ -454,7 +454,7 @@ void TStatusBoxPanel::MouseMoved(const QPoint& Pos) {
 }
 
 void TMainForm::CreateMenus() {
-  auto item = [this](QMenu* menu, const char* name) {
+  auto item = [](QMenu* menu, const char* name) {
     QAction* a = menu->addAction(QString());
     a->setObjectName(name);
     return a;

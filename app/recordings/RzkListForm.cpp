@@ -581,9 +581,12 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       UpdateStatePanels();
       UpdateActions();
       return;
-    case WM_DEV_FILELIST:
-      if (CurrentItems.RefreshOnDisk() | ArchiveItems.RefreshOnDisk()) List->viewport()->update();
+    case WM_DEV_FILELIST: {
+      // Both lists look at the disk, whichever of them changed.
+      const bool current = CurrentItems.RefreshOnDisk(), archive = ArchiveItems.RefreshOnDisk();
+      if (current || archive) List->viewport()->update();
       return;
+    }
     case WM_DEVTHREAD_STATE:
       // A lost or regained connection changes what the status bar may claim.
       if (Connected() != FStateConnected) UpdateStatePanels();

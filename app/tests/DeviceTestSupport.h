@@ -33,6 +33,30 @@ inline bool WaitUntil(const std::function<bool()>& Done, int Ms = 5000) {
   return true;
 }
 
+// Runs the event loop until Done holds, for as long as Progress (a count that grows
+// while the work goes on: answers passed, files arrived) has grown within the last
+// StallMs milliseconds, so that a slower build or machine only takes longer; MaxMs
+// bounds the whole wait against a fault that keeps the count growing. The result of Done.
+inline bool WaitWhileProgressing(const std::function<bool()>& Done, const std::function<int64_t()>& Progress,
+                                 int StallMs, int MaxMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(MaxMs);
+  int64_t last = Progress();
+  auto moved = Clock::now();
+  while (!Done()) {
+    const auto now = Clock::now();
+    if (const int64_t p = Progress(); p != last) {
+      last = p;
+      moved = now;
+    }
+    if (now > end || now - moved > std::chrono::milliseconds(StallMs)) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 // The fake driver's control exports, reached in the same loaded library the driver
 // list uses.
 class TFakeDriver {

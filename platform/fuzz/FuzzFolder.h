@@ -73,4 +73,18 @@ inline const std::string& FuzzFolder(const char* Name) {
   return folder.Path;
 }
 
+// The user's folders of this process (home, settings, data and runtime folder) made in
+// the folder of the target Name, and Qt told to draw offscreen: a target writes nothing
+// of the user's, meets no other process's runtime objects and needs no display.
+inline void UseFuzzFolderAsHome(const char* Name) {
+  const std::string& folder = FuzzFolder(Name);
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/cfg").c_str(), 1);
+  setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+  // The runtime folder must be the user's own, closed to others: mkdtemp made it so.
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 }  // namespace corvanta::fuzz

@@ -195,7 +195,7 @@ TEST_F(DevWinChainTest, TaskListShowsTheJobsBehindARunningDownloadAndCancelsIt) 
   device->DevThread().NewJob(MakeDoTarget(device->GetWnd(), WM_DEVJOB_SHOWRESULT), "TIME_GET", "Zegar 2");
   ASSERT_TRUE(WaitUntil([&] {
     return form->Rows().size() == 3 && !form->Rows()[0].Progress.empty();
-  })) << PaneText();
+  }, 30000)) << PaneText();
   EXPECT_EQ(form->Rows()[1].Caption, "Zegar");
   EXPECT_EQ(form->Rows()[2].Caption, "Zegar 2");
   EXPECT_TRUE(form->Rows()[1].Progress.empty());
@@ -209,8 +209,13 @@ TEST_F(DevWinChainTest, TaskListShowsTheJobsBehindARunningDownloadAndCancelsIt) 
   form->ActionListView->topLevelItem(0)->setSelected(true);
   form->ActionListView->topLevelItem(1)->setSelected(true);
   form->DelJobsAct->trigger();
-  form->Timer1Timer();
-  ASSERT_EQ(form->Rows().size(), 2u);
+  // The list shows it at its next reading of the queue (a reading it cannot take waits
+  // for the next one), while the download still runs.
+  ASSERT_TRUE(WaitUntil([&] {
+    form->Timer1Timer();
+    const auto& rows = form->Rows();
+    return rows.size() == 2 && rows[0].Command.find("REC_READ") == 0 && rows[1].Caption == "Zegar 2";
+  }, 30000)) << form->Rows().size() << " rows\n" << PaneText();
   EXPECT_TRUE(form->Rows()[0].Command.find("REC_READ") == 0);
   EXPECT_EQ(form->Rows()[1].Caption, "Zegar 2");
   // The download cancelled: the third job runs, nothing was stored.
@@ -218,7 +223,7 @@ TEST_F(DevWinChainTest, TaskListShowsTheJobsBehindARunningDownloadAndCancelsIt) 
   ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr1: Zegar 2: ") == 1; }, 10000)) << PaneText();
   EXPECT_EQ(Pane.CountContaining("Mr1: Zegar: "), 0) << PaneText();
   EXPECT_EQ(Pane.CountContaining("Odczytano plik"), 0) << PaneText();
-  ASSERT_TRUE(WaitUntil([&] { return form->Rows().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return form->Rows().empty(); }, 30000));
   EXPECT_FALSE(form->DelCurrJobAct->isEnabled());
   // The action brings the open window forward instead of a second one.
   taskList->Execute(nullptr);

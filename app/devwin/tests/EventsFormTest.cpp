@@ -462,8 +462,13 @@ TEST_F(EventsFormTest, DefinitionsWindowReadsShowsSavesAndExports) {
   EXPECT_TRUE(std::filesystem::exists(Data.Path + "/EvDefs.evd"));
   EXPECT_EQ(w.PendingJobs(), 0u);
   // A bad text changes nothing.
-  EXPECT_FALSE(w.ShowDefsText("<EVDEF_LIST><EVDEF_ITEM"));
-  EXPECT_EQ(w.EvDefList->topLevelItemCount(), 3);
+  // Nor does a list whose later element is no definition.
+  for (const char* bad : {"<EVDEF_LIST><EVDEF_ITEM",
+                          "<EVDEF_LIST><EVDEF_ITEM NAME=\"1\"/><EVDEFVALUE_ITEM NAME=\"2\"/></EVDEF_LIST>"}) {
+    EXPECT_FALSE(w.ShowDefsText(bad)) << bad;
+    ASSERT_EQ(w.EvDefList->topLevelItemCount(), 3) << bad;
+    EXPECT_EQ(w.EvDefList->topLevelItem(0)->text(1).toStdString(), "000A") << bad;
+  }
 
   const std::string text = w.TextExport();
   EXPECT_EQ(text.substr(0, text.find("\r\n")), EvDefTextLine("000A", "Start", "ON"));

@@ -49,7 +49,7 @@ TEST_F(DialogsTest, FolderNameOkOnlyForAnIdentifier) {
     TdlgInputFolderNameForm dlg;
     bool enabled = false;
     std::string label;
-    Dialogs.AnswerModal([&](QDialog&) {
+    Dialogs.AnswerModal([&, name = name](QDialog&) {
       dlg.FolderNameedit->setText("seed");
       dlg.FolderNameedit->clear();
       QString text = QString::fromUtf8(name);

@@ -617,7 +617,7 @@ TEST_F(DeviceDialogs, RenameOkFollowsTheNameRule) {
   for (const auto& [name, ok] : cases) {
     bool presetOk = false, enabled = !ok;
     std::string preset, label;
-    Dialogs.AnswerModal([&](QDialog& d) {
+    Dialogs.AnswerModal([&, name = name](QDialog& d) {
       auto& form = dynamic_cast<TdlgRenameForm&>(d);
       preset = form.NameEdit->text().toStdString();
       presetOk = form.OkButton->isEnabled();

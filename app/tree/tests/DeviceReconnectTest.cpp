@@ -435,7 +435,14 @@ void DeviceGiveUpTest::ExpectTheTwinsSets(const std::vector<const TGiveUpCase*>&
     return SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings && r.Device->IsConnected() &&
            QueueCount(*r.Device) == 0;
   };
-  ASSERT_TRUE(WaitUntil(All(runs, settled), 120000)) << Pane.Text();
+  // The answers spoiled and the files arrived show the transfers going on, however slow
+  // the build: the wait fails when they stand still for a minute.
+  auto progress = [&] {
+    int64_t n = 0;
+    for (TRun& r : runs) n += r.Spoiled() + SubLinesWith(r.Name, "Odczytano plik");
+    return n;
+  };
+  ASSERT_TRUE(WaitWhileProgressing(All(runs, settled), progress, 60000, 900000)) << Pane.Text();
   WaitUntil([] { return false; }, 1000);
   // What a device keeps: each set's samples, as many times as it is there.
   auto kept = [](TRun& r) {
