@@ -63,7 +63,7 @@ std::string SignalText(TSignal& Signal, TVkChart& Chart) {
   if (text.empty()) text = Signal.GetLabelText();
   const TMarker* markers[2] = {Chart.Marker1(), Chart.Marker2()};
   for (int m = 0; m < 2; ++m) {
-    const TStdValue& v = Signal.MeasTexts[m][ifCurrent];
+    const TStdValue& v = Signal.MeasTexts(m)[ifCurrent];
     if (!markers[m] || !markers[m]->Placed() || v.Value.empty()) continue;
     text += " (" + markers[m]->Name + ": " + v.Value + (v.Units.empty() ? "" : " " + v.Units) + ")";
   }

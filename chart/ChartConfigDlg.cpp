@@ -980,7 +980,7 @@ void TfrmChartConfig::BuildSignalPanel(TSignal& Signal) {
                          p == Signal.DeviceName || p == Signal.SignalId || p == Signal.SignalName ||
                          p == Signal.SignalDescr || p == Signal.RecFileName;
     if (builtIn || !p->Visible) continue;
-    rows.Edit(ToQ(p->GetLabel()), p->Name.c_str(), p->Value);
+    rows.Edit(ToQ(p->GetLabel()), p->Name().c_str(), p->Value);
   }
   rows.End();
 }

@@ -241,8 +241,10 @@ public:
   void UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2);
   // Fills one block for one window; exposed for the tests.
   void ComputeMeasures(TStdValues& Block, const TMeasureWindow& W);
-  TStdValues MeasTexts[2];
-  TStdValue AreaValues[2];  // "MAX" and "MIN"; their values stay empty
+  // The texts of marker window Block (0: t1, 1: t2); empty blocks before the first
+  // measure (most signals of a large recording are never measured, so none is kept).
+  const TStdValues& MeasTexts(int Block) const;
+  const TStdValue& AreaValue(int Index) const;  // "MAX" and "MIN"; their values stay empty
   TChartTime MeasWidths[2] = {-1, -1};
   int MeasPositions[2] = {-1, -1};
   uint64_t MeasureRuns = 0;  // how often the texts were computed
@@ -283,8 +285,13 @@ public:
 
 private:
   friend class TPointSet;
+  struct TMeasures {
+    TStdValues Texts[2];
+    TStdValue Area[2];
+  };
   TSignalScale FScale;
   std::vector<std::unique_ptr<TPointSet>> FPointSets;
+  std::unique_ptr<TMeasures> FMeasures;
 };
 
 class TPlot {

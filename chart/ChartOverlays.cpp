@@ -364,7 +364,7 @@ void TVkChart::DrawMeasureBoxes(QPainter& P, const TDrawContext& c, const TRect&
       P.setPen(QPen(Qt::black, 0));
       P.setBrush(boxBrush);
       P.drawRect(left, top, boxW - 1, boxH - 1);
-      const TStdValue& v = sig.MeasTexts[block][f];
+      const TStdValue& v = sig.MeasTexts(block)[f];
       P.setPen(ContextColor(c, m->Color(), 0x808080));
       P.drawText(left + 2, top + 1 + fm.ascent(), Q(v.Name + "=" + v.Value));
       top += 4 * h / 3;

@@ -60,12 +60,23 @@ void TSignal::UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2)
   const int n = Plot ? Plot->SignalCount() : 1;
   const std::string current = n > 1 ? "Y" + std::to_string(Plot->IndexOfSignal(this) + 1) + "(t)" : "Y(t)";
   static const char* const kNames[] = {"", "RMS", "AVR", "RMS AC", "MAX", "MIN", "STD DEV"};
-  for (TStdValues& block : MeasTexts)
+  if (!FMeasures) FMeasures = std::make_unique<TMeasures>();
+  for (TStdValues& block : FMeasures->Texts)
     for (size_t i = 0; i < block.size(); ++i) block[i] = {i == ifCurrent ? current : kNames[i], "", units};
-  AreaValues[0] = {"MAX", "", units};
-  AreaValues[1] = {"MIN", "", units};
-  ComputeMeasures(MeasTexts[0], T1);
-  ComputeMeasures(MeasTexts[1], T2);
+  FMeasures->Area[0] = {"MAX", "", units};
+  FMeasures->Area[1] = {"MIN", "", units};
+  ComputeMeasures(FMeasures->Texts[0], T1);
+  ComputeMeasures(FMeasures->Texts[1], T2);
+}
+
+const TStdValues& TSignal::MeasTexts(int Block) const {
+  static const TStdValues kNone{};
+  return FMeasures ? FMeasures->Texts[Block] : kNone;
+}
+
+const TStdValue& TSignal::AreaValue(int Index) const {
+  static const TStdValue kNone{};
+  return FMeasures ? FMeasures->Area[Index] : kNone;
 }
 
 void TSignal::ComputeMeasures(TStdValues& Block, const TMeasureWindow& W) {

@@ -1,5 +1,8 @@
 #include "Properties.h"
 
+#include <mutex>
+#include <set>
+
 #include "ChartTexts.h"
 #include "XmlLightFormat.h"
 
@@ -7,27 +10,39 @@ namespace corvanta {
 
 const std::array<const char*, 3> LabelKindKeys = {"FULL_LABEL", "SHORT_LABEL", "NO_LABEL"};
 
+const TPropKey* TPropKey::Share(TPropKey Key) {
+  static std::mutex lock;
+  static std::set<TPropKey> keys;
+  std::lock_guard hold(lock);
+  return &*keys.insert(std::move(Key)).first;
+}
+
+const std::string* ShareText(std::string_view Text) {
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> texts;
+  std::lock_guard hold(lock);
+  auto it = texts.find(Text);
+  if (it == texts.end()) it = texts.emplace(Text).first;
+  return &*it;
+}
+
 void TProperty::SetNameValue(std::string_view AName, std::string_view AValue) {
-  Name = AName;
+  TPropKey key = *FKey;
+  key.Name = AName;
+  FKey = TPropKey::Share(std::move(key));
   Value = AValue;
   Visible = true;
-  LabelSet = false;
+  FLabel = nullptr;
 }
 
-void TProperty::SetLabel(std::string_view Text) {
-  Label = Text;
-  LabelSet = true;
+void TProperty::SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary) {
+  FKey = TPropKey::Share({FKey->Name, std::string(LabelKey), std::string(ShortLabelKey), UseDictionary});
 }
 
-void TProperty::SetShortLabel(std::string_view Text) {
-  ShortLabel = Text;
-  ShortLabelSet = true;
-}
-
-void TSignalProp::UpdateLabel() {
-  if (!UseDictionary) return;
-  SetLabel(ChartText(LabelKey));
-  SetShortLabel(ChartText(ShortLabelKey));
+void TProperty::UpdateLabel() {
+  if (!FKey->UseDictionary) return;
+  SetLabel(ChartText(FKey->LabelKey));
+  SetShortLabel(ChartText(FKey->ShortLabelKey));
 }
 
 TProperties::TProperties(TItemFactory ItemClass) : FItemClass(ItemClass) {}
@@ -35,7 +50,7 @@ TProperties::TProperties(TItemFactory ItemClass) : FItemClass(ItemClass) {}
 TProperty* TProperties::Find(std::string_view Name) const {
   // Compared in upper case with the Polish letters, as every name lookup of the suite.
   for (const auto& p : FItems)
-    if (XmlSameText(p->Name, Name)) return p.get();
+    if (XmlSameText(p->Name(), Name)) return p.get();
   return nullptr;
 }
 
@@ -64,16 +79,13 @@ std::string TProperties::AsText(bool WithLabels, std::string_view Separator, boo
 
 TSignalProp* AddSignalProp(TProperties& Props, std::string_view Name, std::string_view LabelKey, bool UseDictionary,
                            std::string_view ShortLabelKey) {
-  auto* p = static_cast<TSignalProp*>(Props.Add(Name));
-  p->UseDictionary = UseDictionary;
-  p->LabelKey = LabelKey;
-  p->ShortLabelKey = ShortLabelKey;
+  TSignalProp* p = Props.Add(Name);
+  p->SetKeys(LabelKey, ShortLabelKey, UseDictionary);
   return p;
 }
 
 void UpdatePropLabels(TProperties& Props) {
-  for (size_t i = 0; i < Props.Count(); ++i)
-    if (auto* p = dynamic_cast<TSignalProp*>(Props.GetItem(i))) p->UpdateLabel();
+  for (size_t i = 0; i < Props.Count(); ++i) Props.GetItem(i)->UpdateLabel();
 }
 
 std::string CaptionByKind(const TProperty& Property, TLabelKind Kind) {

@@ -10,41 +10,50 @@
 
 namespace corvanta {
 
-class TProperties;
+// What many properties share: the name and the dictionary keys of their captions.
+// Kept once for the program (Share), since a chart may hold many thousands of signals
+// with the same few properties.
+struct TPropKey {
+  std::string Name;
+  std::string LabelKey;
+  std::string ShortLabelKey;
+  bool UseDictionary = false;
+  auto operator<=>(const TPropKey&) const = default;
+  static const TPropKey* Share(TPropKey Key);
+};
+
+// A text kept once for the program (a caption many properties show); never null.
+const std::string* ShareText(std::string_view Text);
 
 class TProperty {
 public:
-  virtual ~TProperty() = default;
-
+  const std::string& Name() const { return FKey->Name; }
   // Name := name, Value := value, visible again, caption forgotten.
   void SetNameValue(std::string_view AName, std::string_view AValue);
   // The caption, else the name.
-  std::string GetLabel() const { return LabelSet ? Label : Name; }
-  void SetLabel(std::string_view Text);
+  std::string GetLabel() const { return FLabel ? *FLabel : Name(); }
+  void SetLabel(std::string_view Text) { FLabel = ShareText(Text); }
   // The short caption, else GetLabel.
-  std::string GetShortLabel() const { return ShortLabelSet ? ShortLabel : GetLabel(); }
-  void SetShortLabel(std::string_view Text);
+  std::string GetShortLabel() const { return FShortLabel ? *FShortLabel : GetLabel(); }
+  void SetShortLabel(std::string_view Text) { FShortLabel = ShareText(Text); }
   const std::string& GetAsString() const { return Value; }
   void SetAsString(std::string_view Text) { Value = Text; }
+  // Takes the dictionary keys of its captions (used when UseDictionary is set).
+  void SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary);
+  // Captions from the dictionary keys (only when the key says UseDictionary).
+  void UpdateLabel();
 
-  bool LabelSet = false;
-  std::string Name;
-  std::string Label;
   std::string Value;  // every writer stores text; unassigned reads as the empty text
   bool Visible = true;
-  bool ShortLabelSet = false;
-  std::string ShortLabel;
-  std::string LabelKey;
-  std::string ShortLabelKey;
+
+private:
+  const TPropKey* FKey = TPropKey::Share({});
+  const std::string* FLabel = nullptr;
+  const std::string* FShortLabel = nullptr;
 };
 
 // A property whose captions may come from the chart's language group.
-class TSignalProp : public TProperty {
-public:
-  bool UseDictionary = false;
-  // Captions from the dictionary keys (only when UseDictionary is set).
-  void UpdateLabel();
-};
+using TSignalProp = TProperty;
 
 // Ordered collection owning its items; Add makes items of the collection's class.
 class TProperties {

@@ -72,7 +72,7 @@ TEST_F(ChartAccessibleTest, TheChartIsNamedAndDescribesWhatItShows) {
   const std::string m = Text(QAccessible::Description).toStdString();
   for (const std::string& t : chart->MarkerTimeTexts()) EXPECT_NE(m.find(t), std::string::npos) << t << " in " << m;
   // The values as the marker boxes write them.
-  EXPECT_NE(m.find("U_L1 (t1: " + chart->Plots().GetPlot(0)->GetSignal(0)->MeasTexts[0][ifCurrent].Value + ") (t2: "),
+  EXPECT_NE(m.find("U_L1 (t1: " + chart->Plots().GetPlot(0)->GetSignal(0)->MeasTexts(0)[ifCurrent].Value + ") (t2: "),
             std::string::npos) << m;
   EXPECT_EQ(m, ChartAccessibleDescription(*chart));
   // A name the owner gives stays the chart's.

@@ -392,7 +392,7 @@ struct MeasureFixture : ChartFixture {
 TEST_F(MeasureFixture, SineOfOnePeriod) {
   ComputeAxis(*analog, 96);
   sig->UpdateMeasures(W(1.0195), W(2.0195));
-  const TStdValues& m = sig->MeasTexts[0];
+  const TStdValues& m = sig->MeasTexts(0);
   EXPECT_EQ(m[ifCurrent].Name, "Y(t)");
   EXPECT_EQ(m[ifRMZ].Name, "RMS AC");
   EXPECT_EQ(m[ifRMS].Units, analog->Axis.UnitsText);
@@ -414,27 +414,27 @@ TEST_F(MeasureFixture, SineOfOnePeriod) {
   ComputeAxis(*analog, 96);
   analog->Invalidate();
   sig->UpdateMeasures(W(1.0195), W(2.0195));
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMS].Value), 0.07071, 0.0005);  // three decimals
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifMAX].Value), 0.1, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifRMS].Value), 0.07071, 0.0005);  // three decimals
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifMAX].Value), 0.1, 1e-9);
 }
 
 TEST_F(MeasureFixture, ConstantAndUnreadableSamples) {
   for (double& v : sine.Values) v = 5;
   analog->Invalidate();
   sig->UpdateMeasures(W(1), W(2));
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMS].Value), 5, 1e-9);
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifAVR].Value), 5, 1e-9);
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMZ].Value), 0, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifRMS].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifAVR].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifRMZ].Value), 0, 1e-9);
   // Unreadable samples inside the window do not lower the values.
   for (uint32_t n = 995; n < 1000; ++n) source.Holes.insert(n);
   analog->Invalidate();
   sig->UpdateMeasures(W(1), W(2));
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifRMS].Value), 5, 1e-9);
-  EXPECT_NEAR(Number(sig->MeasTexts[0][ifAVR].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifRMS].Value), 5, 1e-9);
+  EXPECT_NEAR(Number(sig->MeasTexts(0)[ifAVR].Value), 5, 1e-9);
   // Before the first sample nothing but names and units.
   sig->UpdateMeasures(W(-1), W(2));
-  EXPECT_EQ(sig->MeasTexts[0][ifRMS].Value, "");
-  EXPECT_EQ(sig->MeasTexts[0][ifRMS].Name, "RMS");
+  EXPECT_EQ(sig->MeasTexts(0)[ifRMS].Value, "");
+  EXPECT_EQ(sig->MeasTexts(0)[ifRMS].Name, "RMS");
 }
 
 TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
@@ -462,13 +462,13 @@ TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
 TEST_F(MeasureFixture, BinaryAndSeveralSignals) {
   TSignal& b = *binary->GetSignal(0);
   b.UpdateMeasures(W(3.5), W(4.5));
-  EXPECT_EQ(b.MeasTexts[0][ifCurrent].Value, LocaleDecimals("1.00"));
-  EXPECT_EQ(b.MeasTexts[1][ifCurrent].Value, LocaleDecimals("0.00"));
-  EXPECT_EQ(b.MeasTexts[0][ifRMS].Value, "");
+  EXPECT_EQ(b.MeasTexts(0)[ifCurrent].Value, LocaleDecimals("1.00"));
+  EXPECT_EQ(b.MeasTexts(1)[ifCurrent].Value, LocaleDecimals("0.00"));
+  EXPECT_EQ(b.MeasTexts(0)[ifRMS].Value, "");
   TSignal* second = analog->AddSignal();
   AddChannel(*second, sine, pskAnalog);
   second->UpdateMeasures(W(1), W(2));
-  EXPECT_EQ(second->MeasTexts[0][ifCurrent].Name, "Y2(t)");
+  EXPECT_EQ(second->MeasTexts(0)[ifCurrent].Name, "Y2(t)");
 }
 
 // ---------------------------------------------------------------- rendered overlays

@@ -81,7 +81,7 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
   ASSERT_EQ(s->Properties.Count(), 8u);
   const char* names[] = {"WAVE_TITLE", "REC_ID", "STATION_NAME", "DEVICE_NAME", "SIGNAL_ID", "SIGNAL_NAME",
                          "SIGNAL_DESCR", "TXT_REC_FILENAME"};
-  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(s->Properties.GetItem(i)->Name, names[i]);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(s->Properties.GetItem(i)->Name(), names[i]);
   struct Case {
     TProperty* prop;
     const char* full;
@@ -97,8 +97,8 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
        "!!Not found in dictionary:VkChart\\WAVE_TITLE_SHORT_LBL"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.prop->GetLabel(), c.full) << c.prop->Name;
-    EXPECT_EQ(c.prop->GetShortLabel(), c.brief) << c.prop->Name;
+    EXPECT_EQ(c.prop->GetLabel(), c.full) << c.prop->Name();
+    EXPECT_EQ(c.prop->GetShortLabel(), c.brief) << c.prop->Name();
   }
   TPointSet* ps = s->AddPointSet();
   ASSERT_EQ(ps->Properties.Count(), 3u);
