@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "AllocationMeter.h"
 #include "ChartTestSupport.h"
 #include "Comtrade.h"
 #include "ComtradeChart.h"
@@ -411,6 +412,31 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
       EXPECT_FALSE(ps->GetValue(ps->Count, v));
     }
   }
+}
+
+// A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
+// set for each channel: what they ask of operator new for one bound channel (the
+// amortised growth of the chart's lists and the temporaries included) stays within 5 kB
+// (4.9 kB now; 9.4 kB when every property kept its own name, keys and captions and every
+// signal its measured texts).
+TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
+  TComtrade rec;
+  rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
+  TChartCore chart;
+  TComtradeChartBinding binding(chart);
+  auto bind = [&](int Count) {
+    for (int i = 0; i < Count; ++i) {
+      const bool analog = i % 2 == 0;
+      TSygDescr& channel = analog ? static_cast<TSygDescr&>(*rec.AnList().GetItem(0)) : *rec.CyfList().GetItem(0);
+      TSignal* signal = binding.AddSignal(rec, channel, analog);
+      binding.Bind(*signal->AddPointSet(), rec, channel, analog);
+    }
+  };
+  bind(100);
+  constexpr int kChannels = 1000;
+  test::AllocationMeter meter;
+  bind(kChannels);
+  EXPECT_LE(meter.Total() / kChannels, 5u * 1024);
 }
 
 TEST(ComtradeBinding, TimesCarryTheAnalogSkew) {
