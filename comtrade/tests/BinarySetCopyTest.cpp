@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "AllocationMeter.h"
 #include "BinarySetCopy.h"
 #include "ComtradeTestUtil.h"
 
@@ -170,6 +171,25 @@ TEST_F(BinarySetCopy, WritesTheInformationFileAsBefore) {
   rec.LoadFromFile(cfg);
   rec.SaveToFile(Dir.Path + "/visible.cfg", false, fmBINARY, true, false);
   EXPECT_EQ(ReadFile(Dir.Path + "/visible.inf"), ReadFile(CORVANTA_TEST_DATA "/visible.inf"));
+}
+
+// What a copy holds at its peak grows with the channels by little more than their
+// descriptions: the set's text files go out as they are made, never held whole as a
+// settings model (which took some 3 kB a channel).
+TEST_F(BinarySetCopy, HoldsLittleMoreAChannelThanItsDescription) {
+  const auto peak = [&](int Channels) {
+    TSetCase c{"many channels", Channels, 3, "1\r\n1000,2\r\n", "1999", 2, kWave};
+    const std::string folder = Dir.Path + "/" + std::to_string(Channels);
+    std::filesystem::create_directories(folder);
+    TComtrade rec;
+    TBinarySetCopy copy;
+    EXPECT_TRUE(copy.Load(rec, Write(c, folder), fmBINARY, nullptr));
+    test::AllocationMeter meter;
+    copy.SaveToFile(rec, folder + "/copy.cfg", nullptr);
+    return double(meter.Peak());
+  };
+  const double few = peak(500), many = peak(4500);
+  EXPECT_LT((many - few) / 4000, 512.0) << few << " and " << many << " bytes at the peak";
 }
 
 TEST_F(BinarySetCopy, LeavesOtherSetsToTheWholeLoad) {
