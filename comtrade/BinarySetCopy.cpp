@@ -347,12 +347,16 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
 
   const std::string cfg = StoreCfg(Rec, Mode, 0, FCount, an, cy);
   const std::string hdr = TComtradeInterface::HdrText(Rec);
-  TComtradeInterface::FillInfFile(Rec, DataFileModeName(Mode), &an, &cy);
-  const std::string inf = Utf8ToFileText(Rec.InfFile->GetText());
   WriteMember(MemberOf(FileName, ".CFG"), cfg);
   sink.Commit();
   WriteMember(MemberOf(FileName, ".HDR"), hdr);
-  WriteMember(MemberOf(FileName, ".INF"), inf);
+  // The .inf goes to its file a section at a time: a recording of many channels never
+  // holds it whole (its text is about as long as the .cfg's, its settings model five
+  // times that).
+  TSafeFileWriter inf(MemberOf(FileName, ".INF"), false, TSafeFileWriter::Streamed);
+  TComtradeInterface::WriteInfText(
+      Rec, DataFileModeName(Mode), [&inf](std::string_view Piece) { inf.Write(Piece); }, &an, &cy);
+  inf.Commit();
 }
 
 }  // namespace corvanta

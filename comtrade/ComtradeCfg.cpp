@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "ComtradeLang.h"
@@ -411,8 +412,16 @@ std::string LoadCfg(TComtrade& comtrade, std::string_view data, const TMsgOut& m
 
 // ---------------------------------------------------------------- writer
 
-void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileFormat mode, int32_t start, int32_t stop,
-              const TAnalogList& an, const TCyfrList& cy) {
+namespace {
+
+// The lines of the .cfg, each handed to Put as soon as it is made.
+struct TCfgLines {
+  const std::function<void(std::string Line)>& Put;
+  void push_back(std::string Line) const { Put(std::move(Line)); }
+};
+
+void PutCfgLines(const TComtrade& c, const TCfgLines& lines, TDataFileFormat mode, int32_t start, int32_t stop,
+                 const TAnalogList& an, const TCyfrList& cy) {
   const TObFileParam& fp = c.FileParam;
   const uint16_t rev = fp.Rev_Year;
   lines.push_back(CmtrStringsToString({fp.Station_Name, fp.Rec_Dev_Id, PadNum(rev, 4)}));
@@ -442,7 +451,9 @@ void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileForm
     lines.push_back(CmtrStringsToString(f));
   }
   lines.push_back(LineFrequencyText(fp.NominalLineFreq));
-  prvRateListToComtrTxt(c.RateList(), lines, start, stop);
+  std::vector<std::string> rates;  // a line or two a rate
+  prvRateListToComtrTxt(c.RateList(), rates, start, stop);
+  for (std::string& r : rates) lines.push_back(std::move(r));
   TUsTime first = fp.UsStartPomTime;
   if (start > 0) first.IncMikro(RoundToInt64(c.RateList().SecFromBegin(start) * 1000000.0));
   lines.push_back(CfgTimeText(first, rev));
@@ -451,11 +462,25 @@ void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileForm
   if (rev >= 2) lines.push_back(CmdFloatToStr(12, fp.TimeMultiplier));
 }
 
+}  // namespace
+
+void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileFormat mode, int32_t start, int32_t stop,
+              const TAnalogList& an, const TCyfrList& cy) {
+  const std::function<void(std::string)> put = [&lines](std::string Line) { lines.push_back(std::move(Line)); };
+  PutCfgLines(c, TCfgLines{put}, mode, start, stop, an, cy);
+}
+
+// The text is made line by line: a recording of many channels holds no list of its lines
+// beside it.
 std::string StoreCfg(const TComtrade& c, TDataFileFormat mode, int32_t start, int32_t stop, const TAnalogList& an,
                      const TCyfrList& cy) {
-  std::vector<std::string> lines;
-  StoreCfg(c, lines, mode, start, stop, an, cy);
-  return Utf8ToFileText(JoinLines(lines));
+  std::string text;
+  const std::function<void(std::string)> put = [&text](std::string Line) {
+    text += Utf8ToFileText(Line);
+    text += "\r\n";
+  };
+  PutCfgLines(c, TCfgLines{put}, mode, start, stop, an, cy);
+  return text;
 }
 
 }  // namespace corvanta

@@ -547,13 +547,11 @@ void TComtradeInterface::SaveToStream(TComtrade& c, TStringArray& extensions, TS
   streams[FindExtIndex(".CFG", extensions)]->Data() = StoreCfg(c, c.DataFileFormat(), first, last, an, cy);
   work.SaveData(c, extensions, onlyVisible, selectPart, streams, out);
   streams[FindExtIndex(".HDR", extensions)]->Data() = HdrText(c);
-  FillInfFile(c, work.FDataFileMode, &an, &cy);
-  streams[FindExtIndex(".INF", extensions)]->Data() = Utf8ToFileText(c.InfFile->GetText());
+  streams[FindExtIndex(".INF", extensions)]->Data() = InfText(c, work.FDataFileMode, &an, &cy);
 }
 
 void TComtradeInterface::SaveInfToStream(TComtrade& c, TDataStream& stream) const {
-  FillInfFile(c, DataFileModeName(c.DataFileFormat()));
-  stream.Data() = Utf8ToFileText(c.InfFile->GetText());
+  stream.Data() = InfText(c, DataFileModeName(c.DataFileFormat()));
 }
 
 // ---------------------------------------------------------------- TComtrade entry points

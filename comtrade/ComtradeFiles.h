@@ -211,13 +211,18 @@ public:
   static void LoadInfFile(TComtrade& comtrade, TDataStream* data);
   static void ParseInfFile(TComtrade& comtrade, const TMsgOut& msgOut);
   static void ParseDefaultInfFile(TComtrade& comtrade, TDataStream* data, const TMsgOut& msgOut);
-  // Rebuilds the recording's .inf content. Channel sections describe the given
-  // channels (all channels without lists), so that a set saved with only some channels
-  // gets its settings on the right ones. The maker's section keeps every value the
-  // program wrote there besides the recording's attributes (the device listing that
-  // keeps a downloaded recording from being downloaded again).
-  static void FillInfFile(TComtrade& comtrade, const std::string& fileTypeName, const TAnalogList* anList = nullptr,
-                          const TCyfrList* cyList = nullptr);
+  // The recording's .inf text (in the file's code page), put out a section at a time
+  // in file order. Channel sections describe the given channels (all channels without
+  // lists), so that a set saved with only some channels gets its settings on the right
+  // ones. The maker's section keeps every value the program wrote there besides the
+  // recording's attributes (the device listing that keeps a downloaded recording from
+  // being downloaded again); afterwards the recording's InfFile holds that section alone.
+  using TInfSink = std::function<void(std::string_view Piece)>;
+  static void WriteInfText(TComtrade& comtrade, const std::string& fileTypeName, const TInfSink& put,
+                           const TAnalogList* anList = nullptr, const TCyfrList* cyList = nullptr);
+  // WriteInfText's pieces as one text.
+  static std::string InfText(TComtrade& comtrade, const std::string& fileTypeName,
+                             const TAnalogList* anList = nullptr, const TCyfrList* cyList = nullptr);
   static std::string GetAnalogInfSectionName(int chNr);
   static std::string GetDigitalInfSectionName(int chNr);
   static void SaveVorntekRecAttribs(TMemIniFile& inf, const TRecAttribs& recAttribs);

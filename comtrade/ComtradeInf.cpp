@@ -94,11 +94,24 @@ void TComtradeInterface::LoadVorntekRecAttribs(const TMemIniFile& inf, TRecAttri
   r.Interrupted = inf.ReadBool(kRecAttribs, "Interrupted", false);
 }
 
-void TComtradeInterface::FillInfFile(TComtrade& c, const std::string& fileTypeName, const TAnalogList* anList,
-                                     const TCyfrList* cyList) {
-  TMemIniFile& ini = *c.InfFile;
-  const TMemIniFile::TValues kept = ini.ReadSectionValues(kRecAttribs);
-  ini.Clear();
+void TComtradeInterface::WriteInfText(TComtrade& c, const std::string& fileTypeName, const TInfSink& put,
+                                      const TAnalogList* anList, const TCyfrList* cyList) {
+  // The maker's section is made first (what a kept name could refuse, it refuses before
+  // anything is put) and stays the recording's .inf: a later save keeps its values.
+  TMemIniFile& attribs = *c.InfFile;
+  const TMemIniFile::TValues kept = attribs.ReadSectionValues(kRecAttribs);
+  attribs.Clear();
+  SaveVorntekRecAttribs(attribs, c.RecAttribs);
+  for (const auto& [key, value] : kept)
+    if (!attribs.ValueExists(kRecAttribs, key)) attribs.WriteString(kRecAttribs, key, value);
+
+  // Every other section goes out as soon as it is made: a recording of many channels is
+  // never held as a whole settings file.
+  TMemIniFile ini;
+  const auto flush = [&] {
+    put(Utf8ToFileText(ini.GetText()));
+    ini.Clear();
+  };
   const TAnalogList& an = anList ? *anList : c.AnList();
   const TCyfrList& cy = cyList ? *cyList : c.CyfList();
   const TObFileParam& fp = c.FileParam;
@@ -123,6 +136,7 @@ void TComtradeInterface::FillInfFile(TComtrade& c, const std::string& fileTypeNa
   ini.WriteString(fd, "Trigger_Time", fp.UsWzwTime.GetComtradeStr());
   ini.WriteString(fd, "File_Type", fileTypeName);
   WriteFloat(ini, fd, "Time_Multiplier", fp.TimeMultiplier);
+  flush();
 
   int n = 1;
   for (const TAnalogDescr* a : an) {
@@ -140,6 +154,7 @@ void TComtradeInterface::FillInfFile(TComtrade& c, const std::string& fileTypeNa
     WriteFloat(ini, sec, "Channel_Ratio_Primary", a->Primary);
     WriteFloat(ini, sec, "Channel_Ratio_Secondary", a->Secondary);
     ini.WriteString(sec, "Data_Primary_Secondary", a->PS == svSecoundary ? "S" : "P");
+    flush();
   }
   n = 1;
   for (const TCyfrDescr* d : cy) {
@@ -149,10 +164,16 @@ void TComtradeInterface::FillInfFile(TComtrade& c, const std::string& fileTypeNa
     ini.WriteString(sec, "Monitored_Component", OneLine(d->Opis()));
     WriteDisplayKeys(ini, sec, *d, true);
     ini.WriteBool(sec, "Normal_State", d->NomState);
+    flush();
   }
-  SaveVorntekRecAttribs(ini, c.RecAttribs);
-  for (const auto& [key, value] : kept)
-    if (!ini.ValueExists(kRecAttribs, key)) ini.WriteString(kRecAttribs, key, value);
+  put(Utf8ToFileText(attribs.GetText()));
+}
+
+std::string TComtradeInterface::InfText(TComtrade& c, const std::string& fileTypeName, const TAnalogList* anList,
+                                        const TCyfrList* cyList) {
+  std::string text;
+  WriteInfText(c, fileTypeName, [&text](std::string_view piece) { text += piece; }, anList, cyList);
+  return text;
 }
 
 void TComtradeInterface::SaveDefaultInfToStream(TComtrade& c, TDataStream& stream) const {

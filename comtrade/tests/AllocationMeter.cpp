@@ -1,5 +1,8 @@
 #include "AllocationMeter.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,10 +12,25 @@ namespace {
 thread_local bool tCounting = false;
 thread_local size_t tRequested = 0;
 thread_local bool tPoison = false;
+// Bytes held by the blocks counted and freed while counting, and their most.
+thread_local long long tLive = 0, tPeak = 0;
+
+void* Counted(void* p) {
+  if (tCounting && p) {
+    tLive += static_cast<long long>(malloc_usable_size(p));
+    tPeak = std::max(tPeak, tLive);
+  }
+  return p;
+}
+
+void Free(void* p) noexcept {
+  if (tCounting && p) tLive -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
 
 void* Allocate(size_t n) {
   if (tCounting) tRequested += n;
-  if (void* p = std::malloc(n ? n : 1)) return tPoison ? std::memset(p, 0xA5, n) : p;
+  if (void* p = Counted(std::malloc(n ? n : 1))) return tPoison ? std::memset(p, 0xA5, n) : p;
   throw std::bad_alloc();
 }
 
@@ -20,6 +38,7 @@ void* AllocateAligned(size_t n, std::align_val_t a) {
   if (tCounting) tRequested += n;
   void* p = nullptr;
   if (posix_memalign(&p, static_cast<size_t>(a), n ? n : 1) != 0) throw std::bad_alloc();
+  Counted(p);
   return tPoison ? std::memset(p, 0xA5, n) : p;
 }
 
@@ -28,22 +47,28 @@ void* AllocateAligned(size_t n, std::align_val_t a) {
 // The program's allocation functions count while a meter is alive; the other
 // forms of operator new and delete of the library call these.
 void* operator new(size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete(void* p, size_t) noexcept { Free(p); }
 // Large sample buffers are aligned to huge pages.
 void* operator new(size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { Free(p); }
 
 namespace corvanta::test {
 
-AllocationMeter::AllocationMeter() : FStart(tRequested), FOuter(!tCounting) { tCounting = true; }
+AllocationMeter::AllocationMeter() : FStart(tRequested), FOuter(!tCounting), FLiveStart(tLive), FPeakBefore(tPeak) {
+  tCounting = true;
+  tPeak = tLive;
+}
 
 AllocationMeter::~AllocationMeter() {
   if (FOuter) tCounting = false;
+  tPeak = std::max(tPeak, FPeakBefore);
 }
 
 size_t AllocationMeter::Total() const { return tRequested - FStart; }
+
+size_t AllocationMeter::Peak() const { return static_cast<size_t>(std::max(0LL, tPeak - FLiveStart)); }
 
 AllocationPoison::AllocationPoison() : FOuter(!tPoison) { tPoison = true; }
 

@@ -15,10 +15,14 @@ public:
 
   // Bytes requested since the meter was made (frees are not subtracted).
   size_t Total() const;
+  // The most bytes held at once (as the allocator sizes its blocks) above what was held
+  // when the meter was made: what a piece of code needs at its peak.
+  size_t Peak() const;
 
 private:
   size_t FStart;
   bool FOuter;
+  long long FLiveStart, FPeakBefore;
 };
 
 // While one lives, every allocation of the calling thread is filled with the byte

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "AllocationMeter.h"
 #include "BinarySetCopy.h"
 #include "ComtradeTestUtil.h"
 
@@ -150,6 +151,45 @@ TEST_F(BinarySetCopy, TheCasesReachWhatTheyAreAbout) {
   EXPECT_TRUE(m4.Contains("Data < Min"));
   Messages m9;
   EXPECT_NE(Member(saved(9, m9), ".hdr"), "<none>");
+}
+
+// The information file of a copied set, byte for byte as the program has always written
+// it: the maker's values it keeps (a repeated name, another letter case, 8-bit text), a
+// hidden channel, status channels, two rates; and the same set saved with its visible
+// channels only.
+TEST_F(BinarySetCopy, WritesTheInformationFileAsBefore) {
+  TSetCase c = CopiedCases()[1];
+  c.Inf = "[Public Analog_Channel_#2]\r\nChannel_Visible=0\r\nUserWaveComment=pr\xB9" "d  A\r\n"
+          "[Vorntek RecAttribs]\r\nKomment=uwaga \xB3\xF3" "d\xBF\r\nDevList=12;34\r\nextra = 1\r\nEXTRA=2\r\n"
+          "id=9\r\n[Public Status_Channel_#3]\r\nPen_Color=65280\r\nIsTrigSource=1\r\n";
+  const std::string cfg = Write(c, Dir.Path);
+  TComtrade rec;
+  TBinarySetCopy copy;
+  ASSERT_TRUE(copy.Load(rec, cfg, fmASCII, nullptr));
+  copy.SaveToFile(rec, Dir.Path + "/copy.cfg", nullptr);
+  EXPECT_EQ(ReadFile(Dir.Path + "/copy.inf"), ReadFile(CORVANTA_TEST_DATA "/copied.inf"));
+  rec.LoadFromFile(cfg);
+  rec.SaveToFile(Dir.Path + "/visible.cfg", false, fmBINARY, true, false);
+  EXPECT_EQ(ReadFile(Dir.Path + "/visible.inf"), ReadFile(CORVANTA_TEST_DATA "/visible.inf"));
+}
+
+// What a copy holds at its peak grows with the channels by little more than their
+// descriptions: the set's text files go out as they are made, never held whole as a
+// settings model (which took some 3 kB a channel).
+TEST_F(BinarySetCopy, HoldsLittleMoreAChannelThanItsDescription) {
+  const auto peak = [&](int Channels) {
+    TSetCase c{"many channels", Channels, 3, "1\r\n1000,2\r\n", "1999", 2, kWave};
+    const std::string folder = Dir.Path + "/" + std::to_string(Channels);
+    std::filesystem::create_directories(folder);
+    TComtrade rec;
+    TBinarySetCopy copy;
+    EXPECT_TRUE(copy.Load(rec, Write(c, folder), fmBINARY, nullptr));
+    test::AllocationMeter meter;
+    copy.SaveToFile(rec, folder + "/copy.cfg", nullptr);
+    return double(meter.Peak());
+  };
+  const double few = peak(500), many = peak(4500);
+  EXPECT_LT((many - few) / 4000, 512.0) << few << " and " << many << " bytes at the peak";
 }
 
 TEST_F(BinarySetCopy, LeavesOtherSetsToTheWholeLoad) {
