@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "ChartTexts.h"
+#include "FormatText.h"
 #include "GrphUtils.h"
 #include "ValueAxis.h"
 #include "VkBase.h"
@@ -524,9 +525,7 @@ std::string TChartCore::PrinterTitle() const {
   RemovePolishChars(title);
   title = ReplaceNonPrintable(title, '_');
   if (!title.empty()) return title;
-  title = ChartText("DEFAULT_PRINTER_TITLE");
-  if (size_t at = title.find("%s"); at != std::string::npos) title.replace(at, 2, GetExeFileName());
-  return title;
+  return FormatText(ChartText("DEFAULT_PRINTER_TITLE"), {GetExeFileName()});
 }
 
 void TChartCore::TranslateTexts() {

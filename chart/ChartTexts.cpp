@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ChartConfig.h"
+#include "FormatText.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "PrintProgress.h"
@@ -270,14 +271,7 @@ std::string ChartText(std::string_view Key) { return LangText(kChartGroup, Key);
 
 std::string HiddenSignalsText(int Hidden, int Total) {
   if (Hidden == 0) return {};
-  // The numbers take the places of the "%d" in the dictionary's text.
-  std::string text = ChartText("TXT_HIDDEN_SIGNALS");
-  for (int n : {Hidden, Total}) {
-    const size_t at = text.find("%d");
-    if (at == std::string::npos) break;
-    text.replace(at, 2, std::to_string(n));
-  }
-  return text;
+  return FormatText(ChartText("TXT_HIDDEN_SIGNALS"), {Hidden, Total});
 }
 
 const TTimeUnitWords& TimeUnitWords() { return Words(); }

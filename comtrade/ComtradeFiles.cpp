@@ -17,6 +17,7 @@
 #include "DataFileParsers.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
 #include "SafeFile.h"

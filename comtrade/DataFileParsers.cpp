@@ -8,6 +8,7 @@
 
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
+#include "FormatText.h"
 #include "InputFaults.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"

@@ -32,6 +32,7 @@
 #include "DotNumber.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "HxFileUtils.h"
 #include "IniFile.h"

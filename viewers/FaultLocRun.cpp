@@ -9,6 +9,7 @@
 #include "AsciiText.h"
 #include "ComtradeLang.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "HxFileUtils.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -92,7 +93,7 @@ std::string NextNewLineName(const std::string& Folder, int& Counter) {
   if (Counter < 1) Counter = 1;
   for (;; ++Counter) {
     // The user keeps this file: its default name is in the chosen language.
-    std::string path = LineFullPath(FormatMsg(FaultLocRunText("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
+    std::string path = LineFullPath(FormatText(FaultLocRunText("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
     struct stat st;
     if (!LookAtName(path, st)) return path;
   }

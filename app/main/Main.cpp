@@ -51,6 +51,7 @@
 #include "ExtIniFile.h"
 #include "ExtMemo.h"
 #include "FileTools.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "HelpTopics.h"
 #include "HelpWindow.h"
@@ -114,18 +115,6 @@ int PaneShare(int Wanted, int Total, int Least) {
 
 std::string Tr(std::string_view Key) { return LangText(kMainGroup, Key); }
 QString QTr(std::string_view Key) { return ToQ(Tr(Key)); }
-
-// Each "%s" of Text in turn replaced by the next argument.
-std::string FormatArgs(std::string Text, std::initializer_list<std::string> Args) {
-  size_t at = 0;
-  for (const std::string& a : Args) {
-    at = Text.find("%s", at);
-    if (at == std::string::npos) break;
-    Text.replace(at, 2, a);
-    at += a.size();
-  }
-  return Text;
-}
 
 // Only a-z become A-Z, as the password compare has always done.
 std::string UpperAscii(std::string Text) {
@@ -1560,7 +1549,7 @@ void TMainForm::DevTreeDblClick() {
       const int32_t result = device.DevThread().OpenSync();
       std::string name;
       device.GetName(name);
-      AddLevelLine(FormatArgs(Tr(result != 0 ? "KEY_CONNECT_FAILED" : "KEY_CONNECT_PASSED"),
+      AddLevelLine(FormatText(Tr(result != 0 ? "KEY_CONNECT_FAILED" : "KEY_CONNECT_PASSED"),
                               {name, device.Description().ConnStr}),
                    1);
     }

@@ -1,6 +1,7 @@
 #include "KelvaneTexts.h"
 
 #include "CmmLang.h"
+#include "FormatText.h"
 #include "KelvaneCodes.h"
 
 namespace corvanta {
@@ -74,16 +75,11 @@ std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code)
 }
 
 std::string KelvanePortHeldText(const TKelvaneTexts& Texts, const std::string& PortName) {
-  std::string text = Texts.Text("TXT_PORT_HELD");
-  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, PortName);
-  return text;
+  return FormatText(Texts.Text("TXT_PORT_HELD"), {PortName});
 }
 
 std::string KelvanePortDeniedText(const TKelvaneTexts& Texts, const std::string& PortName, const std::string& Group) {
-  std::string text = Texts.Text(Group.empty() ? "TXT_PORT_DENIED_ALONE" : "TXT_PORT_DENIED");
-  for (const std::string* arg : {&PortName, &Group})
-    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, *arg);
-  return text;
+  return FormatText(Texts.Text(Group.empty() ? "TXT_PORT_DENIED_ALONE" : "TXT_PORT_DENIED"), {PortName, Group});
 }
 
 std::string KelvaneGenericText(const TKelvaneTexts& Texts, int Code) { return Texts.Text("TXT_ERROR") + std::to_string(Code); }

@@ -13,6 +13,7 @@
 
 #include "ComtradeLang.h"
 #include "DialogService.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "Language.h"
 

@@ -18,6 +18,7 @@
 #include "DriverExports.h"
 #include "FileConwert.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "InputFaults.h"
 #include "Language.h"
 #include "LinkLoss.h"
@@ -451,10 +452,7 @@ int32_t TRecorderDevice::FileCompare(TCmdParser& Cmd) {
   size_t differ = local.size() > remote.size() ? local.size() - remote.size() : remote.size() - local.size();
   for (size_t i = 0; i < std::min(local.size(), remote.size()); ++i) differ += local[i] != remote[i] ? 1 : 0;
   if (differ != 0) {
-    const std::string format = ThreadText("KEY_COMPARE_ERRORS");
-    const size_t at = format.find("%u");
-    WritePipeLine(at == std::string::npos ? format + " " + std::to_string(differ)
-                                : format.substr(0, at) + std::to_string(differ) + format.substr(at + 2));
+    WritePipeLine(FormatText(ThreadText("KEY_COMPARE_ERRORS"), {differ}));
     return rc::FilesDiffer;
   }
   WritePipeLine(ThreadText("KEY_COMPARE_OK"));
