@@ -108,7 +108,7 @@ bool TChartCore::Clear() {
 namespace {
 
 std::string LabelledTime(const TPropLabel& Label, TLabelKind Kind, TChartTime Value) {
-  std::string value = " (Local time)";
+  std::string value = " " + ChartText("TXT_LOCAL_TIME");
   if (Value > 0) value = CmtrDateToStr(2007, Value) + "    " + CmtrTimeToStr(2007, Value) + value;
   const std::string text = Label.GetText(Kind) + "  " + value;
   const size_t a = text.find_first_not_of(' ');

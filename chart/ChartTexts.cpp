@@ -5,6 +5,7 @@
 #include "ChartConfig.h"
 #include "FormatText.h"
 #include "Language.h"
+#include "MarkerDlg.h"
 #include "ModuleVersions.h"
 #include "PrintProgress.h"
 
@@ -141,6 +142,7 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"STR_CHART_MARK_MANY_STATES", "Punkty niejednoznaczności"},
     {"STR_SHOW_ALL", "Pokaż wszystkie"},
     {"TXT_HIDDEN_SIGNALS", "Ukryte przebiegi: %d z %d (Właściwości -> Pokaż wszystkie)"},
+    {"TXT_LOCAL_TIME", "(czas lokalny)"},
     {"STR_HIDE_ALL", "Ukryj wszystkie"},
     {"STR_CFG_DEBUG_PLOT", "Wykres "},
     {"STR_CFG_DEBUG_REC", "Rejestracja "},
@@ -263,6 +265,7 @@ void InitChart() {
   chart->AddItem("TXT_NODE_NOT_FOUND_S", "W pliku widoku brak klucza: %s");
   InitChartConfigTexts();
   InitProgressTexts();
+  InitMarkerDlgTexts();
 }
 
 TXLangGroup* ChartTexts() { return GlobDictionary().Find(kChartGroup); }

@@ -15,6 +15,7 @@ constexpr TLangText kTexts[] = {
     {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_DAT_NOT_FOUND", "brak pliku dat"},
+    {"KEY_CFG_NOT_FOUND", "brak pliku cfg"},
     {"KEY_DAT_STREAM_NOT_FOUND", "brak strumienia *.dat"},
     {"KEY_READ_SAMP_TIME", "odczyt czasu dla próbki nr "},
     {"KEY_ERROR", "błąd:"},
@@ -69,6 +70,10 @@ constexpr TLangText kTexts[] = {
     {"KEY_CFG_ERROR_LINE", "Błąd w %d linii pliku .cfg : %s"},
     {"KEY_CFG_COUNT_LETTER", "pole \"%s\" nie kończy się literą %s"},
     {"KEY_ANALOG_CHANNELS", "kanały analogowe"},
+    {"KEY_CSV_NAME", "Nazwa"},
+    {"KEY_CSV_DESCR", "Opis"},
+    {"KEY_CSV_UNIT", "Jednostka"},
+    {"KEY_CSV_NO_SAMPLES", "Brak próbek do eksportu CSV"},
 };
 
 }  // namespace

@@ -457,7 +457,7 @@ void FixZeroTimeMultiplier(TComtrade& c, const TMsgOut& msgOut) {
 void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                                const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   int32_t done = 0, n = -1;
   bool varPeriod = false;
   try {
@@ -495,14 +495,14 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     // watch stopped (Cancel) is dropped whole: marking the rest of a large one would
     // hold the Cancel for as long as the load would have taken.
     if (n >= 0 && !ReadWatchStopped()) MarkMissing(c, done, n, varPeriod, nullptr);
-    RaiseComtrade(ClassName() + ".LoadDataStream(): " + e.what());
+    RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + e.what());
   }
 }
 
 void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
                                              bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);
   const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
@@ -555,7 +555,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
 void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                               const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   // A line holds at least one character and one separator per field; only a
   // count the file cannot hold (or no count at all) makes the lines counted first.
   const uint64_t minLine = 2 * uint64_t(c.AnList().Count() + c.CyfList().Count()) + 2;
@@ -599,7 +599,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
 void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
                                             bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   FixZeroTimeMultiplier(c, msgOut);
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);

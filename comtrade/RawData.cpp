@@ -31,10 +31,10 @@ size_t FindFrame(std::string_view d, size_t pos) {
   return std::string_view::npos;
 }
 
-TDataStream& DatStream(const std::string& cls, const TStringArray& names, TStreamArray& streams) {
+TDataStream& DatStream(const TStringArray& names, TStreamArray& streams) {
   int i = FindExtIndex(".DAT", names);
   if (i < 0 || i >= int(streams.size()) || !streams[i] || streams[i]->IsMissing())
-    RaiseText(cls + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+    RaiseText(SetFileName(".DAT", names) + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   return *streams[i];
 }
 
@@ -165,7 +165,7 @@ std::vector<int> TTrvkOPFaultDataFileParser::GetRzkAnalogCannelTab(const TComtra
 void TTrvkOPFaultDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames,
                                                     TStreamArray& streams, const TMsgOut& msgOut) const {
   const TMsgOut out = OrNothingOut(msgOut);
-  std::string_view d = DatStream(ClassName(), fileNames, streams).Bytes();
+  std::string_view d = DatStream(fileNames, streams).Bytes();
   const std::vector<int> anTab = GetRzkAnalogCannelTab(c);
   const std::vector<int> cards = GetRzkCyfrCannelTab(c);
   const auto cyTab = GetTabCyfrIndex(c);
@@ -263,7 +263,7 @@ int64_t CountSlowRecords(std::string_view d, size_t pos, size_t recLen, int64_t 
 void TTrvkOPTrendDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames,
                                                     TStreamArray& streams, const TMsgOut& msgOut) const {
   const TMsgOut out = OrNothingOut(msgOut);
-  std::string_view d = DatStream(ClassName(), fileNames, streams).Bytes();
+  std::string_view d = DatStream(fileNames, streams).Bytes();
   TRateDescr& rate = FirstRate(c);
   const int anCnt = c.AnList().Count();
   const size_t recLen = 2 + 2 * size_t(anCnt);

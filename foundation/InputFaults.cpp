@@ -64,6 +64,9 @@ void InitInputFaults() {
       {"TXT_Items", "elementów"},
       {"TXT_NotInteger", "%s nie jest liczbą całkowitą"},
       {"TXT_NotNumber", "%s nie jest liczbą"},
+      {"TXT_NotBoolean", "%s nie jest wartością logiczną (true, false lub liczba)"},
+      {"TXT_NotTime", "%s nie jest godziną"},
+      {"TXT_NotDateTime", "%s nie jest datą z godziną"},
       {"TXT_Length", "długość %s"},
       {"TXT_OutOfRange", "%s poza zakresem %s"},
       {"TXT_DivisionByZero", "dzielenie przez zero"},
@@ -88,6 +91,18 @@ std::string NotIntegerText(std::string_view Input, std::string_view Where) {
 
 std::string NotNumberText(std::string_view Input, std::string_view Where) {
   return At(Where, FormatText(Text("TXT_NotNumber"), {QuotedInput(Input)}));
+}
+
+std::string NotBooleanText(std::string_view Input, std::string_view Where) {
+  return At(Where, FormatText(Text("TXT_NotBoolean"), {QuotedInput(Input)}));
+}
+
+std::string NotTimeText(std::string_view Input, std::string_view Where) {
+  return At(Where, FormatText(Text("TXT_NotTime"), {QuotedInput(Input)}));
+}
+
+std::string NotDateTimeText(std::string_view Input, std::string_view Where) {
+  return At(Where, FormatText(Text("TXT_NotDateTime"), {QuotedInput(Input)}));
 }
 
 std::string OutOfRangeText(std::string_view What, std::string_view Value, std::string_view Min,

@@ -751,7 +751,7 @@ void InitTranslator() {
       {"TXT_GridHeader", "pl. grupa. ident. orginał text"},
       {"TXT_Filter", "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*"},
       {"TXT_Modified", "Plik został zmodyfikowany"},
-      {"TXT_AskSave", "Czy chcesz zapisać"},
+      {"TXT_AskSave", "Czy chcesz go zapisać?"},
       {"TXT_FileError", "Błąd pliku języka"},
       {"TXT_FileLanguage", "Język załadowanego pliku: "},
       {"TXT_Loaded", "Załadowano %u wierszy przetłumaczonych %u"},

@@ -1660,16 +1660,17 @@ void TMainForm::DevSearchActExecute() {
   ScheduleIdleRefresh();
 }
 
-void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) {
-  // A flood of datagrams is counted, not written out.
-  if (FReplies.TakeDatagram()) AddText(PaneLine(TSeverity::Normal, Text));
+void TMainForm::UdpReceive(const std::string&, const std::string&, uint16_t) {
+  // Counted for the search's summary; a device's answer is said in words when it is
+  // found, never as the protocol's text.
+  FReplies.TakeDatagram();
 }
 
 void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id) {
   const TFoundDevice found{IP, DevType, Id};
   // Each device once, and a bounded number of them.
   if (!FReplies.Add(found)) return;
-  AddText(PaneLine(TSeverity::Normal, IP + " Typ=" + DevType + "  Id=" + Id));
+  AddText(PaneLine(TSeverity::Normal, FormatText(Tr("TXT_NetScanAnswer"), {DevType, Id, IP})));
   const TFoundVerdict verdict = JudgeFoundDevice(found);
   // An identifier names a folder: one that is not a plain name makes nothing.
   if (verdict.Kind == TFoundKind::BadId) AddText(PaneLine(TSeverity::Warning, IP + ": " + verdict.Text));
@@ -2028,6 +2029,7 @@ void InitMainForm() {
       {"KEY_CONNECT_PASSED", "Łączenie z urządzeniem %s (%s): pomyślnie połączono"},
       {"KEY_CONNECT_FAILED", "Łączenie z urządzeniem %s (%s): nie połączono"},
       {"KEY_NEW_FOLDER", "Nowy folder"},
+      {"TXT_NetScanAnswer", "Odpowiedziało urządzenie typu %s o identyfikatorze %s, adres %s"},
       {"KEY_NO_HELP", "Pomoc nie jest dostępna w tej wersji programu"},
       {"KEY_BAD_DEV_ID", "Odrzucono niepoprawny identyfikator urządzenia"},
       {"KEY_DEV_TREE", "Drzewo urządzeń"},

@@ -122,21 +122,22 @@ TEST(Properties, HeaderLabels) {
 // The header lines: a recording without a trigger (or start) time keeps its caption and
 // the time zone note, so the line does not vanish and shift the one below.
 TEST(Properties, HeaderLinesWithAndWithoutATime) {
+  InitChart();
   TChartCore chart;
   const TChartTime t = 45000.75L;  // 18:00 exactly
-  const std::string when = CmtrDateToStr(2007, t) + "    " + CmtrTimeToStr(2007, t) + " (Local time)";
+  const std::string when = CmtrDateToStr(2007, t) + "    " + CmtrTimeToStr(2007, t) + " (czas lokalny)";
   const struct {
     TLabelKind Kind;
     size_t Label;
     TChartTime Value;
     std::string Text;
   } cases[] = {
-      {lkShort, 1, 0, "Wzw:   (Local time)"},
-      {lkShort, 1, -1, "Wzw:   (Local time)"},
+      {lkShort, 1, 0, "Wzw:   (czas lokalny)"},
+      {lkShort, 1, -1, "Wzw:   (czas lokalny)"},
       {lkShort, 1, t, "Wzw:  " + when},
-      {lkFull, 0, 0, "Początek rejestracji:   (Local time)"},
+      {lkFull, 0, 0, "Początek rejestracji:   (czas lokalny)"},
       {lkFull, 1, t, "Wyzwolenie rejestracji:   " + when},
-      {lkNone, 1, 0, "(Local time)"},
+      {lkNone, 1, 0, "(czas lokalny)"},
       {lkNone, 0, t, when},
       {lkShort, 2, t, ""},
   };

@@ -28,13 +28,13 @@ constexpr TLangText kBuiltIn[] = {
     {"TXT_MODBUS", "Błąd protokołu MODBUS :"},
     {"TXT_MODBUS_EX", "Błąd protokołu MODBUS_EX :"},
     {"TXT_ERROR", "Błąd "},
-    {"TXT_DESCR", "Port RS (protocol Modbus+)"},
-    {"TXT_PORT_NR", "Port number"},
-    {"TXT_DEV_NR", "Device number"},
-    {"TXT_SPEED", "Baudrate"},
-    {"TXT_MODE", "Mode RTU/ASCII"},
-    {"TXT_PARITY", "Parity"},
-    {"TXT_PARITIES", "No parity|Even|Odd"},
+    {"TXT_DESCR", "Port RS (protokół Modbus+)"},
+    {"TXT_PORT_NR", "Numer portu"},
+    {"TXT_DEV_NR", "Numer urządzenia"},
+    {"TXT_SPEED", "Prędkość transmisji"},
+    {"TXT_MODE", "Tryb RTU/ASCII"},
+    {"TXT_PARITY", "Parzystość"},
+    {"TXT_PARITIES", "Brak parzystości|Parzysta|Nieparzysta"},
     {"TXT_PORT_HELD", "Port %s jest zajęty przez inny proces."},
     {"TXT_PORT_DENIED", "Brak uprawnień do portu %s; mają je członkowie grupy %s."},
     {"TXT_PORT_DENIED_ALONE", "Brak uprawnień do portu %s."},
@@ -46,8 +46,8 @@ TKelvaneTexts::TKelvaneTexts() {
   for (const TLangText& t : kBuiltIn) FTexts.emplace(t.Key, t.Text);
 }
 
-void TKelvaneTexts::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
-  TCmmTexts texts = ReadCmmLangGroup(ModuleFile, Language, kGroup, kBuiltIn);
+void TKelvaneTexts::SetLanguage(const std::string& ModuleFile, std::string_view Language, bool ServiceMode) {
+  TCmmTexts texts = ReadCmmLangGroup(ModuleFile, Language, kGroup, kBuiltIn, ServiceMode);
   std::lock_guard lock(FLock);
   FTexts = std::move(texts);
 }

@@ -44,6 +44,7 @@
 #include "ComtradeFiles.h"
 #include "ComtradeLang.h"
 #include "FileFormats.h"
+#include "FormatText.h"
 #include "DevTreeView.h"
 #include "DeviceClock.h"
 #include "DeviceFileList.h"
@@ -1213,7 +1214,9 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
     EXPECT_EQ(Main->DiscoveryForm()->List->topLevelItemCount(), 1) << c.Id;
     EXPECT_EQ(Main->DiscoveryForm()->Status->text().toStdString(), Tr("TXT_NetScanFound") + ": 1") << c.Id;
   }
-  EXPECT_NE(Memo().find("127.0.0.1 Typ=NOPE  Id=X1"), std::string::npos);
+  // Each answer said in words, never as the protocol's text.
+  EXPECT_NE(Memo().find(FormatText(Tr("TXT_NetScanAnswer"), {"NOPE", "X1", "127.0.0.1"})), std::string::npos) << Memo();
+  EXPECT_EQ(Memo().find("ACK;"), std::string::npos) << Memo();
   EXPECT_NE(Memo().find("127.0.0.1: " + Tr("KEY_BAD_DEV_ID") + " \"..\""), std::string::npos);
   EXPECT_FALSE(fs::exists(Data + "../CorvantaV3.ini"));
 
@@ -1295,10 +1298,12 @@ TEST_F(MainCommandsTest, DiscoveryFloodFillsOneBoundedWindow) {
   }
   EXPECT_TRUE(Dialogs.Calls().empty());
   EXPECT_EQ(Main->findChildren<TDiscoveryForm*>().size(), 1);
-  // The pane shows the datagrams of a search up to the bound only.
+  // The pane says the devices of a search up to the bound only, and no datagram.
+  const std::string said = Tr("TXT_NetScanAnswer").substr(0, Tr("TXT_NetScanAnswer").find('%'));
   size_t lines = 0;
-  for (size_t at = 0; (at = Memo().find("ACK;", at)) != std::string::npos; ++at) ++lines;
-  EXPECT_LE(lines, 2 * TDiscoveryReplies::kKept);
+  for (size_t at = 0; (at = Memo().find(said, at)) != std::string::npos; ++at) ++lines;
+  EXPECT_LE(lines, TDiscoveryReplies::kKept);
+  EXPECT_EQ(Memo().find("ACK;"), std::string::npos);
 }
 
 TEST_F(MainCommandsTest, DoubleClickOnACommandOfAnOffLineDeviceAsksOnceToConnect) {

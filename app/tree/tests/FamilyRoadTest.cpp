@@ -224,7 +224,7 @@ TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
   ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
-  ASSERT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  ASSERT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia.") << PaneText();
   Dialogs.AnswerMessage(mrOk);
   form->CompareDevCfgExecute();
   ASSERT_TRUE(Settled(*form, b + 5)) << PaneText();
@@ -315,7 +315,7 @@ TEST_F(FamilyRoadTest, ASendThatNeedsALoginAsksForItAndThenSends) {
   form->SendCfgActExecute();
   ASSERT_TRUE(Settled(*form, 4)) << PaneText();
   EXPECT_NE(why.find("Brak uprawnień"), std::string::npos) << why;
-  EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[3].Text, "Przesłano konfigurację do urządzenia.") << PaneText();
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(device->GetPermission(), 2);
   EXPECT_NE(said.find("TRVKEV_2: Logowanie: "), std::string::npos) << said;
