@@ -76,6 +76,7 @@
 #include "StartOptions.h"
 #include "StatusFrame.h"
 #include "StatusPanel.h"
+#include "TreeActActions.h"
 #include "TreeActDevice.h"
 #include "UstProg.h"
 #include "dlgInputFolderName.h"
@@ -154,7 +155,9 @@ std::vector<TVCLDevice*> BoxDevices(const TTreeNodes& Tree) {
 }
 }  // namespace
 
-int TMainForm::LastParser = -1;
+// The open dialog starts at the recordings' own format, COMTRADE (the first parser),
+// rather than at all files.
+int TMainForm::LastParser = 0;
 
 TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree) {
   TStatusBoxes boxes;
@@ -1052,9 +1055,13 @@ void TMainForm::WndProc(TGuiMessage& Message) {
       // shown by one refresh.
       ScheduleIdleRefresh();
       break;
-    case WM_APP_ACTIVATE:  // a second start: answered, nothing else happens
+    case WM_APP_ACTIVATE:
+      // A second start (the launcher clicked again) brings this window back, from the
+      // tray or minimized, as a desktop program does; from the event loop, after the
+      // answer has gone.
       ++FActivateCount;
       Message.Result = 1;
+      QTimer::singleShot(0, this, [this] { Otwrz1Click(); });
       break;
     case WM_APP_DELETE_NODE:
       WMAppDeleteNode(Message);
@@ -1499,6 +1506,14 @@ void TMainForm::DevAddActExecute() {
   FDevTree->RefreshImages();
   RefreshDeviceStates();
   SelectNewNode(node);
+  // The driver's default connection is nobody's device: its parameters are asked at
+  // once, by the dialog of the device's own "connection parameters".
+  if (TVCLDevice* device = DeviceOf(node))
+    for (size_t i = 0; i < device->JobNodes().Count(); ++i)
+      if (auto* edit = device->JobNodes().GetItem(i)->Actions.FindByClass<TDevActionEditConnect>()) {
+        edit->Execute(device->JobNodes().GetItem(i));
+        break;
+      }
 }
 
 void TMainForm::DeleteActExecute() {
@@ -1849,6 +1864,7 @@ bool TMainForm::BringOpenWindowToFront(TWindowKind Kind, const std::string& File
   for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
     std::string shown;
     if (TSmartMDIChildForm* child = SmartChild(sub); child && def->ShownFile(*child, shown) && shown == FileName) {
+      if (sub->isMinimized()) sub->showNormal();
       FMdiArea->setActiveSubWindow(sub);
       return true;
     }
@@ -1869,7 +1885,9 @@ TSmartMDIChildForm* TMainForm::OpenInNewWindow(TWindowKind Kind, const std::stri
 }
 
 bool TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
-  if (BringOpenWindowToFront(TWindowKind::Viewer1, FileName)) return true;
+  // Shown already, in the viewer chosen now or in the other one, chosen before.
+  for (TWindowKind kind : {TWindowKind::Viewer2, TWindowKind::Viewer1})
+    if (BringOpenWindowToFront(kind, FileName)) return true;
   ProgCfg().ReopenList.AddFile(FileName);
   return OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
 }
@@ -1920,9 +1938,7 @@ bool TMainForm::ListenForLaterStarts(TSingleInstance& Instance) {
       [this](const std::string& file) {
         // From the event loop: the viewer may ask questions, the socket must not wait.
         QTimer::singleShot(0, this, [this, file] {
-          if (isMinimized()) showNormal();
-          raise();
-          activateWindow();
+          Otwrz1Click();
           OpenRecording(file, -1);
         });
       });
@@ -2013,6 +2029,7 @@ void InitMainForm() {
       {"TXT_NetScanWait", "Oczekiwanie na odpowiedzi urządzeń..."},
       {"TXT_NetScanFound", "Odpowiedziały urządzenia"},
       {"TXT_NetScanNone", "Żadne urządzenie nie odpowiedziało"},
+      {"TXT_NetScanAnswer", "Odpowiedziało urządzenie typu %s o identyfikatorze %s, adres %s"},
       {"TXT_NetScanSkipped", "pominięte odpowiedzi (zbyt wiele urządzeń)"},
       {"TXT_NetScanNoListen", "Wyszukiwanie nie może nasłuchiwać odpowiedzi urządzeń"},
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},
@@ -2029,7 +2046,6 @@ void InitMainForm() {
       {"KEY_CONNECT_PASSED", "Łączenie z urządzeniem %s (%s): pomyślnie połączono"},
       {"KEY_CONNECT_FAILED", "Łączenie z urządzeniem %s (%s): nie połączono"},
       {"KEY_NEW_FOLDER", "Nowy folder"},
-      {"TXT_NetScanAnswer", "Odpowiedziało urządzenie typu %s o identyfikatorze %s, adres %s"},
       {"KEY_NO_HELP", "Pomoc nie jest dostępna w tej wersji programu"},
       {"KEY_BAD_DEV_ID", "Odrzucono niepoprawny identyfikator urządzenia"},
       {"KEY_DEV_TREE", "Drzewo urządzeń"},

@@ -51,6 +51,7 @@
 #include "DeviceTestSupport.h"
 #include "DiscoveryForm.h"
 #include "DiscoveryResponder.h"
+#include "EditConnParam.h"
 #include "EnterPassword.h"
 #include "EvDefinitionForm.h"
 #include "GuiImages.h"
@@ -367,17 +368,27 @@ TEST_F(MainCommandsTest, TreeCommandsOnTheDataFolder) {
   EXPECT_EQ(Dialogs.Calls()[4].Type, mtError);
   EXPECT_EQ(Node("Blocked"), nullptr);
 
-  // A device through the add-device dialog, in the selected folder.
+  // A device through the add-device dialog, in the selected folder; its connection
+  // dialog follows at once, and what it chooses is the device's.
   Select(Node("Bay"));
   Dialogs.AnswerModal([](QDialog& d) {
     auto& form = dynamic_cast<TAddDevForm&>(d);
     QTest::keyClicks(form.DevIdTxt, "Rec7");
     QTest::mouseClick(form.OkBtn, Qt::LeftButton);
   });
+  std::string chosen;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = dynamic_cast<TEditConnParamForm&>(d);
+    chosen = form.GetConnStr();
+    QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+  });
   Main->DevAddAct->trigger();
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   TTreeNode* rec = Node("Rec7");
   ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(chosen.empty());
+  ASSERT_NE(DeviceList().FindByName("Rec7"), nullptr);
+  EXPECT_EQ(DeviceList().FindByName("Rec7")->Description().ConnStr, chosen);
   EXPECT_EQ(rec->Parent(), Node("Bay"));
   // The new device shows: the folders above it opened.
   EXPECT_TRUE(Main->DevTree()->ItemOf(Node("Bay"))->isExpanded());
@@ -489,6 +500,8 @@ TEST_F(MainCommandsTest, EveryMainMenuHasItsAltKeyAndANewNodeIsSelected) {
     QTest::keyClicks(form.DevIdTxt, "Rec8");
     QTest::keyClick(form.DevIdTxt, Qt::Key_Return);
   });
+  // The connection dialog cancelled: the device stays, with the driver's connection.
+  Dialogs.AnswerModal([](QDialog& d) { dynamic_cast<TEditConnParamForm&>(d).reject(); });
   Main->FileList()->setFocus();
   Main->DevAddAct->trigger();
   ASSERT_TRUE(Dialogs.Done());
@@ -1704,6 +1717,11 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     m.OpenFileAct->trigger();
     ASSERT_FALSE(Dialogs.Calls().empty());
     EXPECT_EQ(Dialogs.Calls().back().Text.rfind(ShippedText(c.Language, "MainUnit", "TXT_PlikWszyst") + "|*.*", 0), 0u)
+        << Dialogs.Calls().back().Text;
+    // It starts at the recordings (COMTRADE, the entry after all files), not at all files.
+    EXPECT_EQ(Dialogs.Calls().back().FilterIndex, 2);
+    EXPECT_EQ(Dialogs.Calls().back().Text.find("|" + ShippedText(c.Language, "DateFileParserUnit", "KEY_COMTRADE_DESC")),
+              Dialogs.Calls().back().Text.find("|*.*") + 4)
         << Dialogs.Calls().back().Text;
     // And so do the formats' descriptions ("Plik comtrade" is "COMTRADE file").
     for (const char* key : {"KEY_COMTRADE_DESC", "KEY_PLX1_DESC", "KEY_TRVKI_DESC"})
