@@ -74,6 +74,8 @@ constexpr TLangText kTexts[] = {
     {"KEY_CSV_DESCR", "Opis"},
     {"KEY_CSV_UNIT", "Jednostka"},
     {"KEY_CSV_NO_SAMPLES", "Brak próbek do eksportu CSV"},
+    {"KEY_NO_SLICE", "Nie zaznaczono wycinka czasu do zapisu"},
+    {"KEY_EMPTY_SLICE", "Zaznaczony wycinek czasu nie zawiera próbek"},
 };
 
 }  // namespace

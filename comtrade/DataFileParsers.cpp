@@ -425,17 +425,47 @@ int64_t CountLines(TDataStream& s) {
 
 }  // namespace
 
-void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
+namespace {
+// The samples [first, last) of the view window, within the buffer.
+void SliceRange(const TComtrade& c, int32_t& first, int32_t& last) {
   const int32_t n = c.BufSize();
+  first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
+  last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
+}
+}  // namespace
+
+void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
+  first = 0;
+  last = c.BufSize();
+  if (!selectPart) return;
+  if (!c.ViewParam.IsSet()) RaiseComtrade(DfpText("KEY_NO_SLICE"));
+  SliceRange(c, first, last);
+  if (last <= first) RaiseComtrade(DfpText("KEY_EMPTY_SLICE"));
+}
+
+TSaveContents SaveContentsOf(const TComtrade& c, bool selectPart, bool onlyVisible) {
+  TSaveContents s;
+  TAnalogList an(nullptr), allAn(nullptr);
+  TCyfrList cy(nullptr), allCy(nullptr);
+  c.GetVisList(onlyVisible, an, cy);
+  c.GetVisList(false, allAn, allCy);
+  s.Channels = an.Count() + cy.Count();
+  s.AllChannels = allAn.Count() + allCy.Count();
+  const TRateList& r = c.RateList();
+  // From the first sample to the last one written, as the file's times will hold it.
+  auto span = [&](int32_t first, int32_t last) {
+    return last - first > 1 && last <= r.BufSize() ? r.Time(last - 1) - r.Time(first) : 0.0;
+  };
+  s.AllSamples = c.BufSize();
+  s.AllSeconds = span(0, s.AllSamples);
+  int32_t first = 0, last = s.AllSamples;
   if (selectPart) {
-    if (!c.ViewParam.IsSet()) RaiseComtrade("No time slice selected to save");
-    first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
-    last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
-    if (last <= first) RaiseComtrade("The selected time slice holds no samples");
-  } else {
-    first = 0;
-    last = n;
+    if (!c.ViewParam.IsSet()) return s;
+    SliceRange(c, first, last);
   }
+  s.Samples = last - first;
+  s.Seconds = span(first, last);
+  return s;
 }
 
 void FixZeroTimeMultiplier(TComtrade& c, const TMsgOut& msgOut) {

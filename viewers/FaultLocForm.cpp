@@ -261,7 +261,9 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
   connect(edRecFileName, &QLineEdit::textChanged, this, [this] {
     if (FSettingUp || !edRecFileName->hasFocus()) return;
     std::string name = WithExt(Unquoted(FromQ(edRecFileName->text())), ".dat");
-    if (Exists(name)) LoadRecording(name, true);
+    // A recording with its line beside it: the line the locator would take.
+    if (Exists(name) && LoadRecording(name, true))
+      if (const std::string line = LineFileBeside(name); !line.empty()) SelectLine(line);
   });
 
   auto option = [&](TQvCheckBox*& box, const std::string& caption, TQvEdit** edit) {
@@ -665,9 +667,10 @@ void TfrmFaultLoc::RecognizeChannels() {
   ++FSettingUp;
   for (int r = 0; r < frRoleCount; ++r) {
     QComboBox* box = RoleBoxes[r];
+    // The channel's own entry, or nothing: never a name that looks chosen.
     box->setCurrentIndex(found[r]);
+    if (found[r] == 0) box->setEditText("");
     RoleEdits[r]->SetTextA(found[r] > 0 ? std::to_string(found[r]) : "");
-    box->setEditText(FaultLocRoleSearchNames[r]);
     // A recognised channel is a chosen one: white, as when it is picked by hand.
     SetRoleBoxColor(r, found[r] > 0 ? clFieldWhite : clBoxGrey);
   }
@@ -1288,7 +1291,9 @@ void TfrmFaultLoc::showEvent(QShowEvent* Event) {
     FSettings.LocExeVisible = visible;
   }
   LoadRecording(FromQ(edRecFileName->text()), true);
-  SelectLine(FSettings.LineName);
+  // No line chosen in the settings: the line beside the recording, as the locator takes it.
+  const std::string beside = FSettings.LineName.empty() ? LineFileBeside(FRec->FileName) : std::string();
+  SelectLine(beside.empty() ? FSettings.LineName : beside);
   RefreshFromSettings();
 }
 

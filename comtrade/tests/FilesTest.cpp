@@ -372,7 +372,7 @@ TEST_F(Files, BadSets) {
 
   // Selecting a part needs a view window.
   EXPECT_EQ(ErrorOf([&] { c.SaveToFile(Dir / "p.cfg", true, fmBINARY, false, false); }),
-            "No time slice selected to save");
+            "Nie zaznaczono wycinka czasu do zapisu");
 }
 
 // A named pipe is no recording: it is refused at once instead of waiting for a writer,
