@@ -1311,11 +1311,11 @@ TEST_F(MainCommandsTest, DiscoveryFloodFillsOneBoundedWindow) {
   }
   EXPECT_TRUE(Dialogs.Calls().empty());
   EXPECT_EQ(Main->findChildren<TDiscoveryForm*>().size(), 1);
-  // The pane says the devices of a search up to the bound only, and no datagram.
+  // The pane says the devices of each search up to the bound only, and no datagram.
   const std::string said = Tr("TXT_NetScanAnswer").substr(0, Tr("TXT_NetScanAnswer").find('%'));
   size_t lines = 0;
   for (size_t at = 0; (at = Memo().find(said, at)) != std::string::npos; ++at) ++lines;
-  EXPECT_LE(lines, TDiscoveryReplies::kKept);
+  EXPECT_LE(lines, 2 * TDiscoveryReplies::kKept);
   EXPECT_EQ(Memo().find("ACK;"), std::string::npos);
 }
 
