@@ -94,13 +94,6 @@ std::string PadLeft(std::string s, size_t width) {
   return s;
 }
 
-std::string FixedText(double x) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6);
-  if (res.ec != std::errc()) return "nan";
-  return std::string(buf, res.ptr);
-}
-
 std::string NodeXName(const TLhXMLNode* node) {
   if (auto* x = dynamic_cast<const TXObject*>(node)) return x->XName();
   return node->NodeName();
@@ -1173,7 +1166,7 @@ uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
   if (FSettType == xmFLOAT) {
     const double minVal = StrToFloatDot(GetAttribute("MIN"));
     const double maxVal = StrToFloatDot(GetAttribute("MAX"));
-    if (!(minVal == 0 && maxVal == 0)) tail += "; zakres " + FixedText(minVal) + " .. " + FixedText(maxVal);
+    if (!(minVal == 0 && maxVal == 0)) tail += "; zakres " + FixedText(minVal, 6) + " .. " + FixedText(maxVal, 6);
     tail += "; jednostka: [" + AttribValueDef("UNITS", "") + "]";
   }
   if (!FGetIsVisible()) tail += " (nieczynne)";

@@ -21,13 +21,6 @@ std::string UnsignedText(uint64_t Value, int Base) {
   return std::string(buf, r.ptr);
 }
 
-std::string FixedText(double Value, int Decimals) {
-  if (!std::isfinite(Value)) return DotFloatToStr(Value);
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::fixed, Decimals);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : DotFloatToStr(Value);
-}
-
 // A real as an integer field: its integral part, what no integer holds as its text.
 std::string TruncatedText(double Value, int Base) {
   const double whole = std::trunc(Value);
