@@ -1,5 +1,5 @@
-// A build step: the Polish language file of the main program and of every driver and
-// communication module of an installation folder, written from their built-in texts as
+// A build step: the Polish language file of the main program, of the fault locator's
+// report and of every driver and communication module of an installation folder, written from their built-in texts as
 // the build-language mode writes them, so that a fresh installation can switch languages.
 //
 //   corvanta_build_language <installation folder>
@@ -10,6 +10,7 @@
 #include "DynLib.h"
 #include "HdDevice.h"
 #include "Language.h"
+#include "LocReport.h"
 #include "ModuleInterface.h"
 #include "ProgramUnits.h"
 
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
     }
     setLanguage(e.path().string().c_str(), "", 1);
     ++modules;
+  }
+  // The locator's report: a dictionary of its own, as the program Ranvel has.
+  {
+    TScopedDictionary ranvel;
+    InitLocReportTexts();
+    TLanguageList locator(ranvel.Dictionary());
+    locator.ServiceMode = true;
+    locator.InitLanguages((folder / "Ranvel").string());
   }
   if (!fs::exists(own, ec)) {
     std::cerr << "corvanta_build_language: " << own.string() << " was not written\n";

@@ -16,8 +16,6 @@ constexpr double CurrentRating = 1.0;  // ratings of working channels
 
 const char* const FaultTypeNames[LoopCount] = {"zwL1E", "zwL2E", "zwL3E", "zwL12", "zwL23", "zwL31"};
 const char* const LoopNames[LoopCount] = {"L1-E", "L2-E", "L3-E", "L12", "L23", "L31"};
-const char* const StatusTexts[6] = {"zwarcie", "Nie stabilny wynik", "Poza strefą.",
-                                    "Brak prądu Io.", "Zbyt mała wartość prądu.", ""};
 
 double Clamp2000(double v) { return std::clamp(v, -2000.0, 2000.0); }
 
@@ -220,7 +218,6 @@ void TStabilitySlide::Run(long from, long to, TZ&& z, TPut&& put) {
 
 const char* FaultTypeName(int loop) { return FaultTypeNames[loop]; }
 const char* LoopName(int loop) { return LoopNames[loop]; }
-const char* LocLoopStatusText(uint8_t status) { return StatusTexts[std::min<int>(status, 5)]; }
 
 double CheckedDivide(double a, double b, std::string_view What) {
   if (std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");

@@ -1,11 +1,16 @@
 #include "LocReport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "ComtradeText.h"
 #include "Cp1250.h"
 #include "DateTime.h"
+#include "FormatText.h"
 #include "IniFile.h"
+#include "Language.h"
 #include "ModulePath.h"
 #include "Round.h"
 #include "SafeFile.h"
@@ -17,6 +22,59 @@ namespace {
 
 constexpr int16_t CmtrRev = 1999;
 const std::string Dashes(54, '-');
+
+constexpr std::string_view kReportGroup = "LocReport";
+// The report's words; the dots and blanks that align its columns belong to the texts,
+// so that a translation aligns its own.
+constexpr TLangText kReportTexts[] = {
+    {"INPUT_FILE", "Plik wejściowy:         "},
+    {"LOCATION", "Lokalizacja            "},
+    {"REC_DEVICE", "Urz.rejestrujące       "},
+    {"TRIG_TIME", "Czas wyzw.rejestr.     "},
+    {"LINE_PARAMS", "Parametry Linii:"},
+    {"LINE_FILE", "Plik konfiguracji: "},
+    {"LENGTH", "Długość: "},
+    {"CURRENT_CHANNELS", "Kanały prądowe:"},
+    {"VOLTAGE_CHANNELS", "Kanały napięciowe:"},
+    {"CHANNEL", "%s: Nr kanału=%s; Nazwa: %s"},
+    {"INVERTED", "UWAGA!.  PRĄD DO OBLICZEŃ JEST ODWRÓCONY"},
+    {"IMPEDANCE", "  Impedancja .......................... : "},
+    {"LOW_CURRENT", "zbyt mały prąd"},
+    {"LOOP_VOLTAGE", "  Napięcie pętli....................... : "},
+    {"LOOP_CURRENT", "  Prąd pętli........................... : "},
+    {"RELATIVE_TIME", "  Czas względny (od daty wyzwolenia)... : "},
+    {"CLOCK_TIME", "  Czas zegarowy .................... : "},
+    {"POINT_CHOICE", "  Wybór punktu %s do obliczeń ...: %s"},
+    {"MANUAL", "manual"},
+    {"AUTO", "auto"},
+    {"DISTANCE", "  Odległość  .......................... : "},
+    {"LINE_PERCENT", "    procent długości linii ............ : "},
+    {"ERROR_CODE", "Błąd, Kod="},
+    {"BOUNDARY", "Wartość graniczna impedancji "},
+    {"LOOP_MIN", "Min.imped.pętli "},
+    {"NO_FAULT_POINT", "  Nie wyznaczono punktu zwarcia."},
+    {"SELECTED_LOOP", "Wybrana pętla do obliczeń ............. : "},
+    {"FAULT_POINT", "Punkt zwarcia"},
+    {"HEALTHY_POINT", "Przed zwarciem"},
+    {"FAULT_PLACE", "    Wyznaczenie miejsca zwarcia"},
+    {"NO_CORRECTION", "Metoda bez korekcji."},
+    {"CORRECTION", "Metoda z korekcją rezystancji przejścia."},
+    {"DIRECTION", "Kierunek zwarcia ...................... :"},
+    {"FORWARD", " do przodu"},
+    {"BACKWARD", " do tyłu"},
+    {"OHM", "[om]"},
+    {"MONTHS", "sty|lut|mar|kwi|maj|cze|lip|sie|wrz|paź|lis|gru"},
+    {"STATUS_FAULT", "zwarcie"},
+    {"STATUS_UNSTABLE", "Nie stabilny wynik"},
+    {"STATUS_OUTSIDE", "Poza strefą."},
+    {"STATUS_NO_IO", "Brak prądu Io."},
+    {"STATUS_LOW_CURRENT", "Zbyt mała wartość prądu."},
+};
+
+std::string R(std::string_view Key) {
+  InitLocReportTexts();
+  return LangText(kReportGroup, Key);
+}
 
 std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
@@ -48,17 +106,17 @@ void TReport::Header() {
   Line(std::string("      Ranvel  v=") + RanvelVersion + "    " + RanvelDate);
   Line(Dashes);
   Line("");
-  Line("Plik wejściowy:         " + FP.RecFileName);
-  Line(CutChars("Lokalizacja            " + FRec.Station, 87));
-  Line(CutChars("Urz.rejestrujące       " + FRec.RecDevId, 87));
-  Line("Czas wyzw.rejestr.     " + ReportTimeText(FRec.TrigTime));
+  Line(R("INPUT_FILE") + FP.RecFileName);
+  Line(CutChars(R("LOCATION") + FRec.Station, 87));
+  Line(CutChars(R("REC_DEVICE") + FRec.RecDevId, 87));
+  Line(R("TRIG_TIME") + ReportTimeText(FRec.TrigTime));
   Line("");
 }
 
 void TReport::LineData() {
-  Line("Parametry Linii:");
-  Line("Plik konfiguracji: " + FRun.Opts.LineFile);
-  Line(FP.dl >= 0 ? "Długość: " + Fixed(FP.dl, 2) + " [km]" : "Długość: ???");
+  Line(R("LINE_PARAMS"));
+  Line(R("LINE_FILE") + FRun.Opts.LineFile);
+  Line(R("LENGTH") + (FP.dl >= 0 ? Fixed(FP.dl, 2) + " [km]" : "???"));
   struct TConst {
     const char* label;
     const char* unknown;
@@ -75,83 +133,82 @@ void TReport::LineData() {
 void TReport::ChannelLine(const char* label, int ch) {
   if (ch < 0 || ch >= FRun.FileChannelCount) return Line(std::string(label) + " = ???");
   const TWorkChannel& c = FRec.Channels[static_cast<size_t>(ch)];
-  Line(std::string(label) + ": Nr kanału=" + std::to_string(ch + 1) + "; Nazwa: " + c.Name + "  [" + c.Unit + "]");
+  Line(FormatText(R("CHANNEL"), {label, ch + 1, c.Name}) + "  [" + c.Unit + "]");
 }
 
 // A zero-sequence channel rebuilt by the run is "auto", as one that was never named.
 void TReport::ZeroLine(const char* label, int ch) {
   if (ch < 0 || ch >= FRun.FileChannelCount) return Line(std::string(label) + ": auto");
   const TWorkChannel& c = FRec.Channels[static_cast<size_t>(ch)];
-  Line(std::string(label) + ": Nr kanału=" + std::to_string(ch + 1) + "; Nazwa: " + c.Name + " [" + c.Unit + "], ");
+  Line(FormatText(R("CHANNEL"), {label, ch + 1, c.Name}) + " [" + c.Unit + "], ");
 }
 
 void TReport::Channels() {
   if (FRun.FileChannelCount > 0) {
-    Line("Kanały prądowe:");
+    Line(R("CURRENT_CHANNELS"));
     ChannelLine("IR", FP.IR);
     ChannelLine("IS", FP.IS);
     ChannelLine("IT", FP.IT);
     ZeroLine("I0", FP.I0);
-    Line("Kanały napięciowe:");
+    Line(R("VOLTAGE_CHANNELS"));
     ChannelLine("UR", FP.UR);
     ChannelLine("US", FP.US);
     ChannelLine("UT", FP.UT);
     ZeroLine("U0", FP.U0);
   }
-  if (FRun.Opts.InvertCurrents) Line("UWAGA!.  PRĄD DO OBLICZEŃ JEST ODWRÓCONY");
+  if (FRun.Opts.InvertCurrents) Line(R("INVERTED"));
   Line("");
 }
 
 void TReport::PointLines(const TLocPoint& point) {
-  Line("  Impedancja .......................... : " +
-       (point.Status > lsNoIo ? std::string("zbyt mały prąd") : Fixed(point.Z, 2) + "[om]"));
-  Line("  Napięcie pętli....................... : " + Fixed(Magnitude(point.U), 1) + "[U]");
-  Line("  Prąd pętli........................... : " + Fixed(Magnitude(point.I), 1) + "[A]");
+  Line(R("IMPEDANCE") + (point.Status > lsNoIo ? R("LOW_CURRENT") : Fixed(point.Z, 2) + R("OHM")));
+  // The loop's voltage in volts, as its current in amperes.
+  Line(R("LOOP_VOLTAGE") + Fixed(Magnitude(point.U), 1) + "[V]");
+  Line(R("LOOP_CURRENT") + Fixed(Magnitude(point.I), 1) + "[A]");
   double rel = FRec.RelativeMs(point.Sample);
-  Line("  Czas względny (od daty wyzwolenia)... : " + Fixed(rel, 1) + "[ms]");
-  Line("  Czas zegarowy .................... : " +
-       ReportTimeText(FRec.TrigTime + RoundHalfEven(rel) / 86400000.0));
-  Line("  Wybór punktu " + point.Name + " do obliczeń ...: " + (point.Manual ? "manual" : "auto"));
+  Line(R("RELATIVE_TIME") + Fixed(rel, 1) + "[ms]");
+  Line(R("CLOCK_TIME") + ReportTimeText(FRec.TrigTime + RoundHalfEven(rel) / 86400000.0));
+  Line(FormatText(R("POINT_CHOICE"), {point.Name, R(point.Manual ? "MANUAL" : "AUTO")}));
 }
 
 void TReport::DistanceLines(double d) {
-  Line("  Odległość  .......................... : " + Fixed(d, 1) + " [km]");
-  Line("    procent długości linii ............ : " + Fixed(d * 100.0 / FP.dl, 1) + " [%]");
+  Line(R("DISTANCE") + Fixed(d, 1) + " [km]");
+  Line(R("LINE_PERCENT") + Fixed(d * 100.0 / FP.dl, 1) + " [%]");
 }
 
 void TReport::Results() {
   if (FRun.ResultCode < 0) {
     Line(FRun.ResultText);
-    Line("Błąd, Kod=" + std::to_string(FRun.ResultCode));
+    Line(R("ERROR_CODE") + std::to_string(FRun.ResultCode));
     return;
   }
-  Line("Wartość graniczna impedancji " + Fixed(Magnitude(FP.ZoneE), 2) + "[om]");
+  Line(R("BOUNDARY") + Fixed(Magnitude(FP.ZoneE), 2) + R("OHM"));
   for (int l = 0; l < LoopCount; ++l) {
     const TLoopEntry& e = FP.Loops[static_cast<size_t>(l)];
-    std::string s = std::string("Min.imped.pętli ") + LoopName(l) + "  ";
+    std::string s = R("LOOP_MIN") + LoopName(l) + "  ";
     if (e.Status < lsLowCurrent) s += "(t=" + Fixed(FRec.RelativeMs(e.Sample), 2) + "[ms])";
     s = PadRight(s, 40) + ": ";
-    if (e.Status < lsLowCurrent) s += Fixed(e.MinZ, 2) + "[om]";
+    if (e.Status < lsLowCurrent) s += Fixed(e.MinZ, 2) + R("OHM");
     Line(PadRight(s, 55) + LocLoopStatusText(e.Status));
   }
   Line("");
   if (FP.Fault.Status == lsNone) {
-    Line("  Nie wyznaczono punktu zwarcia.");
+    Line(R("NO_FAULT_POINT"));
     return;
   }
-  Line(std::string("Wybrana pętla do obliczeń ............. : ") + LoopName(FP.Selected));
-  Line("Punkt zwarcia");
+  Line(R("SELECTED_LOOP") + LoopName(FP.Selected));
+  Line(R("FAULT_POINT"));
   PointLines(FP.Fault);
-  Line("Przed zwarciem");
+  Line(R("HEALTHY_POINT"));
   PointLines(FP.Healthy);
   Line("");
-  Line("    Wyznaczenie miejsca zwarcia");
+  Line(R("FAULT_PLACE"));
   Line(Dashes);
-  Line("Metoda bez korekcji.");
+  Line(R("NO_CORRECTION"));
   DistanceLines(std::fabs(FP.DistanceNoCorr));
-  Line("Metoda z korekcją rezystancji przejścia.");
+  Line(R("CORRECTION"));
   DistanceLines(std::fabs(FP.DistanceCorr));
-  Line(std::string("Kierunek zwarcia ...................... :") + (FP.Direction == 0 ? " do przodu" : " do tyłu"));
+  Line(R("DIRECTION") + R(FP.Direction == 0 ? "FORWARD" : "BACKWARD"));
 }
 
 std::string TReport::Build() {
@@ -173,9 +230,28 @@ std::string IniValue(const std::string& text) {
 
 }  // namespace
 
+void InitLocReportTexts() { RegisterLangGroup(kReportGroup, kReportTexts); }
+
+std::string LocLoopStatusText(uint8_t status) {
+  static constexpr const char* keys[] = {"STATUS_FAULT", "STATUS_UNSTABLE", "STATUS_OUTSIDE", "STATUS_NO_IO",
+                                         "STATUS_LOW_CURRENT"};
+  return status < std::size(keys) ? R(keys[status]) : std::string();
+}
+
+std::string LocatorLanguage() {
+  const char* told = std::getenv("CORVANTA_LANGUAGE");
+  return told && *told ? std::string(told) : TLanguageList::GetDefaultLanguage();
+}
+
 std::string ReportTimeText(double dateTime) {
-  static const char* const months[12] = {"sty", "lut", "mar", "kwi", "maj", "cze",
-                                         "lip", "sie", "wrz", "paź", "lis", "gru"};
+  std::vector<std::string> months;
+  const std::string names = R("MONTHS");
+  for (size_t from = 0, to; months.size() < 12; from = to + 1) {
+    to = std::min(names.find('|', from), names.size());
+    months.push_back(names.substr(from, to - from));
+    if (to == names.size()) break;
+  }
+  months.resize(12);  // a translation short of months leaves them blank
   TDateTimeParts t = DecodeDateTime(dateTime);
   std::string ms = std::to_string(t.MilliSecond);
   ms.insert(0, 3 - ms.size(), '0');

@@ -1132,6 +1132,11 @@ bool TfrmFaultLoc::ExecFaultLoc() {
   for (const std::string& a : LocatorArguments(automatic, o, FRunRecording)) args << ToQ(a);
   FProcess->setArguments(args);
   FProcess->setWorkingDirectory(ToQ(fs::path(FRunRecording).parent_path().string()));
+  // The report in the window's language, whatever the desktop's.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const std::string language = LanguageList().ActivLanguge();
+  environment.insert("CORVANTA_LANGUAGE", ToQ(language.empty() ? TLanguageList::GetDefaultLanguage() : language));
+  FProcess->setProcessEnvironment(environment);
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
   connect(FProcess, &QProcess::readyRead, this, [this] { ProcessOutput(); });
   connect(FProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus kind) { ProcessFinished(code, kind); });

@@ -25,9 +25,9 @@ namespace {
 
 const std::string kLangFolder = std::string(CORVANTA_BIN_DIR) + "/LANG";
 // Every module with texts of its own: the program, the four drivers, the two
-// communication modules and the translation editor.
+// communication modules, the locator and the translation editor.
 const char* const kModules[] = {"CorvantaV3", "MrlnDev", "TrvkDev2", "TrvkDevOp", "Plx1Drv",
-                                "OrxTcp",     "Kelvane", "VkTranslator"};
+                                "OrxTcp",     "Kelvane", "Ranvel",   "VkTranslator"};
 
 std::vector<std::string> ShippedFiles() {
   std::vector<std::string> files;
