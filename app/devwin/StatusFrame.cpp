@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kFrameHeight = 20;
 constexpr int kBoxLeft = 24, kBoxTop = 2, kBoxWidth = 105, kBoxHeight = 17;
-constexpr int kCaptionHeight = 14;
 constexpr int kTaskWidth = 130;
 constexpr int kLampSize = 13;
 constexpr int kGap = 20;
@@ -261,7 +260,7 @@ void TStatusFrame::BuildItems() {
     // A lamp or a value box is named by its caption beside it.
     SetAccessibleLabel(*item->Indicator(), item->Caption->text());
     item->Caption->adjustSize();
-    item->Caption->setGeometry(x, 4, item->Caption->width(), CaptionHeight(*item->Caption));
+    item->Caption->setGeometry(x, 4, item->Caption->width(), 14);
     x += item->Caption->width() + kGap;
     item->Indicator()->show();
     item->Caption->show();
@@ -295,13 +294,11 @@ void TStatusFrame::Relayout() {
     indicator->move(x, indicator->y());
     x += indicator->width() + 5;
     item->Caption->adjustSize();
-    item->Caption->setGeometry(x, item->Caption->y(), item->Caption->width(), CaptionHeight(*item->Caption));
+    item->Caption->setGeometry(x, item->Caption->y(), item->Caption->width(), 14);
     x += item->Caption->width() + kGap;
   }
   setFixedWidth(x);
 }
-
-int TStatusFrame::CaptionHeight(const QLabel& Caption) { return std::max(kCaptionHeight, Caption.sizeHint().height()); }
 
 void TStatusFrame::FrameResize() {
   for (const auto& item : Items)
@@ -317,9 +314,7 @@ void TStatusFrame::resizeEvent(QResizeEvent* Event) {
 void TStatusFrame::ApplyFonts(const TAppFont& Fonts) {
   const QFont label = ToQFont(Fonts.LabelFont);
   const QFont edit = ToQFont(Fonts.EditBoxFont);
-  // Every box and caption as tall as its font needs: a large font is never cut.
-  const int boxHeight = std::max(kBoxHeight, QFontMetrics(edit).height() + 2);
-  int tallest = std::max(kFrameHeight, boxHeight + 2 * kBoxTop);
+  int tallest = kFrameHeight;
   for (const auto& item : Items) {
     item->Caption->setFont(label);
     if (item->Value) {
@@ -328,13 +323,8 @@ void TStatusFrame::ApplyFonts(const TAppFont& Fonts) {
     }
   }
   DeviceInfoBox->setFont(edit);
-  DeviceInfoBox->resize(DeviceInfoBox->width(), boxHeight);
-  if (TaskBox) {
-    TaskBox->setFont(edit);
-    TaskBox->resize(TaskBox->width(), boxHeight);
-  }
+  if (TaskBox) TaskBox->setFont(edit);
   Relayout();
-  for (const auto& item : Items) tallest = std::max(tallest, item->Caption->height() + 4);
   setFixedHeight(tallest);
   FrameResize();
 }

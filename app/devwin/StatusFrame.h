@@ -133,8 +133,6 @@ public:
   void ApplyFonts(const TAppFont& Fonts);
   void ApplyFonts();
   void Relayout();
-  // A caption's height: its font's, at least the strip's smallest.
-  static int CaptionHeight(const QLabel& Caption);
   // The captions again from their definitions (the driver's language changed); laid out.
   void RetranslateCaptions();
   void FrameResize();

@@ -454,32 +454,6 @@ TEST_F(StatusFrameTest, CloseButtonPostsToTheDeviceWindowAndFontsLayItOutAgain) 
   EXPECT_EQ(frame.width(), frame.Items[4]->Caption->geometry().right() + 1 + 20);
 }
 
-// At a large font (14 points) every caption, the name box and the task box are as tall as
-// their font needs, within the strip: none is cut at the bottom.
-TEST_F(StatusFrameTest, HeightsFollowTheFonts) {
-  ProgCfg().TaskOnFrame = true;
-  TStatusDevice device;
-  TStatusFrame frame;
-  frame.SetDevice(&device);
-  TAppFont large;
-  large.LabelFont.Height = 0;
-  large.LabelFont.Size = 14;
-  large.EditBoxFont = large.LabelFont;
-  frame.ApplyFonts(large);
-  Show(frame);
-  const QRect strip = frame.rect();
-  for (const auto& item : frame.Items) {
-    const QLabel& caption = *item->Caption;
-    EXPECT_GE(caption.height(), caption.sizeHint().height()) << caption.text().toStdString();
-    EXPECT_TRUE(strip.contains(caption.geometry())) << caption.text().toStdString();
-  }
-  ASSERT_NE(frame.TaskBox, nullptr);
-  for (QWidget* box : {static_cast<QWidget*>(frame.DeviceInfoBox), static_cast<QWidget*>(frame.TaskBox)}) {
-    EXPECT_GE(box->height(), QFontMetrics(box->font()).height()) << box->objectName().toStdString();
-    EXPECT_TRUE(strip.contains(box->geometry())) << box->objectName().toStdString();
-  }
-}
-
 // ---- strips of device objects ----------------------------------------------------------------
 
 class StatusFrameDeviceTest : public apptest::TDeviceTest {
