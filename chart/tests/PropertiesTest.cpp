@@ -93,8 +93,8 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
       {s->SignalDescr, "Opis", "Op"},
       {s->RecId, "Ident rejestracji", "RejIdent"},
       {s->RecFileName, "Nazwa pliku rejestracji", "Plik rej."},
-      {s->WaveTitle, "!!Not found in dictionary:VkChart\\WAVE_TITLE_LBL",
-       "!!Not found in dictionary:VkChart\\WAVE_TITLE_SHORT_LBL"},
+      {s->WaveTitle, "Tytuł przebiegu", "Tyt"},
+      {s->SignalId, "Identyfikator sygnału", "Id"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.prop->GetLabel(), c.full) << c.prop->Name;
@@ -103,7 +103,8 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
   TPointSet* ps = s->AddPointSet();
   ASSERT_EQ(ps->Properties.Count(), 3u);
   EXPECT_EQ(ps->RecId->GetShortLabel(), "RejIdent");
-  EXPECT_EQ(ps->WaveComment->GetLabel(), "!!Not found in dictionary:VkChart\\WAVE_COMMENT_LBL");
+  EXPECT_EQ(ps->WaveComment->GetLabel(), "Komentarz");
+  EXPECT_EQ(ps->WaveId->GetShortLabel(), "IdPrz");
   // A property added by name keeps its name as caption.
   EXPECT_EQ(s->Properties.FindOrAdd("EXTRA")->GetLabel(), "EXTRA");
 }
