@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
     setLanguage(e.path().string().c_str(), "", 1);
     ++modules;
   }
-  // The locator's report: a dictionary of its own, as the program Ranvel has.
+  // The fault locator: a dictionary of its own, as the program Ranvel has.
   {
     TScopedDictionary ranvel;
-    InitLocReportTexts();
+    InitRanvelTexts();
     TLanguageList locator(ranvel.Dictionary());
     locator.ServiceMode = true;
     locator.InitLanguages((folder / "Ranvel").string());

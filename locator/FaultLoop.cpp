@@ -7,6 +7,7 @@
 
 #include "Exception.h"
 #include "InputFaults.h"
+#include "LocTexts.h"
 
 namespace corvanta {
 
@@ -231,7 +232,7 @@ double CheckedDivide(double a, double b, std::string_view What) {
 void TFaultLoops::ComputeKES() {
   double z0 = std::sqrt(FP.R0 * FP.R0 + FP.X0 * FP.X0);
   double z1 = std::sqrt(FP.R1 * FP.R1 + FP.X1 * FP.X1);
-  FP.KES = (CheckedDivide(z0, z1, "współczynnik KES przy R1 = X1 = 0 w pliku linii") - 1.0) * (1.0 / 3.0);
+  FP.KES = (CheckedDivide(z0, z1, LocText("DIV_KES")) - 1.0) * (1.0 / 3.0);
   FLog.Line("Wyliczona wartość współczynnika KES=" + FixedText(FP.KES, 3));
 }
 
@@ -564,7 +565,7 @@ void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
 
 void TFaultLoops::LogPoint(TLocPoint& point) {
   long s = point.Sample;
-  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception("Błąd w programie");
+  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception(LocText("MSG_PROGRAM_ERROR"));
   size_t i = static_cast<size_t>(s);
   FLog.Line(PadRight("Numer próbki", 38) + std::to_string(s));
   FLog.Line(PadRight("Czas względny (względem daty wyzwolenia rejestracji)", 38) +
@@ -575,7 +576,7 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
   const int channels[8] = {FP.UR, FP.US, FP.UT, FP.IR, FP.IS, FP.IT, FP.U0, FP.I0};
   for (int k = 0; k < 8; ++k) {
     if (channels[k] < 0 || channels[k] >= static_cast<int>(FRec.Channels.size()))
-      throw Exception("Błąd w programie");
+      throw Exception(LocText("MSG_PROGRAM_ERROR"));
     const char* unit = k < 3 || k == ppU0 ? "V" : "A";
     TComplex ph = PhasorAt(FRec.Signal(channels[k]), i, FRec.PeriodSamples());
     point.Phasors[static_cast<size_t>(k)] = ph;
@@ -604,7 +605,7 @@ void TFaultLoops::PointParameters() {
 void TFaultLoops::ComputeDistance() {
   long sf = FP.Fault.Sample;
   FP.DistanceNoCorr =
-      CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1, "odległość bez korekcji przy X1 = 0 w pliku linii");
+      CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1, LocText("DIV_NO_CORRECTION"));
 
   // Correction for the fault resistance from one end: the voltage drop on the
   // fault resistance is in phase with the fault current, which is estimated by
@@ -622,10 +623,10 @@ void TFaultLoops::ComputeDistance() {
   TComplex di = fi - hi;
   // A current that did not change gives no estimate (0/0 up to rounding).
   if (Magnitude(di) <= 1e-9 * Magnitude(fi))
-    throw Exception(DivisionByZeroText("odległość z korekcją przy prądzie zwarcia równym prądowi przed zwarciem"));
+    throw Exception(DivisionByZeroText(LocText("DIV_SAME_CURRENT")));
   TComplex conjDi = Mirror(di);
   TComplex z1{FP.R1, FP.X1};
-  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X, "odległość z korekcją");
+  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X, LocText("DIV_CORRECTION"));
 }
 
 TComplex TFaultLoops::ReferenceVoltage(const TLocPoint& point) const {
@@ -657,7 +658,7 @@ void TFaultLoops::ComputeDirection() {
   TComplex i = Mirror(FP.Fault.I);
   FLog.Line("Wartość prądu w pukcie zwarcia I=" + FormatPolar(i, "A"));
   FLog.Line("I=" + FormatPolar(i, "A") + "    " + FormatRect(i, "A"));
-  if (Magnitude(i) == 0.0) throw Exception(DivisionByZeroText("kierunek zwarcia przy zerowym prądzie w punkcie zwarcia"));
+  if (Magnitude(i) == 0.0) throw Exception(DivisionByZeroText(LocText("DIV_DIRECTION")));
   TComplex imp = u / i;
   FLog.Line("Imp=" + FormatPolar(imp, "Om") + "    " + FormatRect(imp, "Om"));
   double angle = NormalizeAngle(ComplexAngle(imp) - 90.0);

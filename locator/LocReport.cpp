@@ -5,10 +5,12 @@
 #include <iterator>
 #include <vector>
 
+#include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "Cp1250.h"
 #include "DateTime.h"
 #include "FormatText.h"
+#include "LocTexts.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModulePath.h"
@@ -22,59 +24,6 @@ namespace {
 
 constexpr int16_t CmtrRev = 1999;
 const std::string Dashes(54, '-');
-
-constexpr std::string_view kReportGroup = "LocReport";
-// The report's words; the dots and blanks that align its columns belong to the texts,
-// so that a translation aligns its own.
-constexpr TLangText kReportTexts[] = {
-    {"INPUT_FILE", "Plik wejściowy:         "},
-    {"LOCATION", "Lokalizacja            "},
-    {"REC_DEVICE", "Urz.rejestrujące       "},
-    {"TRIG_TIME", "Czas wyzw.rejestr.     "},
-    {"LINE_PARAMS", "Parametry Linii:"},
-    {"LINE_FILE", "Plik konfiguracji: "},
-    {"LENGTH", "Długość: "},
-    {"CURRENT_CHANNELS", "Kanały prądowe:"},
-    {"VOLTAGE_CHANNELS", "Kanały napięciowe:"},
-    {"CHANNEL", "%s: Nr kanału=%s; Nazwa: %s"},
-    {"INVERTED", "UWAGA!.  PRĄD DO OBLICZEŃ JEST ODWRÓCONY"},
-    {"IMPEDANCE", "  Impedancja .......................... : "},
-    {"LOW_CURRENT", "zbyt mały prąd"},
-    {"LOOP_VOLTAGE", "  Napięcie pętli....................... : "},
-    {"LOOP_CURRENT", "  Prąd pętli........................... : "},
-    {"RELATIVE_TIME", "  Czas względny (od daty wyzwolenia)... : "},
-    {"CLOCK_TIME", "  Czas zegarowy .................... : "},
-    {"POINT_CHOICE", "  Wybór punktu %s do obliczeń ...: %s"},
-    {"MANUAL", "manual"},
-    {"AUTO", "auto"},
-    {"DISTANCE", "  Odległość  .......................... : "},
-    {"LINE_PERCENT", "    procent długości linii ............ : "},
-    {"ERROR_CODE", "Błąd, Kod="},
-    {"BOUNDARY", "Wartość graniczna impedancji "},
-    {"LOOP_MIN", "Min.imped.pętli "},
-    {"NO_FAULT_POINT", "  Nie wyznaczono punktu zwarcia."},
-    {"SELECTED_LOOP", "Wybrana pętla do obliczeń ............. : "},
-    {"FAULT_POINT", "Punkt zwarcia"},
-    {"HEALTHY_POINT", "Przed zwarciem"},
-    {"FAULT_PLACE", "    Wyznaczenie miejsca zwarcia"},
-    {"NO_CORRECTION", "Metoda bez korekcji."},
-    {"CORRECTION", "Metoda z korekcją rezystancji przejścia."},
-    {"DIRECTION", "Kierunek zwarcia ...................... :"},
-    {"FORWARD", " do przodu"},
-    {"BACKWARD", " do tyłu"},
-    {"OHM", "[om]"},
-    {"MONTHS", "sty|lut|mar|kwi|maj|cze|lip|sie|wrz|paź|lis|gru"},
-    {"STATUS_FAULT", "zwarcie"},
-    {"STATUS_UNSTABLE", "Nie stabilny wynik"},
-    {"STATUS_OUTSIDE", "Poza strefą."},
-    {"STATUS_NO_IO", "Brak prądu Io."},
-    {"STATUS_LOW_CURRENT", "Zbyt mała wartość prądu."},
-};
-
-std::string R(std::string_view Key) {
-  InitLocReportTexts();
-  return LangText(kReportGroup, Key);
-}
 
 std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
@@ -106,17 +55,17 @@ void TReport::Header() {
   Line(std::string("      Ranvel  v=") + RanvelVersion + "    " + RanvelDate);
   Line(Dashes);
   Line("");
-  Line(R("INPUT_FILE") + FP.RecFileName);
-  Line(CutChars(R("LOCATION") + FRec.Station, 87));
-  Line(CutChars(R("REC_DEVICE") + FRec.RecDevId, 87));
-  Line(R("TRIG_TIME") + ReportTimeText(FRec.TrigTime));
+  Line(LocText("INPUT_FILE") + FP.RecFileName);
+  Line(CutChars(LocText("LOCATION") + FRec.Station, 87));
+  Line(CutChars(LocText("REC_DEVICE") + FRec.RecDevId, 87));
+  Line(LocText("TRIG_TIME") + ReportTimeText(FRec.TrigTime));
   Line("");
 }
 
 void TReport::LineData() {
-  Line(R("LINE_PARAMS"));
-  Line(R("LINE_FILE") + FRun.Opts.LineFile);
-  Line(R("LENGTH") + (FP.dl >= 0 ? Fixed(FP.dl, 2) + " [km]" : "???"));
+  Line(LocText("LINE_PARAMS"));
+  Line(LocText("LINE_FILE") + FRun.Opts.LineFile);
+  Line(LocText("LENGTH") + (FP.dl >= 0 ? Fixed(FP.dl, 2) + " [km]" : "???"));
   struct TConst {
     const char* label;
     const char* unknown;
@@ -133,82 +82,82 @@ void TReport::LineData() {
 void TReport::ChannelLine(const char* label, int ch) {
   if (ch < 0 || ch >= FRun.FileChannelCount) return Line(std::string(label) + " = ???");
   const TWorkChannel& c = FRec.Channels[static_cast<size_t>(ch)];
-  Line(FormatText(R("CHANNEL"), {label, ch + 1, c.Name}) + "  [" + c.Unit + "]");
+  Line(FormatText(LocText("CHANNEL"), {label, ch + 1, c.Name}) + "  [" + c.Unit + "]");
 }
 
 // A zero-sequence channel rebuilt by the run is "auto", as one that was never named.
 void TReport::ZeroLine(const char* label, int ch) {
   if (ch < 0 || ch >= FRun.FileChannelCount) return Line(std::string(label) + ": auto");
   const TWorkChannel& c = FRec.Channels[static_cast<size_t>(ch)];
-  Line(FormatText(R("CHANNEL"), {label, ch + 1, c.Name}) + " [" + c.Unit + "], ");
+  Line(FormatText(LocText("CHANNEL"), {label, ch + 1, c.Name}) + " [" + c.Unit + "], ");
 }
 
 void TReport::Channels() {
   if (FRun.FileChannelCount > 0) {
-    Line(R("CURRENT_CHANNELS"));
+    Line(LocText("CURRENT_CHANNELS"));
     ChannelLine("IR", FP.IR);
     ChannelLine("IS", FP.IS);
     ChannelLine("IT", FP.IT);
     ZeroLine("I0", FP.I0);
-    Line(R("VOLTAGE_CHANNELS"));
+    Line(LocText("VOLTAGE_CHANNELS"));
     ChannelLine("UR", FP.UR);
     ChannelLine("US", FP.US);
     ChannelLine("UT", FP.UT);
     ZeroLine("U0", FP.U0);
   }
-  if (FRun.Opts.InvertCurrents) Line(R("INVERTED"));
+  if (FRun.Opts.InvertCurrents) Line(LocText("INVERTED"));
   Line("");
 }
 
 void TReport::PointLines(const TLocPoint& point) {
-  Line(R("IMPEDANCE") + (point.Status > lsNoIo ? R("LOW_CURRENT") : Fixed(point.Z, 2) + R("OHM")));
+  Line(LocText("IMPEDANCE") + (point.Status > lsNoIo ? LocText("LOW_CURRENT") : Fixed(point.Z, 2) + LocText("OHM")));
   // The loop's voltage in volts, as its current in amperes.
-  Line(R("LOOP_VOLTAGE") + Fixed(Magnitude(point.U), 1) + "[V]");
-  Line(R("LOOP_CURRENT") + Fixed(Magnitude(point.I), 1) + "[A]");
+  Line(LocText("LOOP_VOLTAGE") + Fixed(Magnitude(point.U), 1) + "[V]");
+  Line(LocText("LOOP_CURRENT") + Fixed(Magnitude(point.I), 1) + "[A]");
   double rel = FRec.RelativeMs(point.Sample);
-  Line(R("RELATIVE_TIME") + Fixed(rel, 1) + "[ms]");
-  Line(R("CLOCK_TIME") + ReportTimeText(FRec.TrigTime + RoundHalfEven(rel) / 86400000.0));
-  Line(FormatText(R("POINT_CHOICE"), {point.Name, R(point.Manual ? "MANUAL" : "AUTO")}));
+  Line(LocText("RELATIVE_TIME") + Fixed(rel, 1) + "[ms]");
+  Line(LocText("CLOCK_TIME") + ReportTimeText(FRec.TrigTime + RoundHalfEven(rel) / 86400000.0));
+  Line(FormatText(LocText("POINT_CHOICE"), {point.Name, LocText(point.Manual ? "MANUAL" : "AUTO")}));
 }
 
 void TReport::DistanceLines(double d) {
-  Line(R("DISTANCE") + Fixed(d, 1) + " [km]");
-  Line(R("LINE_PERCENT") + Fixed(d * 100.0 / FP.dl, 1) + " [%]");
+  Line(LocText("DISTANCE") + Fixed(d, 1) + " [km]");
+  Line(LocText("LINE_PERCENT") + Fixed(d * 100.0 / FP.dl, 1) + " [%]");
 }
 
 void TReport::Results() {
   if (FRun.ResultCode < 0) {
     Line(FRun.ResultText);
-    Line(R("ERROR_CODE") + std::to_string(FRun.ResultCode));
+    Line(LocText("ERROR_CODE") + std::to_string(FRun.ResultCode));
     return;
   }
-  Line(R("BOUNDARY") + Fixed(Magnitude(FP.ZoneE), 2) + R("OHM"));
+  Line(LocText("BOUNDARY") + Fixed(Magnitude(FP.ZoneE), 2) + LocText("OHM"));
   for (int l = 0; l < LoopCount; ++l) {
     const TLoopEntry& e = FP.Loops[static_cast<size_t>(l)];
-    std::string s = R("LOOP_MIN") + LoopName(l) + "  ";
+    std::string s = LocText("LOOP_MIN") + LoopName(l) + "  ";
     if (e.Status < lsLowCurrent) s += "(t=" + Fixed(FRec.RelativeMs(e.Sample), 2) + "[ms])";
     s = PadRight(s, 40) + ": ";
-    if (e.Status < lsLowCurrent) s += Fixed(e.MinZ, 2) + R("OHM");
+    if (e.Status < lsLowCurrent) s += Fixed(e.MinZ, 2) + LocText("OHM");
     Line(PadRight(s, 55) + LocLoopStatusText(e.Status));
   }
   Line("");
   if (FP.Fault.Status == lsNone) {
-    Line(R("NO_FAULT_POINT"));
+    Line(LocText("NO_FAULT_POINT"));
     return;
   }
-  Line(R("SELECTED_LOOP") + LoopName(FP.Selected));
-  Line(R("FAULT_POINT"));
+  Line(LocText("SELECTED_LOOP") + LoopName(FP.Selected));
+  Line(LocText("FAULT_POINT"));
   PointLines(FP.Fault);
-  Line(R("HEALTHY_POINT"));
+  Line(LocText("HEALTHY_POINT"));
   PointLines(FP.Healthy);
   Line("");
-  Line(R("FAULT_PLACE"));
+  Line(LocText("FAULT_PLACE"));
   Line(Dashes);
-  Line(R("NO_CORRECTION"));
+  Line(LocText("NO_CORRECTION"));
   DistanceLines(std::fabs(FP.DistanceNoCorr));
-  Line(R("CORRECTION"));
+  Line(LocText("CORRECTION"));
   DistanceLines(std::fabs(FP.DistanceCorr));
-  Line(R("DIRECTION") + R(FP.Direction == 0 ? "FORWARD" : "BACKWARD"));
+  Line(LocText("DIRECTION") + LocText(FP.Direction == 0 ? "FORWARD" : "BACKWARD"));
 }
 
 std::string TReport::Build() {
@@ -230,12 +179,15 @@ std::string IniValue(const std::string& text) {
 
 }  // namespace
 
-void InitLocReportTexts() { RegisterLangGroup(kReportGroup, kReportTexts); }
+void InitRanvelTexts() {
+  InitLocatorTexts();
+  AddDataFileParsersLanguageGroup();
+}
 
 std::string LocLoopStatusText(uint8_t status) {
   static constexpr const char* keys[] = {"STATUS_FAULT", "STATUS_UNSTABLE", "STATUS_OUTSIDE", "STATUS_NO_IO",
                                          "STATUS_LOW_CURRENT"};
-  return status < std::size(keys) ? R(keys[status]) : std::string();
+  return status < std::size(keys) ? LocText(keys[status]) : std::string();
 }
 
 std::string LocatorLanguage() {
@@ -245,7 +197,7 @@ std::string LocatorLanguage() {
 
 std::string ReportTimeText(double dateTime) {
   std::vector<std::string> months;
-  const std::string names = R("MONTHS");
+  const std::string names = LocText("MONTHS");
   for (size_t from = 0, to; months.size() < 12; from = to + 1) {
     to = std::min(names.find('|', from), names.size());
     months.push_back(names.substr(from, to - from));

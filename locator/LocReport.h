@@ -17,9 +17,9 @@ void WriteLocResults(const TLocRun& run, const std::string& path);
 // "yyyy.mmm.dd hh:nn:ss,zzz" with the short month names of the report's language.
 std::string ReportTimeText(double dateTime);
 
-// The report's words, the language group "LocReport" (Polish built in); every text
-// below registers it too. The locator speaks the language it is told (LocatorLanguage).
-void InitLocReportTexts();
+// Registers every group the program Ranvel speaks in: the locator's own and the
+// recording reader's. It speaks the language it is told (LocatorLanguage).
+void InitRanvelTexts();
 // A loop's status in words; "" for none (5).
 std::string LocLoopStatusText(uint8_t status);
 // The language the locator's report speaks: CORVANTA_LANGUAGE when set (the

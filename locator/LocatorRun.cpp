@@ -11,6 +11,8 @@
 #include "IniFile.h"
 #include "InputFaults.h"
 #include "LocReport.h"
+#include "LocTexts.h"
+#include "FormatText.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
 #include "ComtradeText.h"
@@ -101,15 +103,15 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     opts.InvertCurrents = true;
   } else if (up == "-NTN") {
     if (opts.WindowOption != 0)
-      fail("Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)");
+      fail(LocText("MSG_NTN_TWICE"));
     std::string v = value();
     int32_t n = 0;
-    if (!TextToInt(v, n)) fail("Błędny parametr nTn=" + v + " w linii poleceń, Błąd: " + NotIntegerText(v));
+    if (!TextToInt(v, n)) fail(FormatText(LocText("MSG_NTN_BAD"), {v, NotIntegerText(v)}));
     opts.WindowOption = 1;
     opts.Periods = n;
   } else if (up == "-WINLEN") {
     if (opts.WindowOption != 0)
-      fail("Niewłaściwe użycie opcji -winTime. Opcje -nTn i -winLen wykluczają się, i można podać tylko raz w liście opcji)");
+      fail(LocText("MSG_WINLEN_TWICE"));
     std::string v = value();
     double ms = 0;
     if (!DotStrToFloat(v, ms)) fail(NotNumberText(v, "-winLen"));
@@ -120,9 +122,9 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     std::string v = value();
     double t = 0;
     std::string err;
-    if (v.empty()) err = "brak parametrów daty i godziny, oczekiwano parametru w formacie: dd/mm/yyyy,hh:mm:ss.zzzxxx";
+    if (v.empty()) err = LocText("MSG_NO_DATE");
     if (v.empty() || !TryCmtrStrToDateTime(v, t, err))
-      fail(std::string("Błędny parametr ") + (healthy ? "TH" : "TF") + ": " + v + " w linii poleceń, Błąd: " + err);
+      fail(FormatText(LocText("MSG_POINT_BAD"), {healthy ? "TH" : "TF", v, err}));
     (healthy ? opts.HealthyMode : opts.FaultMode) = 1;
     (healthy ? opts.HealthyText : opts.FaultText) = v;
   } else if (tok == "-th" || tok == "-tf") {
@@ -130,21 +132,20 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     std::string v = value();
     double ms = 0;
     if (!DotStrToFloat(v, ms))
-      fail(healthy ? "Błędny czas względny punktu zdrowego th: " + v + " w linii poleceń, Błąd: " + NotNumberText(v)
-                   : "Błędny czas względny punktu zwarcia tf: " + v + " w linii poleceń, Błąd: " + NotNumberText(v));
+      fail(FormatText(LocText(healthy ? "MSG_HEALTHY_REL_BAD" : "MSG_FAULT_REL_BAD"), {v, NotNumberText(v)}));
     (healthy ? opts.HealthyMode : opts.FaultMode) = 2;
     (healthy ? opts.HealthyText : opts.FaultText) = v;
   } else if (up == "-L") {
-    if (!hasValue) fail("Brak wartości parametru " + tok + " w linii poleceń");
+    if (!hasValue) fail(FormatText(LocText("MSG_NO_VALUE"), {tok}));
     opts.LineFile = value();
   } else if (up == "-FT") {
     std::string v = UpperCase(value());
     auto it = std::find(std::begin(LoopFileNames), std::end(LoopFileNames), v);
     if (it == std::end(LoopFileNames))
-      fail("Błędny parametr " + tok + ":  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31");
+      fail(FormatText(LocText("MSG_BAD_LOOP"), {tok}));
     opts.ChosenLoop = static_cast<int>(it - std::begin(LoopFileNames));
   } else if (!tok.empty() && tok[0] == '-') {
-    fail("Nieznany parametr " + tok + " w lini poleceń ");
+    fail(FormatText(LocText("MSG_UNKNOWN"), {tok}));
   } else {
     opts.RecordingName = tok;
   }
@@ -162,7 +163,7 @@ void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   std::string found = FindFileNoCase(path);
   if (found.empty() || !IsRegularFile(found)) {
     log.Line("Nie znaleziono pliku parametrów linii: " + path);
-    throw Exception("Błąd, nie znaleziono pliku parametrów linii " + path + " ");
+    throw Exception(FormatText(LocText("MSG_NO_LINE_FILE"), {path}));
   }
   log.Line("Analiza parametrów");
   TMemIniFile ini(found);
@@ -184,16 +185,16 @@ void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   p.RANGE = ini.ReadFloat(s, "LOC.RANGE", 150);
 
   const int n = run.FileChannelCount;
-  if (std::min({ir, is, it}) < 1) throw Exception("Brak informacji o numerach sygnałów prądowych.");
-  if (std::min({ur, us, ut}) < 1) throw Exception("Brak informacji o numerach sygnałów napięciowych.");
-  if (std::min({p.R1, p.X1, p.R0, p.X0, p.RM, p.XM}) < 0) throw Exception("Brak informacji o parametrach linii.");
+  if (std::min({ir, is, it}) < 1) throw Exception(LocText("MSG_NO_CURRENT_NUMBERS"));
+  if (std::min({ur, us, ut}) < 1) throw Exception(LocText("MSG_NO_VOLTAGE_NUMBERS"));
+  if (std::min({p.R1, p.X1, p.R0, p.X0, p.RM, p.XM}) < 0) throw Exception(LocText("MSG_NO_LINE_PARAMS"));
   // A line without length has no place for a fault (and every percentage would divide by 0).
-  if (!(p.dl > 0) || p.RANGE < 0) throw Exception("Brak informacji o długości linii lub zasięgu.");
+  if (!(p.dl > 0) || p.RANGE < 0) throw Exception(LocText("MSG_NO_LENGTH"));
   if (std::max({ur, us, ut}) > n)
-    throw Exception("Brak kanałów napięciowych o numerach podanych w pliku konfiguracji linii.");
-  if (std::max({ir, is, it}) > n) throw Exception("Numery kanałów prądowych poza zakresem");
-  if (u0 > n) throw Exception("Numer kanału Uo poza zakresem");
-  if (i0 > n) throw Exception("Numerk kanału Io poza zakresem");
+    throw Exception(LocText("MSG_NO_VOLTAGE_CHANNELS"));
+  if (std::max({ir, is, it}) > n) throw Exception(LocText("MSG_CURRENT_RANGE"));
+  if (u0 > n) throw Exception(LocText("MSG_U0_RANGE"));
+  if (i0 > n) throw Exception(LocText("MSG_I0_RANGE"));
 
   p.IR = ir - 1, p.IS = is - 1, p.IT = it - 1;
   p.UR = ur - 1, p.US = us - 1, p.UT = ut - 1;
@@ -231,7 +232,7 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
   if (mode == 1) {
     double value = 0;
     std::string err;
-    if (!TryCmtrStrToDateTime(text, value, err)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd " + err);
+    if (!TryCmtrStrToDateTime(text, value, err)) fail(FormatText(LocText("MSG_POINT_FORMAT"), {pointName, text, err}));
     if (text.find(',') == std::string::npos) {
       // A time of day lands on the recording's day; on a recording over midnight, on
       // the second day when it is not later than the end's time of day.
@@ -244,18 +245,17 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
     }
     double t = (value - rec.StartTime) * 86400.0;
     if (!(t >= 0 && t <= length))
-      fail("Błędna wartość parametru " + pointName + ": " + text + ", poza czasem rejestracji <" +
-           CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime) + " , " +
-           CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime + length / 86400.0) + ">");
+      fail(FormatText(LocText("MSG_POINT_OUTSIDE"), {pointName, text, CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime),
+                                                      CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime + length / 86400.0)}));
     return rec.SampleOfTime(t);
   }
   double ms = 0;
-  if (!DotStrToFloat(text, ms)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd: " + NotNumberText(text));
+  if (!DotStrToFloat(text, ms)) fail(FormatText(LocText("MSG_POINT_NUMBER"), {pointName, text, NotNumberText(text)}));
   double t = (ms + rec.TriggerDelayMs()) / 1000.0;
   long s = t >= 0 && t <= length ? rec.SampleOfTime(t) : -1;
   // Past the last sample there is nothing to compute, as before the first.
   if (s < 0 || s >= rec.Count())
-    fail("Błędna wartość parametru " + pointName + ": " + text + "[s], poza czasem rejestracji");
+    fail(FormatText(LocText("MSG_POINT_OUTSIDE_MS"), {pointName, text}));
   return s;
 }
 
@@ -342,7 +342,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
   }
 
   run.ResultCode = result;
-  if (result == 0) run.ResultText = "Poprawne zakończenie programu.";
+  if (result == 0) run.ResultText = LocText("MSG_DONE");
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::string report = WriteLocReport(run);
   WriteReportFile(ChangeFileExt(fileName, ".LOC"), report);

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     corvanta::InitComtradeSubsystem();
     // The report in the language it is told, from the files in "LANG" beside the program.
     corvanta::InitLanguageReader();
-    corvanta::InitLocReportTexts();
+    corvanta::InitRanvelTexts();
     corvanta::LanguageList().InitLanguages(corvanta::ProgramFileName());
     corvanta::LanguageList().FSetActivLanguge(corvanta::LocatorLanguage());
     code = corvanta::LocatorMain(std::vector<std::string>(argv, argv + argc));

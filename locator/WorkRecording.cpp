@@ -6,6 +6,8 @@
 
 #include "AsciiText.h"
 #include "Exception.h"
+#include "FormatText.h"
+#include "LocTexts.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -97,12 +99,10 @@ void CheckRates(const TWorkRecording& rec) {
   // Every window of the locator is one period of the nominal frequency: without a
   // usable frequency and rate there is no window, only a division by zero.
   if (!(rec.LineFreq > 0.0) || !std::isfinite(rec.LineFreq))
-    throw Exception("Niepoprawna częstotliwość znamionowa rejestracji: " +
-                    FixedText(rec.LineFreq, 3) + " [Hz]");
+    throw Exception(FormatText(LocText("MSG_BAD_LINE_FREQ"), {FixedText(rec.LineFreq, 3)}));
   if (!(rec.SampleRate > 0.0) || !std::isfinite(rec.SampleRate) || rec.PeriodSamples() < 4 ||
       rec.Samples5ms() < 1)
-    throw Exception("Zbyt mała częstotliwość próbkowania rejestracji: " +
-                    FixedText(rec.SampleRate, 3) + " [Hz]");
+    throw Exception(FormatText(LocText("MSG_LOW_RATE"), {FixedText(rec.SampleRate, 3)}));
 }
 
 void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p) {
@@ -120,9 +120,8 @@ void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p) {
     if (n.Channel < 0) continue;
     const TWorkChannel& c = rec.Channels.at(static_cast<size_t>(n.Channel));
     if (c.Kind == n.Kind) continue;
-    throw Exception(std::string("Kanał ") + n.Label + " (AN" + std::to_string(n.Channel + 1) + "; " + c.Name +
-                    ") ma jednostkę [" + c.FileUnit + "], a lokalizacja wymaga " +
-                    (n.Kind == ukVoltage ? "napięcia (V, mV, kV, MV)." : "prądu (A, mA, kA, MA)."));
+    throw Exception(FormatText(LocText(n.Kind == ukVoltage ? "MSG_UNIT_VOLTAGE" : "MSG_UNIT_CURRENT"),
+                               {n.Label, std::to_string(n.Channel + 1), c.Name, c.FileUnit}));
   }
 }
 

@@ -81,7 +81,7 @@ TEST(LocReport, ResultsOfAFoundFault) {
 TEST(LocReport, SpeaksTheLanguageItIsTold) {
   InitLanguageReader();
   TScopedDictionary english;
-  InitLocReportTexts();
+  InitRanvelTexts();
   ASSERT_TRUE(english.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/Ranvel_EN.lng"));
   TLocRun run = SampleRun();
   const std::string r = WriteLocReport(run);
