@@ -7,6 +7,8 @@
 
 namespace corvanta {
 
+int TChartThrd::PollMs = 20;
+
 TChartThrd::TChartThrd(std::function<void(uint32_t&, uint32_t&)> ReadCounters, std::function<bool()> Post)
     : FRead(std::move(ReadCounters)), FPost(std::move(Post)) {
   FThread = std::jthread([this](std::stop_token Stop) { Execute(Stop); });
@@ -27,9 +29,21 @@ void TChartThrd::CycleDone() {
   FWake.notify_all();
 }
 
-bool TChartThrd::Pause(const std::stop_token& Stop, int Ms) {
+void TChartThrd::Wake() {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FWoken = true;
+  }
+  FWake.notify_all();
+}
+
+bool TChartThrd::Pause(const std::stop_token& Stop, int Ms, bool* Woken) {
   std::unique_lock<std::mutex> g(FLock);
-  FWake.wait_for(g, Stop, std::chrono::milliseconds(Ms), [] { return false; });
+  FWake.wait_for(g, Stop, std::chrono::milliseconds(Ms), [&] { return Woken && FWoken; });
+  if (Woken) {
+    *Woken = FWoken;
+    FWoken = false;
+  }
   return !Stop.stop_requested();
 }
 
@@ -38,12 +52,14 @@ void TChartThrd::Execute(std::stop_token Stop) {
   sched_param param{};
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
   uint32_t rebuild = 0, repaint = 0;
-  while (Pause(Stop, 20)) {
+  bool woken = false;
+  while (Pause(Stop, FPollMs, &woken)) {
     ++FPolls;
     FRead(rebuild, repaint);
     if (rebuild == 0 && repaint == 0) continue;
-    // Settle: up to six reads 10 ms apart while requests keep coming.
-    bool changed = true;
+    // Settle: up to six reads 10 ms apart while requests keep coming. A wake comes once
+    // the user's change is made: its requests are all in.
+    bool changed = !woken;
     for (int i = 1; changed && i <= 6; ++i) {
       if (!Pause(Stop, 10)) return;
       uint32_t b = 0, p = 0;

@@ -95,6 +95,10 @@ TVkChart::TVkChart(QWidget* Parent) : QWidget(Parent) {
   });
   QObject::connect(FAnalogScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(true, v); });
   QObject::connect(FBinaryScroll, &QScrollBar::valueChanged, this, [this](int v) { PlotsScrolled(false, v); });
+  // A bar the user moves changes the picture once its value has followed the action.
+  for (QScrollBar* bar : {FTimeScroll, FAnalogScroll, FBinaryScroll})
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, this,
+                     [this] { QMetaObject::invokeMethod(this, [this] { WakeRedraw(); }, Qt::QueuedConnection); });
   CreateActions();
   FollowFont();
   // The zero marker (not in the list), then t1 and t2, which Clear keeps.
@@ -142,6 +146,10 @@ TVkChart::~TVkChart() {
 uint64_t TVkChart::RedrawPolls() const { return FThread ? FThread->PollCount() : 0; }
 
 bool TVkChart::RedrawRequestPending() const { return FThread && FThread->Waiting(); }
+
+void TVkChart::WakeRedraw() {
+  if (FThread && (RebuildCount() != 0 || RepaintCount() != 0)) FThread->Wake();
+}
 
 bool TVkChart::SetupDrawContext(QPrinter& Printer, TDrawContext& c) {
   c.Surface = skPrinter;
@@ -891,7 +899,33 @@ bool IsMenuBarKey(const QWidget& W, QKeyCombination Key) {
 
 }  // namespace
 
+namespace {
+
+// What the user does with the chart itself: the picture it changes is wanted at once.
+// A moving mouse (the measure's cursor, a drag) is drawn at the poll's pace.
+bool IsUserInput(QEvent::Type Type) {
+  switch (Type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool TVkChart::event(QEvent* Event) {
+  // Whatever the event's handling returns, the change it requested wakes the thread then.
+  struct TWakeAfter {
+    TVkChart* Chart;
+    ~TWakeAfter() {
+      if (Chart) Chart->WakeRedraw();
+    }
+  } wake{IsUserInput(Event->type()) ? this : nullptr};
   // The chart's own keys win over the shortcuts of the windows around it (Ctrl+P prints
   // the chart, not the window); the help key stays the window's, and so does a letter of
   // the window's menu bar, which opens its menu whatever has the focus.

@@ -74,6 +74,8 @@ public:
   uint64_t PlotsDrawn() const { return FPlotsDrawn; }
   uint64_t RedrawPolls() const;
   bool RedrawRequestPending() const;
+  // A change the user made is drawn without waiting for the thread's next poll.
+  void WakeRedraw();
   // The printer's side of a drawing context: orientation (landscape for the roll mode,
   // else by PageOrientation), resolutions, printable area, sheet and offsets in device
   // pixels, colour count. False when the printer cannot be asked (the fields it did not

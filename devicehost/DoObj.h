@@ -15,6 +15,8 @@
 
 namespace corvanta {
 
+class TRecorderInfoList;
+
 // Base of list items. Id and Busy belong to the list that holds the item and are read
 // and written under that list's lock.
 class TCriObject {
@@ -141,6 +143,12 @@ public:
   bool Binary = false;     // a download kept as BINARY COMTRADE
   // Every parameter of the command as made, in order.
   const std::vector<std::string>& Params() const { return FParams; }
+  // A list of recordings that answered the job, read on the device's thread when it
+  // ended (a list of tens of thousands is megabytes of text: its windows and its device
+  // take the items, and the GUI thread does not read the text); nullptr for another
+  // job, a failed one or an answer that does not read (its readers read the text then,
+  // and say why). Set before the job is posted, never changed after.
+  std::shared_ptr<const TRecorderInfoList> RecorderList;
 
 private:
   mutable std::mutex FLock;

@@ -7,6 +7,7 @@
 #include "Language.h"
 #include "MessageTarget.h"
 #include "ModuleVersions.h"
+#include "ReplyDocument.h"
 #include "XmlTools.h"
 
 namespace corvanta {
@@ -21,6 +22,17 @@ constexpr auto kPauseBetweenJobs = 10ms;
 constexpr auto kWorkWait = 500ms;
 constexpr auto kSyncPoll = 100ms;
 constexpr uint32_t kWaitingTooLongMs = 500;
+
+// A list of recordings as its windows and its device take it; nullptr for no items or
+// a text that does not read (its readers read the text then, and say why).
+std::shared_ptr<const TRecorderInfoList> ReadRecorderList(const std::string& Answer) {
+  if (Answer.empty()) return nullptr;
+  try {
+    return LoadReply<TRecorderInfoList>(Answer);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
 
 struct TThreadText {
   std::string_view Key;
@@ -333,6 +345,7 @@ void TDevThread::RunJob(TDoObject& Job) {
       std::string out, err;
       const int32_t result = FDevice->Exec(Job.GetCommand(), out, err);
       Job.ResultCode = result;
+      if (result == 0 && (code == cmREC_READLIST || code == cmREC_READARCHIWLIST)) Job.RecorderList = ReadRecorderList(out);
       Job.SetOutStr(std::move(out));
       Job.SetErrStr(result == 0 && err.empty() ? std::string("OK") : err);
       // A download broken off by a lost connection is fetched again after the reopening.

@@ -382,7 +382,10 @@ int32_t TCmmDevice::OpenDev() {
   mDevInfo.DspProgBase = 0x80000;
   mDevInfo.DspProgSize = 0x40000;
   if (int32_t r = FromModule(open(FAccId)); r != 0) return r;
-  if (auto info = Fn<TCmmReadDevInfo>("ReadDevInfo")) info(FAccId, &mDevInfo);
+  // A device that keeps no such record keeps the presets; a read that ended the link
+  // fails the opening, which would otherwise be said open while nothing gets through.
+  if (auto info = Fn<TCmmReadDevInfo>("ReadDevInfo"))
+    if (const int32_t r = FromModule(info(FAccId, &mDevInfo)); r != 0 && LinkEnded(*this, r)) return r;
   return rc::Ok;
 }
 

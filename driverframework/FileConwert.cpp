@@ -336,10 +336,13 @@ std::string SaveWhole(const TSetWriter& Save, const std::string& FileName, bool 
   std::vector<std::string> added;
   try {
     Save(temp);
-    if (ExistingMember(temp, ".CFG").empty()) throw Exception("COMTRADE set not written: " + FileName);
+    // Looked up once: another user may exchange the folder's name meanwhile, and a second
+    // look could find nothing there and check a set of no name.
+    const std::string cfg = ExistingMember(temp, ".CFG");
+    if (cfg.empty()) throw Exception("COMTRADE set not written: " + FileName);
     // A set the suite's own reader refuses is no recording to keep.
     try {
-      CheckWrittenSet(ExistingMember(temp, ".CFG"), BinMode, DataByRecord);
+      CheckWrittenSet(cfg, BinMode, DataByRecord);
     } catch (const EUnreadableSet& e) {
       throw EUnreadableSet(FileName + ": " + e.what());
     }

@@ -377,6 +377,8 @@ std::string AsideName() {
   return ".corvanta-aside-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
+bool IsAsideName(std::string_view Name) { return Name.starts_with(".corvanta-aside-"); }
+
 int RemoveJudgedAt(int Dir, const std::string& Name, const struct stat& St) {
   const std::string aside = AsideName();
   if (const int code = RenameJudgedAt(Dir, Name, St, Dir, aside)) return code;

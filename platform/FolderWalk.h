@@ -23,6 +23,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SafeFile.h"
@@ -146,6 +147,9 @@ int RenameJudgedAt(int FromDir, const std::string& Name, const struct stat& St, 
 // A name of this process's own, new at each call, under which an entry is set aside in its
 // folder while it is taken apart (".corvanta-aside-<pid>-<n>").
 std::string AsideName();
+// Whether Name is one AsideName gave (a process stopped while it took an entry apart
+// leaves it behind).
+bool IsAsideName(std::string_view Name);
 // Removes Name of Dir (a folder must be empty) when it holds the object judged (St): it is
 // first renamed aside in Dir by RenameJudgedAt, and removed there; what cannot be removed
 // goes back to its name. 0, ESTALE when the name held another object, or the errno.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,7 @@ std::string TemporaryName(const std::string& path) {
 }
 
 thread_local int gUnflushedScopes = 0;
+thread_local TWriteWaitHook* gWriteWaitHook = nullptr;
 std::atomic<uint64_t> gFlushes{0};
 
 bool Flushing() { return gUnflushedScopes == 0; }
@@ -103,6 +105,32 @@ void SyncFolder(const std::string& folder, int dir = AT_FDCWD) {
   fsync(fd);
   ++gFlushes;
   close(fd);
+}
+
+// Work (a flush: it does not throw) on a thread of its own while this thread has a
+// write-wait hook, which runs meanwhile; here otherwise.
+void RunWaiting(const std::function<void()>& Work) {
+  if (!gWriteWaitHook) {
+    Work();
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread worker([&] {
+    Work();
+    std::lock_guard<std::mutex> g(lock);
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock<std::mutex> g(lock);
+  while (!done.wait_for(g, std::chrono::milliseconds(10), [&] { return finished; })) {
+    g.unlock();
+    RunWriteWaitHook();
+    g.lock();
+  }
+  g.unlock();
+  worker.join();
 }
 
 void Step(TSafeWriteStep step, const std::string& path) {
@@ -197,16 +225,22 @@ public:
     if (FCurrent && FCurrent->Used > 0) Hand(FCurrent);
     FCurrent = nullptr;
     {
-      std::lock_guard<std::mutex> lock(FMutex);
+      std::unique_lock<std::mutex> lock(FMutex);
       FEnd = true;
+      FChanged.notify_all();
+      while (!FChanged.wait_for(lock, kWaitSlice, [&] { return FDrained; })) {
+        lock.unlock();
+        RunWriteWaitHook();
+        lock.lock();
+      }
     }
-    FChanged.notify_all();
     FThread.join();
     return FError;
   }
 
 private:
   static constexpr size_t kBlock = size_t(4) << 20, kBlocks = 3;
+  static constexpr std::chrono::milliseconds kWaitSlice{10};
   struct TBlock {
     char* Data = nullptr;
     size_t Used = 0;
@@ -253,7 +287,12 @@ private:
   }
   TBlock* TakeFree() {
     std::unique_lock<std::mutex> lock(FMutex);
-    FChanged.wait(lock, [&] { return !FFree.empty() || FError != 0; });
+    // The caller's thread does what it must meanwhile (its windows answer).
+    while (!FChanged.wait_for(lock, kWaitSlice, [&] { return !FFree.empty() || FError != 0; })) {
+      lock.unlock();
+      RunWriteWaitHook();
+      lock.lock();
+    }
     if (FError != 0) return nullptr;
     TBlock* b = FFree.front();
     FFree.pop_front();
@@ -267,12 +306,24 @@ private:
     FChanged.notify_all();
   }
   void Run(std::stop_token stop) {
+    // However the thread ends, the caller's last wait is over.
+    struct TDrained {
+      TStreamedWrites& W;
+      ~TDrained() {
+        {
+          std::lock_guard<std::mutex> lock(W.FMutex);
+          W.FDrained = true;
+        }
+        W.FChanged.notify_all();
+      }
+    } drained{*this};
     for (;;) {
       TBlock* b = nullptr;
       {
         std::unique_lock<std::mutex> lock(FMutex);
         FChanged.wait(lock, stop, [&] { return FEnd || !FFull.empty(); });
-        if (stop.stop_requested() || FFull.empty()) return;
+        if (stop.stop_requested()) return;
+        if (FFull.empty()) break;
         b = FFull.front();
         FFull.pop_front();
       }
@@ -289,6 +340,9 @@ private:
       FChanged.notify_all();
       if (error != 0) return;
     }
+    // What is not on disk yet goes now, here: the caller's final flush then finds little
+    // left, and the caller's thread answers meanwhile.
+    if (FFlushBehind) fdatasync(FFd);
   }
   int WriteBlock(const TBlock& b) {
     if (const int error = Put(b.Data, b.Used)) return error;
@@ -330,10 +384,20 @@ private:
   std::deque<TBlock*> FFree, FFull;
   int FError = 0;
   bool FEnd = false;
+  bool FDrained = false;  // the thread has written (and flushed) everything it will
   std::jthread FThread;
 };
 
 void (*SafeWriteStepHook)(TSafeWriteStep step, const std::string& path) = nullptr;
+
+TWriteWaitHook::TWriteWaitHook(std::function<void()> Hook) : FHook(std::move(Hook)), FOuter(gWriteWaitHook) {
+  gWriteWaitHook = this;
+}
+TWriteWaitHook::~TWriteWaitHook() { gWriteWaitHook = FOuter; }
+
+void RunWriteWaitHook() {
+  if (gWriteWaitHook && gWriteWaitHook->FHook) gWriteWaitHook->FHook();
+}
 
 TUnflushedWrites::TUnflushedWrites() { ++gUnflushedScopes; }
 TUnflushedWrites::~TUnflushedWrites() { --gUnflushedScopes; }
@@ -682,7 +746,9 @@ void TSafeFileWriter::Finish() {
   const bool own = FExisted && old.st_uid == geteuid();
   if (fchmod(FFd, own ? old.st_mode & 0777 : NewFileMode()) != 0) Fail("Cannot write file", FTmp, errno);
   if (Flushing()) {
-    if (fsync(FFd) != 0) Fail("Cannot write file", FTmp, errno);
+    int error = 0;
+    RunWaiting([&] { error = fsync(FFd) == 0 ? 0 : errno; });
+    if (error != 0) Fail("Cannot write file", FTmp, error);
     ++gFlushes;
   }
   const int fd = FFd;
@@ -702,7 +768,7 @@ void TSafeFileWriter::Commit() {
   }
   if (renameat(FDirFd, FTmpName.c_str(), FDirFd, FName.c_str()) != 0) Fail("Cannot replace file", FPath, errno);
   FDone = true;
-  SyncFolder(FolderOf(FPath), FDirFd);
+  if (Flushing()) RunWaiting([&] { SyncFolder(FolderOf(FPath), FDirFd); });
 }
 
 void WriteFileSafely(const std::string& path, std::string_view bytes, bool backup) {

@@ -112,6 +112,25 @@ public:
   TUnflushedWrites& operator=(const TUnflushedWrites&) = delete;
 };
 
+// While one lives in a thread, a streamed TSafeFileWriter of that thread that waits for
+// the disk (each of its blocks still being written) runs Hook about every 10 ms meanwhile:
+// a program's windows go on answering while a save outruns the disk. Hook must not
+// throw. Hooks nest; the innermost runs.
+class TWriteWaitHook {
+public:
+  explicit TWriteWaitHook(std::function<void()> Hook);
+  ~TWriteWaitHook();
+  TWriteWaitHook(const TWriteWaitHook&) = delete;
+  TWriteWaitHook& operator=(const TWriteWaitHook&) = delete;
+
+private:
+  friend void RunWriteWaitHook();
+  std::function<void()> FHook;
+  TWriteWaitHook* FOuter;
+};
+// Runs this thread's innermost hook, if any (the writer, while it waits).
+void RunWriteWaitHook();
+
 // Flushes (of a file or of its folder) the replacements of this process have made, for
 // the tests.
 uint64_t SafeFileFlushCount();

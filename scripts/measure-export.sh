@@ -11,7 +11,9 @@
 # and is timed from the Return to the file closed under its name (the export writes a
 # temporary file and renames it when everything is on disk). Alternating with the
 # exports, the same bytes are written with `dd bs=1M conv=fsync`. Prints each run,
-# the medians, their ratio and the machine's load. With -a each run saves the
+# the medians, their ratio and the machine's load. Meanwhile the main window is asked
+# the window manager's ping every 5 ms after its last answer (settle_watch --ping-only,
+# from the Return until the files are there): the longest time it did not answer. With -a each run saves the
 # recording as an ASCII COMTRADE set instead (the dialog's first type and data format)
 # and is timed to the last of its files under its name; dd writes the set's bytes.
 #
@@ -27,7 +29,7 @@
 #       30,000 raw counts half-way, as at a fault, so that the viewer shows every
 #       channel: it hides the ones whose level never changes), for comparison
 #   -a  the ASCII COMTRADE save instead of the CSV export
-# Needs Xvfb, xdotool, a C compiler, dd and bc.
+# Needs Xvfb, xdotool, a C compiler, dd, bc and the build's bench/settle_watch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,6 +52,8 @@ while getopts "n:b:d:c:w:ta" opt; do
     *) sed -n '2,32p' "$0"; exit 2 ;;
   esac
 done
+pinger=$bin/../bench/settle_watch
+[ -x "$pinger" ] || { echo "measure-export: no $pinger (build the benchmarks)" >&2; exit 2; }
 for tool in Xvfb xdotool cc dd bc; do
   command -v "$tool" >/dev/null || { echo "measure-export: $tool is missing" >&2; exit 2; }
 done
@@ -65,7 +69,7 @@ xvfb_pid=
 program_pid=
 finish() {
   local status=$?
-  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$program_pid" ] || { kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null; } || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -f "$work"/out/*
   # The recording alone is 84 MB; a failed run keeps what shows why.
@@ -161,8 +165,8 @@ files_of() {
   fi
 }
 
-export_once() {  # $1: the file; prints the milliseconds from Return to the files
-  local file=$1 f start
+export_once() {  # $1: the file; prints the milliseconds from Return to the files, and the longest unanswered ping
+  local file=$1 f start ping
   xdotool windowactivate --sync "$viewer" 2>/dev/null || true
   xdotool mousemove --window "$viewer" 1100 300 click 1
   xdotool key ctrl+s
@@ -174,6 +178,9 @@ export_once() {  # $1: the file; prints the milliseconds from Return to the file
   [ -n "$ascii" ] || { xdotool key Tab Down shift+Tab; sleep 0.3; }  # "Text file for Excel (*.csv)"
   xdotool type --delay 2 "$file"
   sleep 0.3
+  "$pinger" --ping "CorvantaV3 - [" --ping-only 600000 >"$work/ping.txt" 2>/dev/null &
+  ping=$!
+  sleep 0.1  # the pinger has found the window
   start=$(now_ms)
   xdotool key Return
   # A save that never comes (a key lost on its way, a message box) ends the measurement
@@ -184,12 +191,17 @@ export_once() {  # $1: the file; prints the milliseconds from Return to the file
         import -window root "$work/stuck.png" 2>/dev/null || true  # when ImageMagick is there
         ls -la "$work/out" >"$work/stuck-out.txt"  # the folder is emptied on the way out
         echo "measure-export: no $f 120 s after Return (the screen then: $work/stuck.png)" >&2
+        kill "$ping" 2>/dev/null
         return 1
       fi
       sleep 0.005
     done
   done
-  echo $(($(now_ms) - start))
+  local took=$(($(now_ms) - start))
+  sleep 0.3  # what follows the export (the box goes, the window is drawn)
+  kill "$ping" 2>/dev/null
+  wait "$ping" 2>/dev/null
+  echo "$took $(awk '{ for (i = 2; i <= NF; ++i) if (sub(/^ping_max_ms=/, "", $i)) print $i }' "$work/ping.txt")"
 }
 
 dd_once() {  # $@: the files, their bytes read into memory first; prints the milliseconds of the write
@@ -208,28 +220,31 @@ dd_once() {  # $@: the files, their bytes read into memory first; prints the mil
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 exports=()
+pings=()
 writes=()
 previous=
 ext=csv
 [ -z "$ascii" ] || ext=cfg
 for run in $(seq "$runs"); do
   file=$work/out/$run-export.$ext  # no earlier export's name begins as this one
-  ms=$(export_once "$file")
+  read -r ms pingms < <(export_once "$file")
   sleep 1  # the program settles
   size=0
   for f in $(files_of "$file"); do size=$((size + $(stat -c %s "$f"))); done
   exports+=("$ms")
+  pings+=("$pingms")
   # shellcheck disable=SC2086
   [ -z "$previous" ] || rm -f $previous
   # shellcheck disable=SC2046
   w=$(dd_once $(files_of "$file"))
   writes+=("$w")
   previous=$(files_of "$file")
-  echo "run $run: export $ms ms, dd $w ms, $size bytes"
+  echo "run $run: export $ms ms, dd $w ms, $size bytes, the window unanswered at most $pingms ms"
 done
 
 me=$(printf '%s\n' "${exports[@]}" | median)
 mw=$(printf '%s\n' "${writes[@]}" | median)
 echo "median: export $me ms, dd $mw ms, export/dd $(echo "scale=2; $me / $mw" | bc)"
 echo "exports: ${exports[*]}; dd: ${writes[*]}"
+echo "the longest time the window did not answer: median $(printf '%s\n' "${pings[@]}" | median) ms, runs: ${pings[*]}"
 echo "load: $(uptime)"

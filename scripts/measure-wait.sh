@@ -16,7 +16,8 @@
 #          redraw thread's wait included
 #   fill   the recordings window of a Mrln recorder (devsim) holding 20,000 recordings:
 #          from the key that opens it to its settled picture with the device's answer,
-#          and the longest time the main window does not answer meanwhile
+#          and the longest time the main window does not answer meanwhile (to the end
+#          of the list's fill)
 #   fleet  1,000 recorders on line at a port where nothing listens: the share of a core
 #          the program takes and the longest time it does not answer, over 10 s after
 #          its first minute (and after its first 8 s, as the benchmark measures)
@@ -221,8 +222,10 @@ EOF
   printf '[Folder]\nType=DEVICE\nPrevNode=\nHidden=0\nExpanded=0\n[Device]\nDEV_TYPE=Mrln\nDEV_STR=OTCP;127.0.0.1;%s\nON_LINE=1\n' \
     "$port" >"$work/filldata/Rec1/CorvantaV3.ini"
   # The recorder's node clicked in the tree, opened, its fifth row ("Disturbance
-  # recorder") chosen and opened with Return: that key is timed.
-  keys=(--key Right --key Down --key Down --key Down --key Down --key Return)
+  # recorder") chosen and opened with Return: that key is timed, to the picture with the
+  # device's answer (the window shows at once and is quiet until the answer comes, some
+  # seconds later: the phase is not settled before 8 s).
+  keys=(--key Right --key Down --key Down --key Down --key Down --least 8000 --key Return)
   for ((i = 0; i < runs; ++i)); do
     settings "$work/filldata"
     out=$(watch --until CorvantaV3 --focus CorvantaV3 --click 75,70 --ping CorvantaV3 --hold 3000 "${keys[@]}" \

@@ -48,7 +48,7 @@ public:
   static constexpr int kEveryTime = -1;
   SpoilingPty(const std::string& DevicePath, TLineSpoil Spoil, std::string Trigger, uint8_t Function, int Count,
               TLineFrames Frames = TLineFrames::Modbus)
-      : FSpoil(Spoil), FFrames(Frames), FTrigger(std::move(Trigger)), FFunction(Function), FLeft(Count) {
+      : FSpoil(Spoil), FFrames(Frames), FTrigger(std::move(Trigger)), FFunction(Function), FAlso(Function), FLeft(Count) {
     FModule = FLine.TakeMaster();
     FDevice = ::open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     termios t{};
@@ -71,6 +71,10 @@ public:
   const std::string& Path() const { return FLine.Path(); }
   // Spoils from the next answer on, as if the trigger had passed.
   void Arm() { FArmed = true; }
+  // The answers of requests of this function are counted and spoiled too (a line spoils
+  // only what it frames itself: one line in front of another would leave that one out of
+  // step with the frames it passes).
+  void AlsoSpoil(uint8_t Function) { FAlso = Function; }
   // Answers spoiled so far.
   int Spoiled() const { return FSpoiled; }
   // A request that holds Text opens the device: the line counts it as a connection.
@@ -120,7 +124,7 @@ private:
     const bool holdsTrigger = FRequest.find(FTrigger) != std::string::npos;
     if (!FArmed && holdsTrigger) FArmed = true;
     const size_t at = FFrames == TLineFrames::Orx ? 6 : 1;
-    const bool spoil = FRequest.size() > at && uint8_t(FRequest[at]) == FFunction &&
+    const bool spoil = FRequest.size() > at && (uint8_t(FRequest[at]) == FFunction || uint8_t(FRequest[at]) == FAlso) &&
                        (FLeft == kEveryTime ? holdsTrigger : FArmed && FLeft > 0);
     if (!spoil) {
       WriteAll(FModule, A);
@@ -191,6 +195,7 @@ private:
   TLineFrames FFrames;
   std::string FTrigger;
   uint8_t FFunction;
+  std::atomic<uint8_t> FAlso;
   int FLeft;
   std::atomic<bool> FArmed{false};
   bool FRequestOpen = false;

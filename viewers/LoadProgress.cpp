@@ -13,6 +13,7 @@
 #include "FormatText.h"
 #include "GuiConvert.h"
 #include "ComtradeLang.h"
+#include "SafeFile.h"
 #include "SaveWatch.h"
 
 namespace corvanta {
@@ -37,17 +38,22 @@ uint64_t SetSize(const std::string& File) {
 
 int TLoadProgress::ShowAfterMs = 700;
 int TLoadProgress::RefreshMs = 50;
+int TLoadProgress::PumpMs = 10;
 
 TLoadProgress::TLoadProgress(QWidget* Owner, std::string Label, std::string CancelText)
     : FOwner(Owner), FLabel(std::move(Label)), FCancelText(std::move(CancelText)) {}
 
-TLoadProgress::~TLoadProgress() { Close(); }
+TLoadProgress::~TLoadProgress() {
+  FWriteWait.reset();
+  Close();
+}
 
 void TLoadProgress::Start(const std::string& File) {
   FFile = File;
   FDone = 0;
   FTotal = 0;
   FSince.start();
+  FLastPumped.invalidate();
   if (FBox) {
     FBox->setLabelText(ToQ(FormatText(FLabel, {File})));
     FBox->setValue(0);
@@ -65,6 +71,8 @@ std::unique_ptr<TReadWatch> TLoadProgress::Watch(const std::string& File) {
 
 std::unique_ptr<TSaveWatch> TLoadProgress::WatchSave(const std::string& File) {
   Start(File);
+  // A save that outruns the disk waits for it between its steps: the windows answer then too.
+  FWriteWait = std::make_unique<TWriteWaitHook>([this] { Pump(); });
   return std::make_unique<TSaveWatch>([this](int64_t Done, int64_t Total) {
     FDone = static_cast<uint64_t>(std::max<int64_t>(Done, 0));
     FTotal = static_cast<uint64_t>(std::max<int64_t>(Total, 0));
@@ -79,6 +87,11 @@ void TLoadProgress::Close() {
 }
 
 void TLoadProgress::Step() {
+  Pump();
+  if (FCancelled) throw Exception(FCancelText);
+}
+
+void TLoadProgress::Pump() {
   if (!FBox && !FCancelled && FSince.elapsed() >= ShowAfterMs) {
     FBox = std::make_unique<QProgressDialog>(ToQ(FormatText(FLabel, {FFile})), ToQ(FCancelText), 0, kSteps, FOwner);
     FBox->setObjectName("LoadProgress");
@@ -97,9 +110,13 @@ void TLoadProgress::Step() {
     FLastShown.start();
     const uint64_t total = std::max(FTotal, FDone);
     FBox->setValue(total ? static_cast<int>(FDone * kSteps / total) : 0);
-    QCoreApplication::processEvents();
   }
-  if (FCancelled) throw Exception(FCancelText);
+  if (!FLastPumped.isValid() || FLastPumped.elapsed() >= PumpMs) {
+    FLastPumped.start();
+    // The windows answer and draw from the first moment; what the user does waits until
+    // the box is up, which then keeps it from the other windows.
+    QCoreApplication::processEvents(FBox ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  }
 }
 
 }  // namespace corvanta

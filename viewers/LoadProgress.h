@@ -1,6 +1,7 @@
 #pragma once
-// The progress of a viewer's load or save: one that takes more than a moment shows,
-// over the window that asked for it, the file, how much of it is done, and Cancel;
+// The progress of a viewer's load or save: the program goes on answering while it
+// runs, and one that takes more than a moment shows, over the window that asked for it,
+// the file, how much of it is done, and Cancel;
 // Cancel stops the work at the next piece it reads or writes: the viewer then drops what
 // that load brought, and a save leaves every file as it was, so the program is as it
 // was.
@@ -16,6 +17,7 @@ namespace corvanta {
 
 class TReadWatch;
 class TSaveWatch;
+class TWriteWaitHook;
 
 class TLoadProgress {
 public:
@@ -38,20 +40,26 @@ public:
   // The box goes (the load is over).
   void Close();
 
-  // How long a load runs before its box shows ("more than a moment"), and how often
-  // at most the box is brought up to date and its events (Cancel) taken.
+  // How long a load runs before its box shows ("more than a moment"), how often at most
+  // the box is brought up to date, and how often the program's events are taken: from
+  // the load's start, so that the windows answer meanwhile (the user's input from the
+  // box's showing on).
   static int ShowAfterMs;
   static int RefreshMs;
+  static int PumpMs;
 
 private:
   void Start(const std::string& File);
   // FDone of FTotal is done: the box shows when it is time, and takes its events.
   void Step();
+  // The same without the cancel's exception (while a save waits for the disk).
+  void Pump();
 
   QWidget* FOwner;
   std::string FLabel, FCancelText, FFile;
   std::unique_ptr<QProgressDialog> FBox;
-  QElapsedTimer FSince, FLastShown;
+  std::unique_ptr<TWriteWaitHook> FWriteWait;  // while a save is watched
+  QElapsedTimer FSince, FLastShown, FLastPumped;
   uint64_t FDone = 0, FTotal = 0;
   bool FCancelled = false;
   bool FShown = false;

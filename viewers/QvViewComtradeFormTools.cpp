@@ -36,31 +36,34 @@ std::vector<std::pair<int32_t, double>> RateSignature(const TRateList& Rates) {
 
 int TQvViewComtradeForm::SaveRecording(int Index) {
   TComtradeEx& r = *FData->Recordings().GetItem(Index);
-  TSaveComtradeDialog dialog(this);
-  dialog.SetTitle(FormatText(QvText("SAVE_FILE_N_OF_M_dd"), {Index + 1, FData->RecordingCount()}));
+  auto dialog = std::make_unique<TSaveComtradeDialog>(this);
+  dialog->SetTitle(FormatText(QvText("SAVE_FILE_N_OF_M_dd"), {Index + 1, FData->RecordingCount()}));
   const bool hidden = r.GetAnList().GetVisibleCount() != r.AnList().Count() ||
                       r.GetCyList().GetVisibleCount() != r.CyfList().Count();
-  dialog.SetVisibleOnlyEnabled(hidden);
-  dialog.SetVisibleOnly(hidden);
+  dialog->SetVisibleOnlyEnabled(hidden);
+  dialog->SetVisibleOnly(hidden);
   const bool slice = r.ViewParam.IsSet();
-  dialog.SetSelectedOnlyEnabled(slice);
-  dialog.SetSelectedOnly(slice);
-  dialog.SetIsaFormat(false);
-  dialog.SetDataFormat(0);
-  dialog.SetExcelDataType(r.GetDataMode());
-  OfferSaveOf(dialog, r);
-  if (!dialog.Execute()) return 7;
-  const std::string name = dialog.FileName();
+  dialog->SetSelectedOnlyEnabled(slice);
+  dialog->SetSelectedOnly(slice);
+  dialog->SetIsaFormat(false);
+  dialog->SetDataFormat(0);
+  dialog->SetExcelDataType(r.GetDataMode());
+  OfferSaveOf(*dialog, r);
+  if (!dialog->Execute()) return 7;
+  const std::string name = dialog->FileName();
+  const bool csv = dialog->FilterIndex() == 2, selected = dialog->GetSelectedOnly(), visible = dialog->GetVisibleOnly(),
+             isa = dialog->GetIsaFormat();
+  const int excel = dialog->GetExcelDataType(), format = dialog->GetDataFormat();
+  // Gone before the save: its folder's view would follow the growing file meanwhile.
+  dialog.reset();
   TLoadProgress progress(this, QvText("TXT_SAVING_FILE"), QvText("TXT_CANCEL"));
   try {
     TLoadGuard running(FLoadProgress, progress);
     const std::unique_ptr<TSaveWatch> watch = progress.WatchSave(name);
-    if (dialog.FilterIndex() == 2)
-      r.SaveToCsv(name, dialog.GetSelectedOnly(), dialog.GetVisibleOnly(), TDataMode(dialog.GetExcelDataType()),
-                  TCsvFormat{UserDecimalSeparator()});
+    if (csv)
+      r.SaveToCsv(name, selected, visible, TDataMode(excel), TCsvFormat{UserDecimalSeparator()});
     else
-      r.SaveToFile(name, dialog.GetSelectedOnly(), TDataFileFormat(dialog.GetDataFormat()), dialog.GetVisibleOnly(),
-                   dialog.GetIsaFormat(), FData->MsgOut);
+      r.SaveToFile(name, selected, TDataFileFormat(format), visible, isa, FData->MsgOut);
   } catch (const std::exception& e) {
     // Stopped by the user: nothing was written, as after a Cancel in the dialog.
     if (progress.Cancelled()) return 7;

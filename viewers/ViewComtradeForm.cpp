@@ -243,25 +243,27 @@ void TViewComtradeForm::OpenActExecute() {
 
 void TViewComtradeForm::SaveToFileActExecute() {
   const TViewSaveChoice preset = FModel->SavePresets();
-  TSaveComtradeDialog dlg(this);
-  dlg.SetVisibleOnlyEnabled(preset.VisibleOnlyEnabled);
-  dlg.SetVisibleOnly(preset.VisibleOnly);
-  dlg.SetSelectedOnlyEnabled(preset.TimeSliceEnabled);
-  dlg.SetSelectedOnly(preset.TimeSlice);
-  dlg.SetIsaFormat(preset.Isa);
-  dlg.SetDataFormat(preset.DataFormat);
-  dlg.SetExcelDataType(preset.CsvDataType);
-  OfferSaveOf(dlg, Recording());
-  if (!dlg.Execute()) return;
+  auto dlg = std::make_unique<TSaveComtradeDialog>(this);
+  dlg->SetVisibleOnlyEnabled(preset.VisibleOnlyEnabled);
+  dlg->SetVisibleOnly(preset.VisibleOnly);
+  dlg->SetSelectedOnlyEnabled(preset.TimeSliceEnabled);
+  dlg->SetSelectedOnly(preset.TimeSlice);
+  dlg->SetIsaFormat(preset.Isa);
+  dlg->SetDataFormat(preset.DataFormat);
+  dlg->SetExcelDataType(preset.CsvDataType);
+  OfferSaveOf(*dlg, Recording());
+  if (!dlg->Execute()) return;
   TViewSaveChoice c = preset;
-  c.FileName = dlg.FileName();  // with the type's default extension
-  c.FilterIndex = dlg.FilterIndex();
-  c.VisibleOnly = dlg.GetVisibleOnly();
-  c.TimeSlice = dlg.GetSelectedOnly();
-  c.Isa = dlg.GetIsaFormat();
-  c.DataFormat = dlg.GetDataFormat();
-  c.CsvDataType = static_cast<TDataMode>(dlg.GetExcelDataType());
+  c.FileName = dlg->FileName();  // with the type's default extension
+  c.FilterIndex = dlg->FilterIndex();
+  c.VisibleOnly = dlg->GetVisibleOnly();
+  c.TimeSlice = dlg->GetSelectedOnly();
+  c.Isa = dlg->GetIsaFormat();
+  c.DataFormat = dlg->GetDataFormat();
+  c.CsvDataType = static_cast<TDataMode>(dlg->GetExcelDataType());
   c.CsvDecimalSeparator = UserDecimalSeparator();
+  // Gone before the save: its folder's view would follow the growing file meanwhile.
+  dlg.reset();
   TLoadProgress progress(this, QvText("TXT_SAVING_FILE"), QvText("TXT_CANCEL"));
   try {
     TLoadGuard running(FLoadProgress, progress);

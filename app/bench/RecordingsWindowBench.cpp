@@ -1,12 +1,15 @@
 // The recordings window given a recorder's list answer of 5 000 and of 20 000 recordings
 // (each about 290 bytes, every attribute a recorder sends), from the reply to its first
-// complete paint (the whole window painted once), against parsing the same answer with
-// the XML layer (the parsed list built and freed): "vs_parse" is the window's CPU time
-// over the parse's (the main thread's CPU, the two interleaved, fastest of each);
-// "mem_vs_answer" the most heap the window adds while it takes the answer (its rows
-// kept), over the answer's size in bytes; "parse_mem_vs_answer" the same for the parse
-// alone (the parsed list's nodes), which the window no longer holds: it reads the answer
-// one recording at a time.
+// complete paint (the whole window painted once, every step of its fill taken), against
+// parsing the same answer with the XML layer (the parsed list built and freed):
+// "vs_parse" is the window's CPU time over the parse's (the main thread's CPU, the two
+// interleaved, fastest of each); the answer comes read, as the device's thread reads it,
+// so the window's time is its own work on the items and rows. "mem_vs_answer" the most
+// heap the window adds while it takes the answer (its rows kept), over the answer's
+// size in bytes; "parse_mem_vs_answer" the same for the parse alone (the parsed list's
+// nodes, which the device's thread makes and the job holds). "longest_step_ms" the
+// longest the window kept the main thread at once while it filled (the reply, then each
+// step between which the program's events are taken).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
@@ -64,10 +67,12 @@ public:
   int Count = 0;
 };
 
-// The driver's reply goes into the job as the device thread hands it over: moved.
-void Deliver(TRzkListForm& Form, std::string Reply) {
+// The driver's reply goes into the job as the device thread hands it over: moved, and
+// read as its list.
+void Deliver(TRzkListForm& Form, std::string Reply, std::shared_ptr<const TRecorderInfoList> List) {
   TDoObject job(TDoTarget{Form.Handle(), WM_RZK_LIST}, "REC_READLIST=FAULT", "");
   job.SetOutStr(std::move(Reply));
+  job.RecorderList = std::move(List);
   TGuiMessage m{WM_RZK_LIST, reinterpret_cast<uintptr_t>(&job), 0, &job};
   Form.Perform(m);
 }
@@ -82,7 +87,7 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
   (void)registered;
   const int count = int(State.range(0));
   const std::string answer = RecorderAnswer(count);
-  double window = 1e9, parse = 1e9, added = 0;
+  double window = 1e9, parse = 1e9, added = 0, longest = 0;
   int rows = 0;
   // The parse is timed right before and right after each window, so that both sides
   // meet the same load on the machine; the fastest of each is kept.
@@ -103,9 +108,24 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
     double spent = 0;
     TPaintCount painted(*form->List->viewport());
     std::string reply = answer;  // the driver's text, made before the window meets it
+    std::shared_ptr<const TRecorderInfoList> read = LoadReply<TRecorderInfoList>(reply);  // the device's thread
+    double step = 0;
     added = std::max(added, PeakHeapAdded([&] {
                        const double t0 = bench::ThreadCpuSeconds();
-                       Deliver(*form, std::move(reply));
+                       auto wall = std::chrono::steady_clock::now();
+                       auto since = [&wall] {
+                         const auto now = std::chrono::steady_clock::now();
+                         const double ms = std::chrono::duration<double, std::milli>(now - wall).count();
+                         wall = now;
+                         return ms;
+                       };
+                       Deliver(*form, std::move(reply), std::move(read));
+                       step = since();
+                       while (form->Filling()) {
+                         // As the program's loop: asleep until the next step is due.
+                         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                         step = std::max(step, since());
+                       }
                        // Layout, then one paint of the whole window, as the user meets it
                        // (a paint of what changed followed by a repaint of it all would
                        // draw the rows and bars twice).
@@ -118,6 +138,7 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
       return;
     }
     window = std::min(window, spent);
+    longest = std::max(longest, step);
     State.SetIterationTime(spent);
     rows = form->List->topLevelItemCount();
     form.reset();
@@ -127,6 +148,7 @@ void BM_RecordingsWindowFill(benchmark::State& State) {
   State.counters["rows"] = rows;
   State.counters["vs_parse"] = window / parse;
   State.counters["window_ms"] = window * 1e3;
+  State.counters["longest_step_ms"] = longest;
   State.counters["parse_ms"] = parse * 1e3;
   State.counters["mem_vs_answer"] = added / double(answer.size());
   State.counters["parse_mem_vs_answer"] =

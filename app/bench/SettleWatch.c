@@ -13,6 +13,9 @@
  *                   "shift+", "ctrl+" or "alt+" before it), then timed to the settled picture
  *   --hold MS       MS milliseconds of waiting, nothing measured
  *   --idle MS       MS milliseconds measured: the program's CPU time over them
+ *   --least MS      the next key's phase is not settled before MS milliseconds (a
+ *                   picture that waits for a device's answer: the window drawn at once
+ *                   is quiet until the answer comes)
  * Other options:
  *   --ping NAME     the first top-level window whose name holds NAME is asked the window
  *                   manager's "_NET_WM_PING" question 5 ms after each answer (100 ms in an
@@ -28,6 +31,9 @@
  *   --click X,Y     before the first key, a click at X,Y inside the --focus window
  *   --cpus LIST     the program runs on these processors (as taskset -c takes them)
  *   --no-x          no X server: the program's start to its end (wall and CPU time)
+ *   --ping-only MS  no program: the --ping window of a program already running is asked
+ *                   for MS milliseconds, or until SIGTERM or SIGINT comes; prints
+ *                   "ping wall_ms=... ping_max_ms=..." (the longest wait for an answer)
  * Output: one line a phase, "NAME wall_ms=... cpu_ms=... ping_max_ms=... draws=...", then
  * the program's peak resident memory ("memory hwm_kb=... huge_kb=..."); the program is
  * ended with SIGTERM (then SIGKILL) after the last phase. Exit status 0 when
@@ -97,7 +103,8 @@ static double ChildCpuMs(void) {
 
 static void Usage(void) {
   fprintf(stderr, "usage: settle_watch [--quiet MS] [--timeout MS] [--ping NAME] [--until NAME] [--focus NAME] [--click X,Y]\n"
-                  "       [--cpus LIST] [--no-x] [--key KEY | --hold MS | --idle MS]... -- program [arguments]\n");
+                  "       [--ping-only MS] (with --ping: no program)\n"
+                  "       [--cpus LIST] [--no-x] [--key KEY | --hold MS | --idle MS | --least MS]... -- program [arguments]\n");
   exit(2);
 }
 
@@ -178,6 +185,13 @@ static long gDraws;
 static double gLastDraw, gCpuAtLastDraw = -1;
 static int gTrace;
 static double gTraceFrom;
+
+/* --ping-only ends early on a signal. */
+static volatile sig_atomic_t gStop;
+static void StopOnSignal(int Signal) {
+  (void)Signal;
+  gStop = 1;
+}
 
 static int IgnoreErrors(Display* d, XErrorEvent* e) {
   (void)d;
@@ -299,6 +313,8 @@ static void TakeEvent(XEvent* e) {
              gPingSent >= 0) {
     gPingAnswered = Now();
     if (gPingAnswered - gPingSent > gPingMax) gPingMax = gPingAnswered - gPingSent;
+    if (gTrace && gPingAnswered - gPingSent > 20)
+      fprintf(stderr, "%.1f ping answered after %.1f ms\n", gPingAnswered, gPingAnswered - gPingSent);
     gPingSent = -1;
   } else if (e->type == DestroyNotify && e->xdestroywindow.window == gPinged) {
     gPinged = 0;
@@ -306,9 +322,16 @@ static void TakeEvent(XEvent* e) {
   }
 }
 
+static int WatchAtLeast(double Until, double Quiet, double Since, double Least);
+
 /* Events until Until (ms on the clock), or until the picture has been quiet for Quiet ms
  * when Quiet > 0; pings go out meanwhile. Returns 1 when it ended quiet. */
 static int Watch(double Until, double Quiet, double Since) {
+  return WatchAtLeast(Until, Quiet, Since, 0);
+}
+
+/* As Watch, not settled before Least (ms on the clock). */
+static int WatchAtLeast(double Until, double Quiet, double Since, double Least) {
   const int fd = ConnectionNumber(gDisplay);
   for (;;) {
     while (XPending(gDisplay)) {
@@ -321,8 +344,8 @@ static int Watch(double Until, double Quiet, double Since) {
     if (gPingName && gPingSent < 0 && now - gPingAnswered >= gPingGap) SendPing();
     double last = gLastDraw > Since ? gLastDraw : Since;
     if (gUntilName && gUntilSeen > last) last = gUntilSeen;
-    if (Quiet > 0 && gDraws > 0 && (!gUntilName || gUntilDrawn) && now - last >= Quiet) return 1;
-    if (now >= Until) return 0;
+    if (Quiet > 0 && gDraws > 0 && (!gUntilName || gUntilDrawn) && now - last >= Quiet && now >= Least) return 1;
+    if (now >= Until || gStop) return 0;
     if (gChild > 0 && waitpid(gChild, NULL, WNOHANG) == gChild) {
       gChild = -1;
       return 0;
@@ -431,6 +454,7 @@ int main(int argc, char** argv) {
   double quiet = 300, timeout = 60000;
   const char *cpus = NULL, *focus = NULL, *click = NULL;
   int noX = 0, i = 1, actions = 0;
+  double pingOnly = 0;
   const char* action[256][2]; /* the phases after the start, in order: option and value */
   for (; i < argc && strcmp(argv[i], "--"); ++i) {
     const int more = i + 1 < argc;
@@ -441,17 +465,19 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--click") && more) click = argv[++i];
     else if (!strcmp(argv[i], "--cpus") && more) cpus = argv[++i];
     else if (!strcmp(argv[i], "--no-x")) noX = 1;
+    else if (!strcmp(argv[i], "--ping-only") && more) pingOnly = atof(argv[++i]);
     else if (!strcmp(argv[i], "--trace")) gTrace = 1;
     else if (!strcmp(argv[i], "--until") && more) gUntilName = argv[++i];
-    else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle")) && more &&
+    else if ((!strcmp(argv[i], "--key") || !strcmp(argv[i], "--hold") || !strcmp(argv[i], "--idle") ||
+              !strcmp(argv[i], "--least")) && more &&
              actions < 256) {
       action[actions][0] = argv[i];
       action[actions++][1] = argv[++i];
     } else Usage();
   }
-  if (i + 1 >= argc) Usage();
+  if (i + 1 >= argc && !(pingOnly > 0 && gPingName)) Usage();
   char** program = argv + i + 1;
-  if (noX) return RunAlone(program, cpus);
+  if (noX && pingOnly <= 0) return RunAlone(program, cpus);
 
   if (!LoadX() || !(gDisplay = XOpenDisplay(NULL))) {
     fprintf(stderr, "settle_watch: no X display, or no damage or XTEST library\n");
@@ -474,6 +500,17 @@ int main(int argc, char** argv) {
   while (XPending(gDisplay)) {
     XEvent e;
     XNextEvent(gDisplay, &e);
+  }
+
+  if (pingOnly > 0) {
+    signal(SIGTERM, StopOnSignal);
+    signal(SIGINT, StopOnSignal);
+    ResetPhase();
+    const double from = Now();
+    Watch(from + pingOnly, 0, 0);
+    printf("ping wall_ms=%.1f ping_max_ms=%.1f%s\n", Now() - from, gPingMax, gPinged ? "" : " no-window");
+    XCloseDisplay(gDisplay);
+    return gPinged ? 0 : 1;
   }
 
   /* The windows of a program that ended just before may still stand until the server has
@@ -503,11 +540,16 @@ int main(int argc, char** argv) {
   gUntilDrawn = 0;
   allSettled &= settled;
   int clicked = 0;
+  double least = 0; /* --least: the next key's phase lasts at least this long */
   for (int a = 0; a < actions && gChild > 0; ++a) {
     const char* what = action[a][0];
     const char* value = action[a][1];
     if (!strcmp(what, "--hold")) {
       Watch(Now() + atof(value), 0, 0);
+      continue;
+    }
+    if (!strcmp(what, "--least")) {
+      least = atof(value);
       continue;
     }
     ResetPhase();
@@ -540,7 +582,8 @@ int main(int argc, char** argv) {
     }
     const double from = Now();
     SendKey(codes, n);
-    settled = Watch(from + timeout, quiet, from);
+    settled = WatchAtLeast(from + timeout, quiet, from, from + least);
+    least = 0;
     char name[160];
     snprintf(name, sizeof name, "key:%s", value);
     Phase(name, from, cpu0, settled);

@@ -1,8 +1,5 @@
 // CorvantaV3: the main program. One instance per user; a splash while the main window
 // comes up; the event loop until the main window closes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +9,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDialog>
-#include <QSocketNotifier>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -22,10 +17,12 @@
 #include "AboutForm.h"
 #include "ProgramUnits.h"
 #include "Main.h"
+#include "ProgramEnd.h"
 #include "SingleInstance.h"
 #include "StartOptions.h"
 #include "AsciiText.h"
 #include "Comtrade.h"
+#include "ExtMemo.h"
 #include "HdDevice.h"
 #include "Language.h"
 #include "LanguageCode.h"
@@ -36,48 +33,6 @@
 using namespace corvanta;
 
 namespace {
-
-// A request to end (logout, kill) closes the main window as the user would, so the
-// settings are saved: the handler only writes a byte that the event loop reads.
-int gEndPipe[2] = {-1, -1};
-
-void RequestEnd(int) {
-  char c = 1;
-  ssize_t n = write(gEndPipe[1], &c, 1);
-  (void)n;
-}
-
-bool gEndRequested = false;
-
-// A box that is up (an error before the main window, a question) runs a loop of its
-// own that closing the main window does not end: each is cancelled first, innermost
-// first, and the main window then closes as the user would close it.
-void EndProgram(QWidget& MainForm) {
-  gEndRequested = true;
-  for (int i = 0; i < 64; ++i) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) break;
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-    else modal->hide();
-    if (QApplication::activeModalWidget() == modal) break;
-  }
-  MainForm.close();
-}
-
-void InstallEndHandler(QWidget& MainForm, std::unique_ptr<QSocketNotifier>& Notifier) {
-  if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  Notifier = std::make_unique<QSocketNotifier>(gEndPipe[0], QSocketNotifier::Read);
-  QObject::connect(Notifier.get(), &QSocketNotifier::activated, &MainForm, [&MainForm] {
-    char buf[16];
-    while (read(gEndPipe[0], buf, sizeof buf) > 0) {
-    }
-    EndProgram(MainForm);
-  });
-  struct sigaction sa = {};
-  sa.sa_handler = RequestEnd;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
 
 // The command line's recordings as absolute paths: the running program has another
 // working folder.
@@ -171,14 +126,25 @@ int main(int argc, char** argv) {
   if (!mainForm.ListenForLaterStarts(single) && instance != TSingleInstance::Failed)
     std::cerr << "CorvantaV3: " << single.Error() << "\n";
 
-  std::unique_ptr<QSocketNotifier> endNotifier;
-  InstallEndHandler(mainForm, endNotifier);
+  // A logout, a kill, a terminal closed, the session's end: the program ends as the user
+  // would close it, whatever is up, within its bound.
+  TProgramEnd end(mainForm, *mainForm.MdiArea(),
+                  [&mainForm](const std::string& Text, TSeverity Level) { mainForm.AddLevelLine(Text, PaneLevel(Level)); },
+                  mainForm.ExtMemo()->PipeWriteHandle());
+  end.InstallSignals();
+  end.EndAtExit([] {
+    try {
+      ProgCfg().Save();
+    } catch (const std::exception& e) {
+      std::cerr << "CorvantaV3: settings not saved: " << e.what() << "\n";
+    }
+  });
 
   QTimer::singleShot(500, &splash, [&splash] { splash.hide(); });
   if (QScreen* screen = QGuiApplication::primaryScreen())
     mainForm.setGeometry(MainWindowStartGeometry(screen->availableGeometry()));
   mainForm.show();
-  // Ended while the first show still had a box up: the main window is closed already.
-  if (gEndRequested) return 0;
+  // Ended while the first show still had a box up: no event loop is to start.
+  if (end.Done()) return 0;
   return QApplication::exec();
 }

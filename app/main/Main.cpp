@@ -1738,8 +1738,12 @@ void TMainForm::StatusBoxMouseMove(const QPoint& Pos) {
 }
 
 void TMainForm::ShowStatusBoxes(const TStatusBoxes& Boxes) {
-  FBoxes = Boxes;
-  FStatusBoxPanel->update();
+  // Every refresh asks (one follows each key the user releases): the strip is drawn again
+  // only when what it shows changed.
+  if (Boxes != FBoxes) {
+    FBoxes = Boxes;
+    FStatusBoxPanel->update();
+  }
   SetSpokenValue(*FStatusBoxPanel, ToQ(StatusBoxesText(FBoxes)));
 }
 

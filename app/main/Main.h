@@ -62,6 +62,7 @@ struct TStatusBox {
   bool Busy = false;
   bool Active = false;
   double Progress = -1;
+  bool operator==(const TStatusBox&) const = default;
 };
 constexpr int kStatusBoxCount = 8;
 using TStatusBoxes = std::array<TStatusBox, kStatusBoxCount>;
@@ -216,7 +217,8 @@ public:
   // The status boxes: the rectangle of box K in panel 0 and what was drawn last.
   QRect GetStatusBoxRect(int K) const;
   const TStatusBoxes& StatusBoxes() const { return FBoxes; }
-  // Draws these boxes (RefreshDeviceStates passes the tree's).
+  // Draws these boxes (RefreshDeviceStates passes the tree's) when they differ from the
+  // boxes drawn.
   void ShowStatusBoxes(const TStatusBoxes& Boxes);
   QWidget* StatusBoxPanel() const;
   QLabel* StatusPanel(int Index) const { return FStatusPanels.at(static_cast<size_t>(Index)); }

@@ -24,6 +24,7 @@
 #include "MeasureForm.h"
 #include "ModuleVersions.h"
 #include "ProgCfg.h"
+#include "ProgramEnd.h"
 #include "PublicCommands.h"
 #include "PublicDef.h"
 #include "RzkList.h"
@@ -81,6 +82,7 @@ void InitProgramUnits() {
   InitAboutForm();
   InitMainTree();
   InitMainForm();
+  InitProgramEnd();
   InitDlgCRV3();
   InitDlgInputFolderName();
   InitDlgSelectClrMode();

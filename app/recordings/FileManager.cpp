@@ -24,6 +24,7 @@
 #include "PaneMarkup.h"
 #include "SafeFile.h"
 #include "Trash.h"
+#include "TrashRefusal.h"
 #include "XmlLightFormat.h"
 #include "PaneText.h"
 
@@ -574,17 +575,29 @@ bool TFileNode::Open(bool V2, bool Remember) {
   return result;
 }
 
-void TFileNode::DeleteFiles(bool ToTrash) {
+bool TFileNode::DeleteFiles(bool ToTrash) {
   IFileListHost* host = FileListManager().Host();
   if (host && IsWindowOpen()) host->CloseWindow(Window);
   std::string path = GetFullPath();
-  auto remove = [ToTrash](const std::string& File) {
-    if (ToTrash) MoveToTrash(File);
-    else RemoveName(File);
+  // A set's optional files may be missing; anything else that stays is said.
+  auto remove = [&](const std::string& File, bool Optional) {
+    TTrashResult r;
+    if (ToTrash) {
+      r = TrashEntry(File, TTrashKind::NotFolder);
+    } else {
+      r.Path = File;
+      r.Code = RemoveName(File);
+      r.Gone = r.Code == 0;
+      r.Fault = r.Gone ? TTrashFault::None : TTrashFault::Failed;
+    }
+    if (r.Gone || (Optional && r.Fault == TTrashFault::Failed && r.Code == ENOENT)) return true;
+    Owner.Message(PaneErrorLine(File, TrashRefusedText(r)));
+    return false;
   };
-  remove(path);
+  const bool gone = remove(path, false);
   if (Kind == ctComtrade)
-    for (const char* ext : {".dat", ".hdr", ".inf"}) remove(SiblingFile(path, ext));
+    for (const char* ext : {".dat", ".hdr", ".inf"}) remove(SiblingFile(path, ext), true);
+  return gone;
 }
 
 // ---- TCRV3FileList -------------------------------------------------------------
@@ -1123,8 +1136,8 @@ int TFileListManager::DeleteSelected() {
   // The question says where the files go, as the setting chooses.
   const bool toTrash = ProgCfg().DelToTrash;
   auto remove = [toTrash](TFileNode& n) {
+    if (!n.DeleteFiles(toTrash)) return false;
     if (n.Owner.OnDeleted) n.Owner.OnDeleted(n);
-    n.DeleteFiles(toTrash);
     n.Owner.DeleteNode(&n);
     return true;
   };

@@ -163,8 +163,10 @@ public:
   bool IsWindowOpen() const;
   bool BringToFront() const;
   // Closes the window and deletes the file (a recording: with its .dat, .hdr, .inf):
-  // into the desktop's trash (where no trash takes it, for good), or for good.
-  void DeleteFiles(bool ToTrash = false);
+  // into the desktop's trash (where no trash takes it, for good), or for good. A file
+  // that stays is said in the list's messages with why; false when the file itself
+  // stays, which the list then keeps.
+  bool DeleteFiles(bool ToTrash = false);
   TXFileItem* Item() const;
 
   TCRV3FileList& Owner;

@@ -66,7 +66,8 @@ void TRzkItemList::UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& I
 TRzkItemList::TUpdate::TUpdate(TRzkItemList& List, bool DeleteMissing, const std::string& ArchivePath)
     : FList(List), FDeleteMissing(DeleteMissing), FArchivePath(ArchivePath), FDay(List.FByKey[ArchivePath]) {
   if (DeleteMissing)
-    for (const auto& i : List.FItems) i->Listed = false;
+    for (const auto& i : List.FItems)
+      if (i->ArchivePath == ArchivePath) i->Listed = false;
 }
 
 void TRzkItemList::TUpdate::Take(const TRecorderInfoItem& R) {
@@ -107,7 +108,8 @@ void TRzkItemList::TUpdate::Take(const TRecorderInfoItem& R) {
 void TRzkItemList::TUpdate::Finish() {
   if (!FDeleteMissing) return;
   auto& items = FList.FItems;
-  auto gone = std::remove_if(items.begin(), items.end(), [](const auto& item) { return !item->Listed; });
+  auto gone = std::remove_if(items.begin(), items.end(),
+                             [&](const auto& item) { return !item->Listed && item->ArchivePath == FArchivePath; });
   if (gone == items.end()) return;
   items.erase(gone, items.end());
   FList.Reindex();

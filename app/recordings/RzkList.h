@@ -51,11 +51,12 @@ public:
   // Items are told apart by test flag and ID within their archive day (ArchivePath,
   // empty for current recordings): two days may hold recordings of the same number.
   TRzkItem* FindItem(bool Test, int32_t ID, const std::string& ArchivePath = {}) const;
-  // Items missing from the answer go (when asked); the answer's items are updated in
-  // place or appended, in answer order.
+  // Items of the answer's day (ArchivePath) missing from the answer go (when asked);
+  // the answer's items are updated in place or appended, in answer order.
   void UpdateFromInfo(bool DeleteMissing, const TRecorderInfoList& Info);
-  // The same for an answer read one item at a time (a list of tens of thousands is never
-  // held whole): Take each item of the answer in order, then Finish.
+  // The same for an answer taken a part at a time: Take each item of the answer in
+  // order, then Finish. Meanwhile no item goes and the list is not cleared (its index
+  // of the day is held).
   class TUpdate {
   public:
     TUpdate(TRzkItemList& List, bool DeleteMissing, const std::string& ArchivePath);

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QThreadPool>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -140,6 +141,22 @@ QLabel* LabelOf(QLineEdit* Edit) { return Edit->parentWidget()->findChild<QLabel
 
 }  // namespace
 
+// An answer taken a step at a time: what it is, how far it went, and the update of the
+// items it goes into; then, for an empty view, its rows made in their order.
+struct TRzkListForm::TFill {
+  std::shared_ptr<const TRecorderInfoList> List;  // while the answer is taken
+  size_t Next = 0;
+  std::optional<TRzkItemList::TUpdate> Update;
+  std::vector<TRzkItem*> Rows;  // after it: the items still without rows, sorted
+  bool RowsOwed = false;        // rows of the view were still to be made when it came
+  // The list drawn once its rows are in, not at every step (each would lay out and
+  // draw it again); whichever way the fill ends.
+  QWidget* Frozen = nullptr;
+  ~TFill() {
+    if (Frozen) Frozen->setUpdatesEnabled(true);
+  }
+};
+
 TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   setObjectName("RzkListForm");
   resize(760, 460);
@@ -243,6 +260,10 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
     RdTimer->SetEnabled(false);
     if (Connected()) RefreshData();
   };
+  FFillTimer = new TGuiTimer(this);
+  FFillTimer->SetEnabled(false);
+  FFillTimer->SetInterval(1);  // the next step as soon as the events between are taken
+  FFillTimer->OnTimer = [this] { FillSteps(); };
 
   BuildToolBar();
   BuildMenus();
@@ -262,6 +283,8 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
   });
   connect(List->header(), &QHeaderView::sectionClicked, this, [this](int Column) {
     if (Column == 0) return;
+    // Rows still to be made go in first, in the order they were sorted for.
+    while (FFill && !FFill->List) AddRows();
     if (Column == SortColumn) SortDescending = !SortDescending;
     else {
       SortColumn = Column;
@@ -289,6 +312,7 @@ TRzkListForm::TRzkListForm(QWidget* Parent) : TTrvkParentForm(Parent) {
 }
 
 TRzkListForm::~TRzkListForm() {
+  FFill.reset();
   List->clear();
   FRows.clear();
 }
@@ -641,49 +665,77 @@ static std::string ListAnswer(const TDoObject& Job, TCommand EmptyMeansNone) {
   return answer;
 }
 
+int TRzkListForm::FillStep = 2000;
+
 void TRzkListForm::ListReply(TDoObject& Job) {
-  // The answer goes into the items one recording at a time: a list of tens of thousands
-  // is never held as nodes beside them. The whole text is checked before the first item
-  // comes, so an answer that fails changes nothing.
-  std::optional<TRzkItemList::TUpdate> update;
-  auto start = [&](const TRecorderInfoList& Info) {
-    if (update) return;
-    if (Info.ArchiwMode) {
-      ArchiveItems.DeleteArchivePath(Info.ArchiwPath);
-      update.emplace(ArchiveItems, false, Info.ArchiwPath);
-    } else {
-      update.emplace(CurrentItems, true, std::string());
+  // Read on the device's thread; otherwise here (an answer without items, or one that
+  // does not read: its line says why).
+  std::shared_ptr<const TRecorderInfoList> list = Job.RecorderList;
+  if (!list) {
+    const bool emptyMeansNone = Job.GetCode() == cmREC_READLIST;
+    try {
+      list = Job.ReadOutStr([&](const std::string& Answer) {
+        return LoadReply<TRecorderInfoList>(Answer.empty() && emptyMeansNone ? NoItemsAnswer<TRecorderInfoList>()
+                                                                             : std::string_view(Answer));
+      });
+    } catch (const std::exception& e) {
+      MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
+      return;
     }
-  };
-  const std::function<void(const TRecorderInfoList&, const TRecorderInfoItem&)> take =
-      [&](const TRecorderInfoList& Info, const TRecorderInfoItem& Item) {
-        start(Info);
-        update->Take(Item);
-      };
-  const bool emptyMeansNone = Job.GetCode() == cmREC_READLIST;
-  std::unique_ptr<TRecorderInfoList> info;
-  try {
-    // Read where the job holds it, not copied: the device reads the same answer after
-    // this window (its reply comes second).
-    info = Job.LendOutStr([&](std::string& Answer) {
-      if (Answer.empty() && emptyMeansNone)
-        return LoadReplyItems<TRecorderInfoList, TRecorderInfoItem>(NoItemsAnswer<TRecorderInfoList>(), take);
-      return LoadReplyItemsInPlace<TRecorderInfoList, TRecorderInfoItem>(Answer, take);
-    });
-  } catch (const std::exception& e) {
-    MsgOut(PaneErrorLine(GetDeviceName(), Job.GetCaption() + " - " + e.what()));
+  }
+  StartFill(std::move(list));
+}
+
+void TRzkListForm::StartFill(std::shared_ptr<const TRecorderInfoList> List) {
+  FFillTimer->SetEnabled(false);
+  // Rows still to be made for the view are made once this answer is in.
+  const bool owed = FFill && (!FFill->List || FFill->RowsOwed);
+  FFill = std::make_unique<TFill>();
+  FFill->RowsOwed = owed;
+  FFill->List = std::move(List);
+  const TRecorderInfoList& info = *FFill->List;
+  // An archive answer replaces its day's items; the current items are the whole answer.
+  if (info.ArchiwMode) FFill->Update.emplace(ArchiveItems, true, info.ArchiwPath);
+  else FFill->Update.emplace(CurrentItems, true, std::string());
+  FillSteps();
+}
+
+void TRzkListForm::FillSteps() {
+  FFillTimer->SetEnabled(false);
+  if (!FFill) return;
+  TFill& fill = *FFill;
+  if (!fill.List) {
+    AddRows();
     return;
   }
-  start(*info);
-  update->Finish();
-  if (info->ArchiwMode) {
-    Folders.MarkLoaded(info->ArchiwPath);
-    Folders.MarkShown(info->ArchiwPath);
-    RebuildDayList();
-    if (ArchiveTab()) RebuildArchiveView();
-  } else if (!ArchiveTab()) {
-    FillCurrent();
+  const size_t count = fill.List->ChildCount();
+  const size_t end = std::min(count, fill.Next + static_cast<size_t>(std::max(1, FillStep)));
+  for (; fill.Next < end; ++fill.Next)
+    if (const TRecorderInfoItem* item = fill.List->GetItem(fill.Next)) fill.Update->Take(*item);
+  if (fill.Next < count) {
+    FFillTimer->SetEnabled(true);
+    return;
   }
+  EndFill();
+}
+
+void TRzkListForm::EndFill() {
+  std::unique_ptr<TFill> fill = std::move(FFill);
+  fill->Update->Finish();
+  const bool archive = fill->List->ArchiwMode;
+  const std::string day = fill->List->ArchiwPath;
+  // The answer goes on another thread: freeing tens of thousands of its nodes here would
+  // stop the program as long as reading them did.
+  QThreadPool::globalInstance()->start([held = std::move(fill->List)]() mutable { held.reset(); });
+  const bool owed = fill->RowsOwed;
+  fill.reset();
+  if (archive) {
+    Folders.MarkLoaded(day);
+    Folders.MarkShown(day);
+    RebuildDayList();
+  }
+  if (ArchiveTab() && (archive || owed)) RebuildArchiveView();
+  else if (!ArchiveTab() && (!archive || owed)) FillCurrent();
 }
 
 void TRzkListForm::FoldersReply(TDoObject& Job) {
@@ -697,6 +749,9 @@ void TRzkListForm::FoldersReply(TDoObject& Job) {
   Folders.LoadFolders(*folders);
   FoldersNotRead = false;
   RebuildDayList();
+  // A day's answer still being taken, or rows of the archive's view still to be made, go
+  // with the items (the view is made again below).
+  if (FFill && (FFill->List ? FFill->List->ArchiwMode : ArchiveTab())) FFill.reset();
   ArchiveItems.Clear();
   if (ArchiveTab()) RebuildArchiveView();
 }
@@ -742,6 +797,12 @@ void TRzkListForm::FillCurrent() {
 }
 
 void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
+  // Rows still to be made for an earlier fill: this one makes what is missing.
+  if (FFill && !FFill->List) FFill.reset();
+  if (!FFill && List->topLevelItemCount() == 0 && Items.size() > static_cast<size_t>(std::max(1, FillStep))) {
+    StartRows(Items);
+    return;
+  }
   List->setUpdatesEnabled(false);
   const QSignalBlocker block(List);
   bool changed = false;  // a repeated answer changes nothing: no sorting then
@@ -786,6 +847,49 @@ void TRzkListForm::FillView(const std::vector<TRzkItem*>& Items) {
   if (changed) SortRows();
   List->setUpdatesEnabled(true);
   List->viewport()->update();  // the cells are drawn from the items as they are now
+  if (List->selectedItems().isEmpty() && List->topLevelItemCount() > 0) {
+    List->setCurrentItem(List->topLevelItem(0));
+    List->topLevelItem(0)->setSelected(true);
+  }
+  ShowDetails();
+  UpdateActions();
+}
+
+void TRzkListForm::StartRows(const std::vector<TRzkItem*>& Items) {
+  FFill = std::make_unique<TFill>();
+  FFill->Rows = Items;
+  // Sorted once; the rows then go in at the end in that order, a step at a time.
+  std::stable_sort(FFill->Rows.begin(), FFill->Rows.end(),
+                   [this](const TRzkItem* A, const TRzkItem* B) { return RzkCompare(SortColumn, SortDescending, *A, *B) < 0; });
+  for (TRzkItem* item : FFill->Rows) item->Changed = false;
+  std::reverse(FFill->Rows.begin(), FFill->Rows.end());  // taken from the back
+  FRows.reserve(Items.size());
+  FFill->Frozen = List;
+  List->setUpdatesEnabled(false);
+  AddRows();
+}
+
+void TRzkListForm::AddRows() {
+  FFillTimer->SetEnabled(false);
+  std::vector<TRzkItem*>& rows = FFill->Rows;
+  QList<QTreeWidgetItem*> fresh;
+  const int first = List->topLevelItemCount();
+  while (!rows.empty() && fresh.size() < std::max(1, FillStep)) {
+    auto* row = new TRzkRow(*this, rows.back());
+    row->Position = first + int(fresh.size()) + 1;
+    FRows[rows.back()] = row;
+    fresh.append(row);
+    rows.pop_back();
+  }
+  {
+    const QSignalBlocker block(List);
+    List->addTopLevelItems(fresh);
+  }
+  if (!rows.empty()) {
+    FFillTimer->SetEnabled(true);
+    return;
+  }
+  FFill.reset();
   if (List->selectedItems().isEmpty() && List->topLevelItemCount() > 0) {
     List->setCurrentItem(List->topLevelItem(0));
     List->topLevelItem(0)->setSelected(true);

@@ -2,6 +2,7 @@
 // The recordings window of one container of a recorder: the current recordings and,
 // for a container with an archive, the recordings of its archive days. Every device
 // operation is a job of the device object whose reply comes back here.
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@ class QTreeWidgetItem;
 namespace corvanta {
 
 class TGuiTimer;
+class TRecorderInfoList;
 
 // Reply messages of the window's jobs.
 constexpr uint32_t WM_RZK_READ = 0x539;
@@ -100,6 +102,11 @@ public:
   void UpdateActions();
   // The progress text of a download this window ordered (empty while none runs).
   std::string ProgressText();
+  // An answer of more recordings than this is taken into the list in steps of so many,
+  // the program answering between them (a list of tens of thousands would stop it).
+  static int FillStep;
+  // An answer is being taken into the list, or its rows made.
+  bool Filling() const { return FFill != nullptr; }
 
 protected:
   void WndProc(TGuiMessage& Message) override;
@@ -118,6 +125,14 @@ private:
   bool Ask(const std::string& Text, TModalResult Default = mrYes);
 
   void ListReply(TDoObject& Job);
+  // The answer List goes into its items a step at a time (the first now), then to the
+  // view; one still being taken is given up for it.
+  void StartFill(std::shared_ptr<const TRecorderInfoList> List);
+  void FillSteps();
+  void EndFill();
+  // The rows of an empty view for Items, a step at a time (the first now).
+  void StartRows(const std::vector<TRzkItem*>& Items);
+  void AddRows();
   void FoldersReply(TDoObject& Job);
   void RestartTimer();
   void FillView(const std::vector<TRzkItem*>& Items);
@@ -153,6 +168,9 @@ private:
   std::string FContener, FContenerCaption;
   std::unordered_map<const TRzkItem*, QTreeWidgetItem*> FRows;
   std::set<const TDoObject*> FDownloads;  // compared only, never followed
+  struct TFill;
+  std::unique_ptr<TFill> FFill;  // the answer being taken
+  TGuiTimer* FFillTimer;         // its next step
   bool FFillingDays = false;
   bool FShownOnce = false;
   std::string FLanguage;  // the language the rows were drawn and the lists read in

@@ -5,9 +5,11 @@
 // request of the sub-command asked for ('@' a file read, '8' a shell command) from that
 // one on is spoiled in the way asked for, once. Connections made later pass everything,
 // unless more connections are to be spoiled so (Times), each once; with kEveryTime every
-// request that holds the trigger is, on every connection. LateCopy spoils every data
-// answer of the transfer the trigger starts (file reads of the sub-command, or a memory
-// recording's pieces) whose previous answer was one too (with SpoilLater, only the Nth).
+// request that holds the trigger is, on every connection (SpoilAtMost bounds how many in
+// all). LateCopy spoils every data answer of the transfer the trigger starts (file reads
+// of the sub-command, or a memory recording's pieces) whose previous answer was one too
+// (with SpoilLater, only the Nth). CopyEveryAnswer needs no trigger: each request, as it
+// arrives, meets a copy of the answer before it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +40,11 @@ enum class TSpoil {
   LateCopy,                  // the previous answer once more, alone, in place of this one,
                              // which follows in front of the next answer or a moment later:
                              // a repeated answer that raced the next request
+  FlipMoving,                // the answer whole, one digit of its text made a letter: the
+                             // first of its second line, then of its third, ... (another
+                             // place at each spoil)
+  FlipSame,                  // the same, always at the first digit of its second line
+  CopyEveryAnswer,           // every answer once more, as the next request arrives
 };
 
 enum class TSpoilState { Pass, Mute, Trickle };
@@ -79,6 +86,14 @@ public:
   // sub-command, or memory reads after a recording's first piece): one of the middle of
   // a transfer, whose previous answer is of the same kind and length.
   void SpoilLater(int N) { FLater = N; }
+  // The answer spoiled is, instead, the one to a request of this type (0xFE the version
+  // query's acknowledgement of an opening), whatever its sub-command.
+  void SpoilRequestType(uint8_t Type) { FType = Type; }
+  // Connections before the Nth (from 1) pass everything.
+  void SpoilFromConnection(int N) { FFirstConnection = N; }
+  // No more than N answers are spoiled in all, whatever the connections: the link is clean
+  // after them.
+  void SpoilAtMost(int N) { FMost = N; }
   // Connections accepted so far.
   int Connections() const { return FLoop.Connections(); }
   // The answer has been spoiled.
@@ -111,9 +126,11 @@ private:
     return frames;
   }
 
-  void Accepted(TLink&) override {
+  void Accepted(TLink& L) override {
     std::lock_guard guard(FTimesLock);
     FConnectionTimes.push_back(TClock::now());
+    // A connection before the first to spoil passes everything, as if armed before.
+    L.ArmedBefore = static_cast<int>(FConnectionTimes.size()) < FFirstConnection;
   }
   void Round(std::vector<std::unique_ptr<TLink>>& Links) override {
     for (auto& l : Links)
@@ -132,6 +149,13 @@ private:
     SendAll(L.Upstream, Bytes);
     L.Requests += Bytes;
     for (const std::string& f : TakeFrames(L.Requests)) {
+      if (FSpoil == TSpoil::CopyEveryAnswer) {
+        if (!L.Previous.empty() && SendAll(L.Client, L.Previous)) {
+          FSpoiled = true;
+          ++FSpoiledCount;
+        }
+        continue;
+      }
       if (FSpoil == TSpoil::LateCopy) {
         const bool again = FTimes == kEveryTime || (FArmings < FTimes && !L.ArmedBefore);
         if (again && !FTrigger.empty() && f.find(FTrigger) != std::string::npos) {
@@ -149,8 +173,10 @@ private:
         L.Armed = L.ArmedBefore = true;
         L.Passed = 0;
       }
-      // Type 'F' and the sub-command, after the length and the channel word.
-      if (L.Armed && f.size() >= 8 && f[6] == 'F' && f[7] == FSub && L.Passed++ == FLater) {
+      // Type 'F' and the sub-command, after the length and the channel word (or the type
+      // asked for).
+      const bool kind = FType ? f.size() >= 7 && uint8_t(f[6]) == FType : f.size() >= 8 && f[6] == 'F' && f[7] == FSub;
+      if (L.Armed && kind && L.Passed++ == FLater) {
         L.Armed = false;
         L.SpoilIndex = static_cast<int64_t>(L.RequestCount);
       }
@@ -169,7 +195,8 @@ private:
       }
       if (L.State == TState::Mute || L.Client < 0) continue;
       if (L.State == TState::Trickle) L.Trickle += f;
-      else if (index == L.SpoilIndex || MemoryRecordingToSpoil(L, f)) SpoilAnswer(L, f);
+      else if ((index == L.SpoilIndex || MemoryRecordingToSpoil(L, f)) && (FMost < 0 || FSpoiledCount < FMost))
+        SpoilAnswer(L, f);
       else SendAll(L.Client, f);
       L.Previous = f;
     }
@@ -278,6 +305,9 @@ private:
       case TSpoil::PreviousAgain: SendAll(L.Client, L.Previous.empty() ? F : L.Previous); break;
       case TSpoil::PreviousThenRight: SendAll(L.Client, L.Previous + F); break;
       case TSpoil::LateCopy: break;  // its own steps
+      case TSpoil::FlipMoving:
+      case TSpoil::FlipSame: SendAll(L.Client, Flipped(F, FSpoil == TSpoil::FlipSame ? 1 : FSpoiledCount.load())); break;
+      case TSpoil::CopyEveryAnswer: break;  // its own step
       case TSpoil::Garbled: {
         std::string g = F;
         for (size_t i = 22; i < g.size(); ++i) g[i] = char(g[i] ^ 0x5A);  // after length, channel, header
@@ -285,6 +315,19 @@ private:
         break;
       }
     }
+  }
+
+  // F with the first digit of its payload's text after Line line ends made a letter (or
+  // its first digit, when the text has fewer lines).
+  static std::string Flipped(std::string F, int Line) {
+    constexpr size_t kPayload = 22;  // after length, channel, header
+    size_t at = kPayload;
+    for (int n = 0; n < Line; ++n)
+      if (const size_t end = F.find('\n', at); end != std::string::npos) at = end + 1;
+    at = F.find_first_of("0123456789", at);
+    if (at == std::string::npos) at = F.find_first_of("0123456789", kPayload);
+    if (at != std::string::npos) F[at] = char(F[at] ^ 0x40);  // '0'..'9' become 'p'..'y'
+    return F;
   }
 
   void TrickleOn(TLink& L) {
@@ -300,6 +343,9 @@ private:
   int FTimes;
   std::atomic<uint32_t> FMemoryRecording{0};
   std::atomic<int> FLater{0};
+  std::atomic<int> FMost{-1};
+  std::atomic<uint8_t> FType{0};
+  std::atomic<int> FFirstConnection{1};
   int FArmings = 0;
   std::atomic<int> FSpoiledCount{0};
   mutable std::mutex FTimesLock;

@@ -119,9 +119,10 @@ TLinkActions TDeviceSupervisor::Finished(const TJobOutcome& Job) {
 
 bool TDeviceSupervisor::CompletesWork(const TJobOutcome& Job) {
   if (!FOpened || FRound.Done || Job.Kind == TJobKind::Open || Job.Kind == TJobKind::Close) return false;
-  FRound.Status = FRound.Status || Job.Kind == TJobKind::Status;
-  FRound.List = FRound.List || Job.Kind == TJobKind::RecList;
-  FRound.Done = (FRound.Status || !Job.Polls) && (FRound.List || !Job.Scans) && !Job.OwnWorkQueued;
+  FRound.Status += Job.Kind == TJobKind::Status;
+  FRound.List += Job.Kind == TJobKind::RecList;
+  FRound.Done = (FRound.Status >= kRounds || !Job.Polls) && (FRound.List >= kRounds || !Job.Scans) &&
+                !Job.OwnWorkQueued;
   return FRound.Done;
 }
 

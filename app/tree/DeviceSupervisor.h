@@ -15,12 +15,14 @@
 // connection completes its work, a connection holds for the longest pause, or the user
 // switches it on or off line).
 //
-// A connection completes its work when, without losing the link, it answered what the
-// device object asks of every connection (a status read while the status is polled, a
-// list read while the device is scanned) and nothing of its own is left queued (the
-// list reads and the downloads they started). A link that breaks somewhere on every
-// connection, at the same step or not, never does: its pause grows and its losses after
-// the first are not said.
+// A connection completes its work when, without losing the link, it answered twice what
+// the device object asks of every connection (a status read while the status is polled,
+// a list read while the device is scanned) and nothing of its own is left queued (the
+// list reads and the downloads they started). Once is no proof: the first answers after
+// an opening follow the opening's, of other shapes, so a link that cannot tell an answer
+// repeated from the next one gets through them and breaks at the second. A link that
+// breaks somewhere on every connection, at the same step or not, never completes its
+// work: its pause grows and its losses after the first are not said.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -150,8 +152,10 @@ private:
   std::set<int32_t> FOpenFailures;  // codes of the failed openings said; empty once open
   std::string FPauseReason;    // the text of the last lost link or failed opening
   // What the connection open now has answered, and whether it completed its work.
+  static constexpr int kRounds = 2;  // the periodic reads answered so often complete the work
   struct {
-    bool Status = false, List = false, Done = false;
+    int Status = 0, List = 0;
+    bool Done = false;
   } FRound;
   bool FOpened = false;        // an opening succeeded and no close or lost connection came since
   bool FCloseQueued = false;   // a close is on its way

@@ -22,10 +22,18 @@ void TLinkRetry::LinkFailed(bool Opening) {
   FOpen = false;
   ++FFailures;
   const uint32_t now = Now();
-  // Silent since the first opening it left unanswered after its last answer, or since
-  // the link was lost.
-  if (!FSilent) FSilentSince = Opening && FAsking ? FAskedAt : now;
-  FSilent = true;
+  // Silent since the first opening it left unanswered after its last answer. A lost link
+  // is no silence: the device answered until then, and a single glitch may reach the
+  // opening after it too, so the silence of a device that lost its link starts only when
+  // that opening has failed, whatever it waited.
+  if (!Opening) {
+    FSilent = false;
+    FAfterLoss = true;
+  } else if (!FSilent) {
+    FSilentSince = FAsking && !FAfterLoss ? FAskedAt : now;
+    FSilent = true;
+    FAfterLoss = false;
+  }
   FAsking = false;
   // After the first failure at once (a single glitch), then 2, 4, 8 ... units; and never
   // shorter than kSilenceFactor times as long as the device has been silent, so that a
@@ -35,7 +43,7 @@ void TLinkRetry::LinkFailed(bool Opening) {
   // than a device's part in it.
   const int shift = std::min(FFailures - 1, 8);
   const uint32_t grown = FFailures <= 1 ? 0 : std::min<uint32_t>(1u << shift, kMaxPauseUnits) * UnitMs;
-  const uint64_t silence = uint64_t{now - FSilentSince} * kSilenceFactor;
+  const uint64_t silence = FSilent ? uint64_t{now - FSilentSince} * kSilenceFactor : 0;
   FPauseMs = static_cast<uint32_t>(std::max<uint64_t>(grown, std::min<uint64_t>(silence, LongestPauseMs())));
   FRetryTick = now + FPauseMs;
 }
@@ -63,6 +71,7 @@ bool TLinkRetry::HeldLong() {
 void TLinkRetry::Worked() {
   FFailures = 0;
   FSilent = false;
+  FAfterLoss = false;
   FAsking = false;  // an opening asked before no longer counts the silence
   FBlaming = false;
   FLinkBlamed.clear();

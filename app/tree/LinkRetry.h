@@ -7,8 +7,10 @@
 // - The pause before the next opening grows 0, 2, 4, 8 ... units (at most kMaxPauseUnits)
 //   with every failed opening or lost connection, whatever step lost it (status, list or
 //   download), and is never shorter than kSilenceFactor times as long as the device has
-//   been silent (since the first opening it left unanswered, or the lost link; at most
-//   the longest pause): the openings of a fleet that does not answer thin out alike
+//   been silent (since the first opening it left unanswered, or, after a lost link, since
+//   the first opening after it failed: a single glitch may reach that opening too, and
+//   costs the grown pause alone; at most the longest pause): the openings of a fleet that
+//   does not answer thin out alike
 //   whether each is refused at once or waits long for its answer, and a device back after
 //   a silence is found within a few times that silence. Only the device working resets it
 //   (TDeviceSupervisor says when: a download that completes, a step that lost the link
@@ -118,6 +120,7 @@ private:
   bool FAsking = false;      // an opening is on its way, asked at FAskedAt
   uint32_t FAskedAt = 0;
   bool FSilent = false;      // no answer since FSilentSince
+  bool FAfterLoss = false;   // the link was lost and no opening has failed since
   uint32_t FSilentSince = 0;
   uint32_t FRetryTick = 0;   // no opening before this tick while it keeps failing
   bool FOpen = false;

@@ -73,6 +73,7 @@ struct TMainTree::TIniListing {
   bool Leftover = false;  // a temporary file of a save of the ini or of its backup
   std::string Other;      // the first name of the ini in other letter case
   std::vector<std::string> Folders;  // the sub-folders (not links)
+  TFolderId Id;                      // the folder listed
 };
 
 namespace {
@@ -88,6 +89,8 @@ TMainTree::TIniListing ListFolderIni(const std::string& Folder) {
     l.OpenError = errno;
     return l;
   }
+  struct stat st {};
+  if (fstat(fd, &st) == 0) l.Id = {st.st_dev, st.st_ino};
   alignas(dirent64) char buf[4096];
   ssize_t n = 0;
   while ((n = getdents64(fd, buf, sizeof buf)) > 0) {
@@ -178,6 +181,8 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
   } catch (const EFileError&) {
   }
   for (const TFolderEntry& e : entries) {
+    // What a delete stopped half way left of a device's folder is no device of the tree.
+    if (IsAsideName(e.Name)) continue;
     struct stat st;
     if (e.Type == DT_DIR || (e.Type == DT_UNKNOWN && LookAtName(Folder + e.Name, st) && S_ISDIR(st.st_mode)))
       names.push_back(e.Name);
@@ -201,6 +206,8 @@ void TMainTree::ScanFolder(TTreeNode* ParentNode, const std::string& Folder, boo
       node = kind == fkDevice ? AddDeviceNamed(ParentNode, s, found) : AddFolderNode(ParentNode, s);
       known.Add(s, node);
     }
+    // The folder as this look found it under the item's name: what a delete takes.
+    if (TBaseDiskNode* disk = AsDiskNode(node)) disk->FolderId = listing.Id;
     if (kind == fkFactory) ScanFolder(node, Folder + s + "/", WithHidden);
     if (created)
       if (TBaseDiskNode* disk = AsDiskNode(node)) disk->RestoreExpanded();
@@ -421,11 +428,13 @@ bool TMainTree::DeleteNode(uint64_t NodeId) {
   if (!disk) return false;
   const std::string path = disk->GetPath();
   const std::string name = disk->GetName();
+  // What goes is the folder the tree found under the name when it last looked, or else
+  // the one the first try finds there: no other that another user put there since.
+  struct stat judged {};
+  judged.st_dev = disk->FolderId.Dev;
+  judged.st_ino = disk->FolderId.Ino;
   FTree.Delete(node);
   std::string folder = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
-  // What goes is the folder the first try found under the name: a retry takes no other
-  // that another user put there since.
-  struct stat judged {};
   for (;;) {
     TTrashResult r;
     if (DeleteFolder) {

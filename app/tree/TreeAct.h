@@ -3,6 +3,8 @@
 // device nodes. Each folder of the tree on disk holds one folder ini ("CorvantaV3.ini")
 // saying whether it is a group of devices or a device, with its tree state.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +63,12 @@ inline constexpr std::string_view kFolderIniName = "CorvantaV3.ini";
 
 // A device folder as the tree's scan of the data folder found it: its folder ini, as read
 // there, and the names of its sub-folders (a start need not read or look for them again).
+// A folder as the system knows it, whatever its name: 0 and 0 while unknown.
+struct TFolderId {
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+};
+
 struct TFoundFolder {
   std::string Ini;
   std::shared_ptr<const TExtIniFile> IniRead;
@@ -154,6 +162,9 @@ public:
   bool Hidden = false;
   bool Expanded = false;
   std::string PrevNode;
+  // The folder the tree found under the item's name when it last looked (a rename by the
+  // program keeps it): a delete takes that folder or none.
+  TFolderId FolderId;
 
 protected:
   // Adds Rename and Delete as the node's last actions.

@@ -843,9 +843,9 @@ void TVCLDevice::RecReadReply(const TDoObject& Job) {
   const std::string local = Job.GetOutStr();
   FFileList->AddFile(contener, local);
   int32_t id = 0;
-  if (auto listed = FListed.find({contener, remote}); listed != FListed.end()) {
-    FFileList->SetListedAttribs(contener, local, listed->second);
-    id = listed->second.Id;
+  if (const TListedRecording* listed = FindListed(contener, remote)) {
+    FFileList->SetListedAttribs(contener, local, *listed);
+    id = listed->Id;
   }
   const TDeviceSettings settings = Settings();
   if (settings.ShowRecord) FReading.Brought({contener, local, id});
@@ -955,10 +955,8 @@ bool TVCLDevice::GivenUpAsDamaged(const TDoObject& Job) {
 void TVCLDevice::ResumeDownloads() {
   const TResumed resumed = FSupervisor.Resume([this](const TDownload& D) -> std::string {
     // Fetched or queued meanwhile (by a scan, or asked for again): not fetched twice.
-    const auto listed = FListed.find({D.Contener, D.Remote});
-    if (ReadQueued(D.Contener, D.Remote) ||
-        (listed != FListed.end() && FFileList->HoldsListed(D.Contener, listed->second)))
-      return {};
+    const TListedRecording* listed = FindListed(D.Contener, D.Remote);
+    if (ReadQueued(D.Contener, D.Remote) || (listed && FFileList->HoldsListed(D.Contener, *listed))) return {};
     const TDoObject* again =
         FThread->ReadRecording(MakeDoTarget(GetWnd(), WM_DEVJOB_RECREAD), D.Contener, D.Remote, D.Local, D.Binary);
     if (!again) return {};
@@ -993,9 +991,23 @@ bool TVCLDevice::HasStoredVariant(const std::string& Contener, const std::string
 }
 
 void TVCLDevice::RememberListed(const std::string& Contener, const TRecorderInfoList& List) {
+  auto& listed = FListed[Contener];
+  listed.reserve(std::max(listed.size(), List.ChildCount()));
   for (size_t i = 0; i < List.ChildCount(); ++i)
-    if (const TRecorderInfoItem* item = List.GetItem(i))
-      FListed[{Contener, item->RmtName}] = {item->ID, item->RmtName, item->PcFileName, item->Reason};
+    if (const TRecorderInfoItem* item = List.GetItem(i)) {
+      TListedRecording& l = listed[item->RmtName];
+      l.Id = item->ID;
+      l.RmtName = item->RmtName;
+      l.PcFileName = item->PcFileName;
+      l.Reason = item->Reason;
+    }
+}
+
+const TListedRecording* TVCLDevice::FindListed(const std::string& Contener, const std::string& Remote) const {
+  const auto contener = FListed.find(Contener);
+  if (contener == FListed.end()) return nullptr;
+  const auto listed = contener->second.find(Remote);
+  return listed == contener->second.end() ? nullptr : &listed->second;
 }
 
 void TVCLDevice::RecListReply(const TDoObject& Job) {
@@ -1008,9 +1020,10 @@ void TVCLDevice::RecListReply(const TDoObject& Job) {
     return;
   }
   const bool download = Settings().ScanFlag && mainList;
-  std::unique_ptr<TRecorderInfoList> list;
+  // Read on the device's thread already, unless the text does not read.
+  std::shared_ptr<const TRecorderInfoList> list = Job.RecorderList;
   try {
-    list = Job.ReadOutStr([](const std::string& Text) { return LoadReply<TRecorderInfoList>(Text); });
+    if (!list) list = Job.ReadOutStr([](const std::string& Text) { return LoadReply<TRecorderInfoList>(Text); });
   } catch (const std::exception& e) {
     if (download) WritePipe(PaneErrorLine(FDescription.Name, Job.GetCaption() + " - " + e.what()));
     return;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
@@ -634,8 +635,10 @@ private:
   bool FServiceDefLoaded = false;
   const TFoundFolder* FFound = nullptr;  // while Setup runs
   bool FStatusShown = false;
-  // How the device listed each recording, by container and remote name.
-  std::map<std::pair<std::string, std::string>, TListedRecording> FListed;
+  // How the device listed each recording, by container and remote name (a list of tens
+  // of thousands is remembered again at every answer: by hash, not by compares).
+  std::map<std::string, std::unordered_map<std::string, TListedRecording>> FListed;
+  const TListedRecording* FindListed(const std::string& Contener, const std::string& Remote) const;
   // What each container's last list holds, and what the user deleted of it.
   THeldRecordings FHeld;
   // The downloads of the reading under way and, while SHOW_RECORD is on, the recordings

@@ -40,6 +40,7 @@ TStateLamp::TStateLamp(std::function<int32_t()> Color, std::function<std::string
 }
 
 void TStateLamp::Refresh() {
+  if (FColor() == FDrawn) return;
   SetSpokenValue(*this, ToQ(FWords()));
   update();
 }
@@ -47,7 +48,9 @@ void TStateLamp::Refresh() {
 void TStateLamp::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, false);
-  p.setBrush(ToQColor(FColor()));
+  const int32_t color = FColor();
+  FDrawn = color;
+  p.setBrush(ToQColor(color));
   p.setPen(Qt::black);
   const int w = width(), h = height();
   const int x = w / 2, r = (h - 5) / 2, y = (h + 1) / 2;

@@ -36,7 +36,8 @@ class TStateLamp : public QWidget {
 public:
   TStateLamp(std::function<int32_t()> Color, std::function<std::string()> Words, QWidget* Parent = nullptr);
   QSize sizeHint() const override { return {30, 19}; }
-  // Draws the lamp again and says its new state.
+  // Drawn again, and its new state said, when its colour is not the one drawn (the
+  // device's state is told at every job, most of them another window's).
   void Refresh();
 
 protected:
@@ -45,6 +46,7 @@ protected:
 private:
   std::function<int32_t()> FColor;
   std::function<std::string()> FWords;
+  int64_t FDrawn = -1;  // the colour drawn last; -1 before the first drawing
 };
 
 class TTrvkParentForm : public TSmartMDIChildForm {

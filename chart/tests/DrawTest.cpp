@@ -909,6 +909,44 @@ TEST_F(FrameFixture, DestroyingWithRequestsPendingReturns) {
   SUCCEED();
 }
 
+// A change the user made is drawn without waiting for the next poll: the polls here are
+// an hour apart.
+struct TLongPoll {
+  const int Was = TChartThrd::PollMs;
+  TLongPoll() { TChartThrd::PollMs = 3600000; }
+  ~TLongPoll() { TChartThrd::PollMs = Was; }
+};
+
+TEST(ChartThrd, AWakeTakesTheNextPollAtOnce) {
+  TLongPoll poll;
+  std::atomic<int> posts{0};
+  TChartThrd thread(
+      [](uint32_t& b, uint32_t& p) {
+        b = 1;
+        p = 0;
+      },
+                    [&] {
+                      ++posts;
+                      return true;
+                    });
+  thread.Wake();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return posts.load() > 0; }, 10000));
+  EXPECT_EQ(posts.load(), 1);
+}
+
+struct WokenFrameFixture : FrameFixture {
+  void SetUp() override { FrameFixture::SetUp(); }
+  TLongPoll Poll;  // made before the chart and its thread
+};
+
+TEST_F(WokenFrameFixture, AKeyOfTheUsersIsDrawnWithoutWaitingForThePoll) {
+  Render();  // the first picture: nothing waits
+  const uint64_t before = chart->CyclesRun();
+  chart->setFocus();
+  QTest::keyClick(chart.get(), Qt::Key_Right, Qt::ShiftModifier);  // a zoom
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart->CyclesRun() > before; }, 10000));
+}
+
 TEST(ChartThrd, TerminatesWhileWaitingForACycle) {
   std::atomic<int> posts{0};
   auto thread = std::make_unique<TChartThrd>([](uint32_t& b, uint32_t& p) { b = p = 1; },

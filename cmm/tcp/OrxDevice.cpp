@@ -546,7 +546,7 @@ int TDevice::DetectProtocol() {
   OrxRequest rq = OrxRequest::Simple(rqVersion);
   int32_t len = 0;
   int r = Transact(1, rq, nullptr, 0, nullptr, len, kTimeout);
-  if (r != 0) return r;
+  if (r != 0) return OpeningFailed(r);
   if (rq.Header[0] != rqVersion) return 0;
   FAnswersMarker = true;
   if (rq.Header[2] == 2) FProtocolVer = 1;
@@ -559,8 +559,17 @@ int TDevice::DetectProtocol() {
   if (read > 0) FReadBlock1 = std::min(read, kMaxBlock);
   OrxRequest ack = OrxRequest::Simple(rqVersionAck, 3);
   len = 0;
-  Transact(1, ack, nullptr, 0, nullptr, len, kTimeout);
+  // A refused acknowledgement leaves the device as it was; one whose answer came cut short
+  // or not at all leaves the line out of step, and nothing after it could be trusted.
+  if (r = Transact(1, ack, nullptr, 0, nullptr, len, kTimeout); r != 0) return OpeningFailed(r);
   return 0;
+}
+
+int TDevice::OpeningFailed(int Result) {
+  // A serial line stays open after an answer that did not come whole: the opening ends it,
+  // so that it fails as the TCP connection's does instead of going on out of step.
+  if (InStep()) return 0;
+  return LoseStep(Result);
 }
 
 // ---- memory, registers, control ------------------------------------------------------

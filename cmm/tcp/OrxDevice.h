@@ -171,6 +171,9 @@ private:
   // A frame that began and did not come whole within the time-out: the answer was cut,
   // whatever may still come of it, and the link is out of step.
   int CutAnswer() { return LoseStep(CMM_ERR_ANSWER_CUT); }
+  // A request of the opening's query failed with Result: 0 when the line is still in
+  // step (a device that refuses the query), else Result, the line closed.
+  int OpeningFailed(int Result);
   // After an answer that was given up before any byte of it arrived: sends a version
   // query and reads every answer up to the query's own, so that a late answer is never
   // taken for the next request's.

@@ -100,6 +100,11 @@ TEST_F(EndToEnd, BindConnectListAndDownload) {
   EXPECT_EQ(recs->GetItem(0)->ID, 1);
   const std::string remote = recs->GetItem(0)->RmtName;
   EXPECT_EQ(remote, "A:\\FAULT\\R0001.CFG");
+  // The list came read already, as the text reads: its readers take the items.
+  ASSERT_NE(list->RecorderList, nullptr);
+  EXPECT_EQ(list->RecorderList->RecorderName, "FAULT");
+  ASSERT_EQ(list->RecorderList->ChildCount(), 2u);
+  EXPECT_EQ(list->RecorderList->GetItem(1)->RmtName, recs->GetItem(1)->RmtName);
 
   // A destination with Polish letters crosses the boundary in code page 1250 both ways.
   const std::string dest = local / "Zakłócenia";

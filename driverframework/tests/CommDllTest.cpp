@@ -208,6 +208,18 @@ TEST_F(CommDllTest, OpenReadsDeviceInformationOverThePreset) {
   EXPECT_EQ(refused->mDevInfo.DspDataSize, 0x40000u);
   EXPECT_EQ(refused->mDevInfo.DspProgBase, 0x80000u);
   EXPECT_EQ(refused->mDevInfo.DspProgSize, 0x40000u);
+
+  // A device without the record keeps the presets and is open; a read that lost the link
+  // fails the opening with the module's code.
+  FCmm.Switch("OPEN_RESULT", 0);
+  FCmm.Switch("INFO_RESULT", CMM_ERR_BAD_PARAMETER);
+  auto without = Connect();
+  EXPECT_EQ(without->OpenDev(), 0);
+  EXPECT_STREQ(std::string(without->mDevInfo.DevName, 16).c_str(), "VK0065");
+  FCmm.Switch("INFO_RESULT", CMM_ERR_NOT_OPEN);
+  auto lost = Connect();
+  EXPECT_EQ(lost->OpenDev(), CMM_ERR_NOT_OPEN);
+  FCmm.Switch("INFO_RESULT", 0);
 }
 
 TEST_F(CommDllTest, MemoryOnBothChannels) {

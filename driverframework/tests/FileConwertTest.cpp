@@ -334,3 +334,45 @@ TEST_F(FileConwertTest, LeftoversOfAnInterruptedWriteGoWhenTheFolderIsWrittenNex
   EXPECT_EQ(Listing(FDir.Path()), expected);
   for (const auto& f : others) EXPECT_EQ(ReadWholeFile(FDir.Path() + f), "mine");
 }
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "OtherUser.h"
+
+namespace {
+
+// While another user exchanges the container's name with his link to another folder, a
+// set that is written meets the link or is stored whole; whatever fails says the file it
+// met, never an empty name: the set's written configuration is looked up once.
+TEST_F(FileConwertTest, ASetWrittenWhileTheFolderIsExchangedNeverMeetsAnEmptyName) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  constexpr uid_t kTeamMate = 60071;
+  const std::string team = FDir.Path() + "/team", fault = team + "/FAULT", decoy = team + "/.FAULT",
+                    elsewhere = FDir.Path() + "/elsewhere";
+  fs::create_directories(fault);
+  fs::create_directories(elsewhere);
+  chmod(FDir.Path().c_str(), 0755);
+  chmod(team.c_str(), 0777);
+  ASSERT_EQ(symlink(elsewhere.c_str(), decoy.c_str()), 0);
+  ASSERT_EQ(lchown(decoy.c_str(), kTeamMate, kTeamMate), 0);
+  TComtrade rec;
+  rec.LoadFromFile(kSample + ".cfg");
+  std::vector<std::string> failures;
+  {
+    TNameExchanger teamMate(kTeamMate, fault, decoy);
+    ASSERT_TRUE(teamMate.Started());
+    for (int i = 0; i < 1000; ++i) {
+      for (const bool bin : {false, true}) {
+        try {
+          SaveComtradeStdName(rec, fault + "/", bin, nullptr, ".cfg");
+        } catch (const std::exception& e) {
+          failures.push_back(e.what());
+        }
+      }
+    }
+  }
+  for (const std::string& f : failures) EXPECT_EQ(f.find("\"\""), std::string::npos) << f;
+}
+
+}  // namespace

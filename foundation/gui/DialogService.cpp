@@ -165,10 +165,19 @@ TModalResult TQtDialogService::MessageDlg(const std::string& Text, const std::st
   QMessageBox::StandardButton chosen = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const TButton& b : buttons)
     if (b.Button == chosen) return b.Result;
-  // Closed by Esc or the frame: what Cancel (or the only button) would have said.
-  for (const TButton& b : buttons)
-    if (b.Result == mrCancel || b.Result == mrNo) return b.Result;
-  return buttons.size() == 1 ? buttons.front().Result : mrCancel;
+  return EscapeResult(Buttons);
+}
+
+TModalResult EscapeResult(TMsgDlgButtons Buttons) {
+  switch (Buttons) {
+    case mbOK: return mrOk;
+    case mbYesNo: return mrNo;
+    case mbOKCancel:
+    case mbYesNoCancel:
+    case mbRetryCancel:
+    case mbAbortRetryIgnore: break;
+  }
+  return mrCancel;
 }
 
 bool TQtDialogService::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,

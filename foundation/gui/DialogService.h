@@ -33,6 +33,10 @@ enum TMsgDlgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel, mbRetryCancel, m
 // The modal results, with the values callers compare against.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
+// What a message box with these buttons answers when it is closed without a button
+// (Esc, its frame): Cancel, else No, else its only button.
+TModalResult EscapeResult(TMsgDlgButtons Buttons);
+
 struct TFileDialogRequest {
   std::string Title;
   std::string InitialDir;

@@ -809,6 +809,38 @@ TEST_F(QvViewerTools, ALongSaveShowsItsProgressAndACancelLeavesEveryFileAsItWas)
   EXPECT_TRUE(ReadText(whole) == Rec(0).CsvText(false, false, Rec(0).GetDataMode(), TCsvFormat{UserDecimalSeparator()}));
 }
 
+// An export answers the window's events from its first moment, long before its box
+// would show; what the user does waits until the box is up.
+TEST_F(QvViewerTools, AnExportLetsTheProgramAnswerFromItsFirstMoment) {
+  struct TShowAfter {
+    int Was = TLoadProgress::ShowAfterMs;
+    ~TShowAfter() { TLoadProgress::ShowAfterMs = Was; }
+  } restore;
+  TLoadProgress::ShowAfterMs = 3600000;
+  TRecordingSpec set;
+  set.Analog = {{"U1"}};
+  set.Samples = 20000;
+  WriteRecording(X, set);
+  ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
+  const fs::path out = Dir / "first";
+  fs::create_directories(out);
+  const fs::path target = out / "rec.csv";
+  AnswerSave(target, 2);
+  // Taken while the export writes: something of it is there, not yet under its name.
+  bool underWay = false, boxThen = false, taken = false;
+  QTimer::singleShot(0, [&] {
+    taken = true;
+    underWay = !fs::exists(target) && !fs::is_empty(out);
+    boxThen = Viewer->findChild<QProgressDialog*>("LoadProgress") != nullptr;
+  });
+  EXPECT_EQ(Viewer->SaveRecording(0), 1);
+  ASSERT_TRUE(Dialogs.Done());
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(underWay);
+  EXPECT_FALSE(boxThen);
+  EXPECT_TRUE(fs::exists(target));
+}
+
 // A close of the viewer while it saves stops the save, as Cancel does, and the viewer
 // stays; a close after it closes the viewer.
 TEST_F(QvViewerTools, AClosedViewerStopsItsSaveAndStays) {

@@ -103,14 +103,17 @@ inline void WriteLargeSet(const std::string& Cfg, int Samples) {
 // it shows). The box's timings come back when the user goes.
 class TCancellingUser {
 public:
-  TCancellingUser() : FShowAfterMs(TLoadProgress::ShowAfterMs), FRefreshMs(TLoadProgress::RefreshMs) {
+  TCancellingUser()
+      : FShowAfterMs(TLoadProgress::ShowAfterMs), FRefreshMs(TLoadProgress::RefreshMs), FPumpMs(TLoadProgress::PumpMs) {
     TLoadProgress::ShowAfterMs = 0;
     TLoadProgress::RefreshMs = 0;
+    TLoadProgress::PumpMs = 0;
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
   }
   ~TCancellingUser() {
     TLoadProgress::ShowAfterMs = FShowAfterMs;
     TLoadProgress::RefreshMs = FRefreshMs;
+    TLoadProgress::PumpMs = FPumpMs;
   }
   TCancellingUser(const TCancellingUser&) = delete;
   TCancellingUser& operator=(const TCancellingUser&) = delete;
@@ -148,7 +151,7 @@ private:
     }
   }
 
-  const int FShowAfterMs, FRefreshMs;
+  const int FShowAfterMs, FRefreshMs, FPumpMs;
   QTimer FTimer;
   QWidget* FViewer = nullptr;
 };

@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "PaintCount.h"
 #include "AddDev.h"
 #include "BeckUdp.h"
 #include "CoolBar.h"
@@ -1424,6 +1425,27 @@ TEST_F(MainCommandsTest, StatusBoxesShowTheDeviceStates) {
   EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "");
   QTest::mouseMove(panel, Main->GetStatusBoxRect(7).center());
   EXPECT_EQ(Main->StatusPanel(1)->text().toStdString(), "Dev7");
+}
+
+// The refresh after every key the user releases asks for the boxes again: they are drawn
+// only when what they show changed.
+TEST_F(MainCommandsTest, StatusBoxesAreDrawnAgainOnlyWhenTheyChange) {
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TVCLDevice* device = AddDevice("Dev0", "FTCP;127.0.0.1;1");
+  Main->RefreshDeviceStates();
+  QCoreApplication::processEvents();
+  TPaintCount paints(*Main->StatusBoxPanel());
+  for (int i = 0; i < 3; ++i) {
+    Main->RefreshDeviceStates();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(paints.Count, 0);
+  // A box that changes is drawn.
+  TStatusBoxes boxes = Main->StatusBoxes();
+  boxes[0] = {device, false, true, false, -1};
+  Main->ShowStatusBoxes(boxes);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 10000));
 }
 
 // A pane height kept from a larger screen leaves the tree most of a smaller window; the

@@ -1,6 +1,8 @@
 // Device file lists on temporary folders: scans, the index file, the view and the row
 // actions, with fakes of the main window's view and dialogs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <deque>
@@ -10,6 +12,7 @@
 
 #include "FileManager.h"
 #include "Language.h"
+#include "Trash.h"
 #include "ProgCfg.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
@@ -620,6 +623,35 @@ TEST_F(FileManagerTest, TheDeleteQuestionSaysWhereTheSetGoes) {
         c.ToTrash ? std::vector<std::string>{"a.cfg", "a.dat", "a.inf"} : std::vector<std::string>{};
     EXPECT_EQ(trashed, expected);
   }
+}
+
+// A recording another user's exchange took away from its name while it was moved stays
+// where it is, listed, and the pane says why: the list never drops what is still there.
+TEST_F(FileManagerTest, ARecordingThatStaysIsSaidAndStaysListed) {
+  TempFolder data;
+  TScopedEnv home("XDG_DATA_HOME", data.Path);
+  TScopedTrashSetting setting(true);
+  List->AddContener("FAULT", ctComtrade);
+  FileListManager().SetFileList(List.get());
+  Recording("FAULT", "a", 1);
+  WriteText(Dir / "FAULT/other", "another user's");
+  View.Selected = {List->AddFile("FAULT", Dir / "FAULT/a.cfg")};
+  static std::string cfg, other;
+  cfg = Dir / "FAULT/a.cfg";
+  other = Dir / "FAULT/other";
+  TrashStepHook = [](TTrashStep Step, const std::string& Path, const struct stat&) {
+    if (Step == TTrashStep::Judged && Path == cfg)
+      renameat2(AT_FDCWD, cfg.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  };
+  Host.Answers = {IFileListHost::anYes};
+  EXPECT_EQ(FileListManager().DeleteSelected(), 0);
+  TrashStepHook = nullptr;
+  EXPECT_EQ(List->Count(), 1u);
+  EXPECT_EQ(ReadWholeFile(cfg), "another user's");
+  EXPECT_EQ(ReadWholeFile(other), "cfg\r\n");
+  ASSERT_FALSE(Pane.empty());
+  EXPECT_NE(Pane.back().find(cfg), std::string::npos) << Pane.back();
+  EXPECT_NE(Pane.back().find(LangText("TrashRefusal", "TXT_NameTaken")), std::string::npos) << Pane.back();
 }
 
 // Read again, the list lets a recording gone from its folder leave; a viewer open on it

@@ -2,6 +2,9 @@
 // rows, details, sorting, clipboard, archive days, permissions and status panels.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -196,6 +199,72 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   Form->RefreshData();
   Answer("REC_READLIST", List({}), 5);
   EXPECT_EQ(Column(1), (Strings{"7", "1"}));
+}
+
+// A long answer goes into the list a step at a time, the program answering between the
+// steps; a later answer while one is taken is the one the list shows.
+TEST_F(RzkListFormTest, ALongAnswerFillsTheListInStepsAndTheProgramAnswersBetween) {
+  struct TStep {
+    int Was = TRzkListForm::FillStep;
+    ~TStep() { TRzkListForm::FillStep = Was; }
+  } restore;
+  TRzkListForm::FillStep = 3;
+  auto items = [](int From, int To) {
+    Strings out;
+    for (int i = From; i <= To; ++i) out.push_back(std::to_string(i) + "|\\FAULT\\r" + std::to_string(i) + ".cfg");
+    return out;
+  };
+  auto ids = [](int From, int To) {
+    Strings out;
+    for (int i = To; i >= From; --i) out.push_back(std::to_string(i));
+    return out;
+  };
+  bool between = false;
+  int rowsThen = -1;
+  QTimer::singleShot(0, [&] {
+    between = Form->Filling();
+    rowsThen = Form->List->topLevelItemCount();
+  });
+  Answer("REC_READLIST", List(items(1, 10)));
+  EXPECT_TRUE(Form->Filling());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filling(); }, 10000));
+  EXPECT_TRUE(between);
+  EXPECT_LT(rowsThen, 10);
+  EXPECT_EQ(Column(1), ids(1, 10));
+  Strings positions;
+  for (int i = 1; i <= 10; ++i) positions.push_back(std::to_string(i));
+  EXPECT_EQ(Column(0), positions);
+  EXPECT_EQ(Form->IdLabel->text().toStdString(), "10");
+
+  // The next answer is given up for a later one before its steps are done.
+  Form->RefreshData();
+  Answer("REC_READLIST", List(items(1, 8)));
+  ASSERT_TRUE(Form->Filling());
+  Form->RefreshData();
+  Answer("REC_READLIST", List(items(5, 12)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filling(); }, 10000));
+  EXPECT_EQ(Column(1), ids(5, 12));
+  // Into an empty view, its order turned by a click on the ID column while its rows are
+  // made: every row in the new order.
+  Form->RefreshData();
+  Answer("REC_READLIST", List({}));
+  ASSERT_EQ(Form->List->topLevelItemCount(), 0);
+  Form->RefreshData();
+  Answer("REC_READLIST", List(items(20, 29)));
+  // One step at a time (a wait that takes every event would take every step at once).
+  QElapsedTimer waited;
+  waited.start();
+  while (Form->List->topLevelItemCount() == 0 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_GT(Form->List->topLevelItemCount(), 0);
+  ASSERT_TRUE(Form->Filling());
+  QHeaderView* header = Form->List->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Filling(); }, 10000));
+  Strings ascending = ids(20, 29);
+  std::reverse(ascending.begin(), ascending.end());
+  EXPECT_EQ(Column(1), ascending);
+  EXPECT_EQ(Column(0), positions);
 }
 
 TEST_F(RzkListFormTest, ColumnsSortAndTheClipboardGetsTheRowsAsDelimitedText) {

@@ -74,6 +74,12 @@ TEST_F(RzkListTest, TwoAnswersForOneDayReplaceOnlyThatDay) {
   EXPECT_EQ(archive.FindItem(false, 3, "D2")->RemoteName, "\\A\\3");
   EXPECT_EQ(archive.FindItem(false, 3, "D3")->RemoteName, "\\B\\3");
   EXPECT_EQ(archive.FindItem(false, 3), nullptr);
+  // A day's answer that drops what its day no longer holds leaves the other days' items.
+  TRzkItem* kept = archive.FindItem(false, 3, "D2");
+  archive.UpdateFromInfo(true, *Answer({"5|\\A\\5"}, "D1"));
+  EXPECT_EQ(Ids(archive), (std::vector<std::string>{"3", "3", "5"}));
+  EXPECT_EQ(archive.FindItem(false, 3, "D2"), kept);
+  EXPECT_EQ(archive.FindItem(false, 4, "D1"), nullptr);
 }
 
 TEST_F(RzkListTest, RowTextsOfAnItem) {

@@ -134,12 +134,18 @@ struct TGiveUpCase {
   int Recordings;                   // what the device lists, the spoiled one among them
   bool EndsConnection;
   int Later = 0;                    // the answer spoiled is this many after the first of its kind
+  const char* Trigger = nullptr;    // the request the link waits for, when not Spoiled itself
+  int AtMost = -1;                  // answers spoiled in all, whatever the connections (-1: no bound)
 };
 
 const TGiveUpCase kGiveUpCases[] = {
     {"Mrln", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true},
     {"Mrln, previous answer again", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::PreviousAgain, 3,
      true},
+    // The information file's read breaks the link: the reads after it find the link gone,
+    // and the recording is held to account all the same.
+    {"Mrln, its information file", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true, 0,
+     "R00002.inf"},
     {"OP", "TrvkOP", {"--op", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::Garbage, 3, true},
     {"Trvk v3 card", "TrvkEV", {"--trvkev", "SETS"}, "T01_0102", TSpoilAt::Link, TSpoil::HalfThenClose, 6, true},
     {"Trvk v3 memory", "TrvkEV", {"--trvkev", "SETS"}, "H:2", TSpoilAt::Memory, TSpoil::Garbage, 6, true},
@@ -236,8 +242,10 @@ protected:
       }
       r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
       ASSERT_NE(r.Devsim->Port, 0) << c.Name;
-      r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.At == TSpoilAt::Link ? c.Spoiled : "\x01never",
+      const char* trigger = c.Trigger ? c.Trigger : c.Spoiled;
+      r.Proxy = std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, c.At == TSpoilAt::Link ? trigger : "\x01never",
                                                  '@', Times);
+      r.Proxy->SpoilAtMost(c.AtMost);
       if (c.At == TSpoilAt::Memory) r.Proxy->SpoilMemoryRecording(uint32_t(std::stoul(c.Spoiled + 2)));
       r.Proxy->SpoilLater(c.Later);
       std::string conn = "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port);
@@ -550,6 +558,166 @@ TEST_F(DeviceGiveUpTest, AFaultAtTheSamePointOfEveryConnectionGrowsThePauseAndGi
   for (size_t k = 2; k < size_t(kConnections); ++k)
     EXPECT_GE(times[k] - times[k - 1], std::chrono::milliseconds((1u << (k - 1)) * TVCLDevice::RetryUnitMs)) << k;
   Tree.Delete(device->GetTreeNode());
+}
+
+}  // namespace
+namespace {
+
+// One digit of a recording's configuration changed on the way at every try, the link
+// kept: at another place each try (a link that spoils answers) the recording is given up
+// with the time of its next try, never held damaged, and arrives once the link is clean;
+// at the same place each try (as the device's own copy would read) it is held damaged in
+// the device, said once, and not fetched again.
+const TGiveUpCase kFlippedCases[] = {
+    {"Mrln, another place each try", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::FlipMoving, 3,
+     false, 0, "R00002.cfg", TVCLDevice::kGiveUpTries},
+    {"OP, another place each try", "TrvkOP", {"--op", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::FlipMoving, 3, false,
+     0, "R00002.cfg", TVCLDevice::kGiveUpTries},
+    {"Mrln, the same place each try", "Mrln", {"--mrln", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::FlipSame, 3, false,
+     0, "R00002.cfg"},
+    {"OP, the same place each try", "TrvkOP", {"--op", "SETS"}, "R00002", TSpoilAt::Link, TSpoil::FlipSame, 3, false, 0,
+     "R00002.cfg"},
+};
+
+TEST_F(DeviceGiveUpTest, ARecordingSpoiltAtAnotherPlaceEachTryIsNoDamagedRecordingAndArrivesOnceTheLinkIsClean) {
+  TVCLDevice::RetryUnitMs = 20;  // the longest pause: 4.8 s
+  std::vector<const TGiveUpCase*> cases;
+  for (const TGiveUpCase& c : kFlippedCases) cases.push_back(&c);
+  std::vector<TRun> runs;
+  runs.reserve(cases.size());
+  StartCases(runs, TSpoilingProxy::kEveryTime, cases);
+  if (HasFatalFailure()) return;
+  const auto linkSpoils = [](const TRun& r) { return r.Case.Spoil == TSpoil::FlipMoving; };
+  auto settled = [&](TRun& r) {
+    return r.Spoiled() == TVCLDevice::kGiveUpTries && QueueCount(*r.Device) == 0 &&
+           SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings - (linkSpoils(r) ? 0 : 1);
+  };
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 90000)) << Pane.Text();
+  // Twice the longest pause more: the damaged recording is not tried again.
+  WaitUntil([] { return false; }, 2 * TVCLDevice::RetryUnitMs * TVCLDevice::kMaxPauseUnits);
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_EQ(r.Spoiled(), TVCLDevice::kGiveUpTries);
+    EXPECT_EQ(r.Connections(), 1);
+    EXPECT_EQ(SubLinesWith(r.Name, "Zaniechano pobierania"), linkSpoils(r) ? 1 : 0) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Pobrano nagranie, którego wcześniej zaniechano"), linkSpoils(r) ? 1 : 0)
+        << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Nagranie uszkodzone w urządzeniu"), linkSpoils(r) ? 0 : 1) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Odczytano plik"), r.Case.Recordings - (linkSpoils(r) ? 0 : 1)) << Pane.Text();
+    EXPECT_EQ(r.Device->FailedNames.size(), linkSpoils(r) ? 0u : 1u);
+    if (linkSpoils(r)) ExpectOneSetEach(r);
+    Tree.Delete(r.Device->GetTreeNode());
+  }
+}
+
+// Every answer once more, as the next request arrives, on every connection: the link
+// breaks on each connection (somewhere, not always at the same step) before its work is
+// done, so the device never works, the pause grows with each loss, and the loss is said
+// once. (A Trvk recorder's downloads get through between the breaks, and a download that
+// completes is the device working: this one has nothing to fetch.)
+const TGiveUpCase kCopiedCases[] = {
+    {"Mrln", "Mrln", {"--mrln", "SETS"}, "", TSpoilAt::Link, TSpoil::CopyEveryAnswer, 3, true},
+    {"OP", "TrvkOP", {"--op", "SETS"}, "", TSpoilAt::Link, TSpoil::CopyEveryAnswer, 3, true},
+    {"Trvk v3", "TrvkEV", {"--trvkev", "Empty"}, "", TSpoilAt::Link, TSpoil::CopyEveryAnswer, 0, true},
+};
+
+TEST_F(DeviceGiveUpTest, EveryAnswerCopiedAsTheNextRequestArrivesGrowsThePauseAndIsSaidOnce) {
+  TVCLDevice::RetryUnitMs = 50;
+  ProgCfg().DeviceMonitor = true;  // a status read every second, on every connection
+  std::vector<const TGiveUpCase*> cases;
+  for (const TGiveUpCase& c : kCopiedCases) cases.push_back(&c);
+  std::vector<TRun> runs;
+  runs.reserve(cases.size());
+  StartCases(runs, TSpoilingProxy::kEveryTime, cases);
+  if (HasFatalFailure()) return;
+  constexpr int kConnections = 7;  // the pauses up to 32 units: 3.1 s
+  ASSERT_TRUE(WaitUntil(All(runs, [](TRun& r) { return r.Connections() >= kConnections; }), 60000)) << Pane.Text();
+  EXPECT_EQ(LinesOfNoDevice(runs), std::vector<std::string>{}) << Pane.Text();
+  for (TRun& r : runs) {
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_EQ(SubLinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text();
+    EXPECT_LE(SubLinesWith(r.Name, "Otwarcie"), 2) << Pane.Text();
+    // Each pause at least twice the one before: 0, 2, 4, 8 ... units after the second loss.
+    const auto times = r.ConnectionTimes();
+    ASSERT_GE(times.size(), size_t(kConnections));
+    for (size_t k = 2; k < size_t(kConnections); ++k)
+      EXPECT_GE(times[k] - times[k - 1], std::chrono::milliseconds((1u << (k - 1)) * TVCLDevice::RetryUnitMs)) << k;
+    Tree.Delete(r.Device->GetTreeNode());
+  }
+}
+
+// A single glitch, a read's answer cut short, loses the link, and the same glitch cuts
+// short the answer of the opening after it (the acknowledgement of the protocol's
+// version), on a relay's serial line and on two TCP families: that opening fails at
+// once, saying what it met (not a port or connection "not open" after reads that waited
+// for the answer's rest), it costs the grown pause alone, however long it waited (the
+// device answered until its link was lost: no silence of its own), and the next opening
+// gets through: every recording arrives, each failure said once.
+TEST_F(DeviceGiveUpTest, AGlitchThatReachesTheOpeningAfterItCostsTheGrownPauseAloneAndSaysWhatItMet) {
+  constexpr uint8_t kVersionAck = 0xFE;
+  const TGiveUpCase cases[] = {
+      {"Relay", "Plx1", {"--plx1", "9"}, "", TSpoilAt::Line, TSpoil::HalfThenSilence, 5, true},
+      {"Mrln", "Mrln", {"--mrln", "SETS"}, "", TSpoilAt::Link, TSpoil::HalfThenSilence, 3, true},
+      {"Trvk v3", "TrvkEV", {"--trvkev", "SETS"}, "", TSpoilAt::Link, TSpoil::HalfThenSilence, 6, true},
+  };
+  std::vector<TRun> runs;
+  runs.reserve(std::size(cases));
+  // On a TCP link, the read's glitch, between the opening's and the simulator.
+  std::vector<std::unique_ptr<TSpoilingProxy>> readLinks;
+  for (const TGiveUpCase& c : cases) {
+    TRun& r = runs.emplace_back(TRun{c, "Gu" + std::to_string(runs.size() + 1), {}, {}, {}, {}});
+    std::vector<std::string> args;
+    for (const std::string& a : c.Devsim) args.push_back(a == "SETS" ? Sets : a);
+    if (c.At == TSpoilAt::Line) {
+      r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "registry store ");
+      std::string path;
+      for (const std::string& l : r.Devsim->Lines())
+        if (l.rfind("serial line ", 0) == 0) path = l.substr(12);
+      ASSERT_FALSE(path.empty());
+      // The first status read after the opening: its answer cut short, and the next
+      // opening's acknowledgement too.
+      r.Line = std::make_unique<sim::SpoilingPty>(path, sim::TLineSpoil::CutShort,
+                                                  sim::OrxAddressText(sim::PlxSimDevice::Layout().Status), 'R', 2,
+                                                  sim::TLineFrames::Orx);
+      r.Line->AlsoSpoil(kVersionAck);
+      Ports.MapPort(50, r.Line->Path());
+      r.Device = MakeDevice(r.Name, c.DevType, "OrxCom;COM 50", true);
+      continue;
+    }
+    r.Devsim = std::make_unique<sim::DevsimProcess>(DEVSIM_FILE, args, "tcp port ");
+    ASSERT_NE(r.Devsim->Port, 0) << c.Name;
+    // The first file read's answer cut short, and the acknowledgement of the opening after it.
+    auto& read = readLinks.emplace_back(std::make_unique<TSpoilingProxy>(r.Devsim->Port, c.Spoil, "", '@', 1));
+    r.Proxy = std::make_unique<TSpoilingProxy>(read->Port, c.Spoil, "", '@', 1);
+    r.Proxy->SpoilRequestType(kVersionAck);
+    r.Proxy->SpoilFromConnection(2);
+    r.Device = MakeDevice(r.Name, c.DevType, "OTCP;127.0.0.1;" + std::to_string(r.Proxy->Port), true);
+  }
+  // The opening that met the glitch has failed: the pause it costs.
+  std::vector<uint32_t> pauses(runs.size(), 0);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    TRun& r = runs[i];
+    ASSERT_TRUE(WaitUntil([&] { return SubLinesWith(r.Name, "Otwarcie") == 2; }, 60000)) << Pane.Text();
+    pauses[i] = r.Device->RetryPause();
+  }
+  auto settled = [&](TRun& r) {
+    return r.Spoiled() == (r.Line ? 2 : 1) && SubLinesWith(r.Name, "Odczytano plik") == r.Case.Recordings &&
+           QueueCount(*r.Device) == 0;
+  };
+  ASSERT_TRUE(WaitUntil(All(runs, settled), 90000)) << Pane.Text();
+  EXPECT_EQ(LinesOfNoDevice(runs), std::vector<std::string>{}) << Pane.Text();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    TRun& r = runs[i];
+    SCOPED_TRACE(r.Case.Name);
+    EXPECT_LE(pauses[i], 2 * TVCLDevice::RetryUnitMs);
+    EXPECT_EQ(SubLinesWith(r.Name, "nie jest otwarte"), 0) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Połączenie przerwane"), 1) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, " - "), 2) << Pane.Text();
+    EXPECT_EQ(SubLinesWith(r.Name, "Otwarcie"), 3) << Pane.Text();
+    if (r.Proxy) { EXPECT_EQ(r.Connections(), 3); }
+    ExpectOneSetEach(r);
+    Tree.Delete(r.Device->GetTreeNode());
+  }
 }
 
 }  // namespace

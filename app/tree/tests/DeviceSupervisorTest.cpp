@@ -114,11 +114,13 @@ TEST_F(DeviceSupervisorTest, AnOpeningThatWaitedLongCountsItsWaitAsSilence) {
 }
 
 // A device that spoils an answer now and then gets through the work of a connection
-// between its glitches (the status read, the list read and the downloads it starts): its
-// next loss is said and it is opened again at once, not waited out for minutes. A link
-// that breaks somewhere on every connection, at the same step or at another, never gets
-// through it: its pause grows and its losses after the first are not said, though the
-// steps that broke it before answer now.
+// between its glitches (the status and the list read, each twice, and the downloads they
+// start): its next loss is said and it is opened again at once, not waited out for
+// minutes. A link that breaks somewhere on every connection, at the same step or at
+// another, never gets through it: its pause grows and its losses after the first are not
+// said, though the steps that broke it before answer now. Each read answering once is no
+// proof: a link that cannot tell an answer repeated from the next gets through the first
+// answers after an opening and breaks at the second.
 TEST_F(DeviceSupervisorTest, OnlyAConnectionThatCompletesItsWorkShowsTheDeviceWorks) {
   const auto opened = [](uint32_t AfterMs) {
     return TStep{"opened", Open, 0, "OK", true, false, AfterMs, false, true, true, 0};
@@ -126,9 +128,11 @@ TEST_F(DeviceSupervisorTest, OnlyAConnectionThatCompletesItsWorkShowsTheDeviceWo
   const TStep status{"a status read answers", Status, 0, "OK"};
   TStep listStarts{"the list read answers and starts downloads", RecList, 0, "OK"};
   listStarts.Queued = true;
-  const TStep list{"the list read answers, but the status has not yet", RecList, 0, "OK"};
+  const TStep list{"the list read answers, but the work is not done", RecList, 0, "OK"};
   TStep listDone{"the list read answers, nothing to fetch: the connection's work is done", RecList, 0, "OK"};
   listDone.PauseOver = true;
+  TStep statusDone{"the status read answers again: the connection's work is done", Status, 0, "OK"};
+  statusDone.PauseOver = true;
   const auto lostAt = [](TJobKind Kind, const char* What, bool Say, uint32_t WaitUnits) {
     return TStep{What, Kind, 10054, "reset", true, false, 0, Say, false, false, WaitUnits};
   };
@@ -141,11 +145,15 @@ TEST_F(DeviceSupervisorTest, OnlyAConnectionThatCompletesItsWorkShowsTheDeviceWo
       lostAt(RecList, "the status read answered, lost at the list", false, 4),
       opened(4000), status, listStarts,
       lostAt(RecRead, "both answered, lost at a download", false, 8),
-      opened(8000), status, listDone, status,
+      opened(8000), status, list, status,
+      lostAt(RecList, "each answered once, lost at the second list read", false, 16),
+      opened(16000), status, list, list,
+      lostAt(Status, "the list read answered twice, lost at the second status read", false, 32),
+      opened(32000), status, list, status, listDone, status,
       lostAt(Status, "a loss after the work was done is news, tried at once", true, 0),
       opened(0), list,
       lostAt(RecList, "lost again before the status answered", false, 2),
-      opened(2000), status, listDone,
+      opened(2000), status, list, list, statusDone,
   });
   EXPECT_EQ(Policy.PauseReason(), "reset");
 }

@@ -61,14 +61,20 @@ TEST_F(LinkRetryTest, ADeviceWhoseOpeningsWaitLongIsTriedLessOftenTheLongerItIsS
     Clock += Retry.Pause();
     EXPECT_TRUE(Retry.MayOpen());
   }
-  // Once it answers, a lost connection's pause counts from the loss alone; an opening
-  // refused at once after it then waits three times as long as the device has been silent.
+  // Once it answers, a lost connection is no silence: the device answered until then. The
+  // opening after it may meet the same glitch, however long it waits for it: it costs the
+  // grown pause alone, and the silence counts from its failure; the next opening refused
+  // then waits three times as long as the device has been silent since.
   Retry.Asking();
   Retry.Opened();
   Retry.Worked();
   Clock += 25 * Unit;
   Retry.LinkFailed();
   EXPECT_EQ(Retry.Pause(), 0u);
+  Retry.Asking();
+  Clock += 30 * Unit;
+  Retry.LinkFailed(true);
+  EXPECT_EQ(Retry.Pause(), 2 * Unit);
   Clock += 3 * Unit;
   Retry.Asking();
   Retry.LinkFailed(true);

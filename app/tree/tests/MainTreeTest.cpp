@@ -159,6 +159,38 @@ TEST_F(MainTreeTest, ADeletedDevicesExchangedNameTakesNothingOfAnotherFolder) {
   EXPECT_EQ(TExchangedPair::Entries(FData.Path + "/share/Trash/files"), std::vector<std::string>{});
 }
 
+// Another user exchanged the names after the tree showed them: the delete of "Old" takes
+// the folder the tree found under that name or nothing, never the neighbour's now there.
+TEST_F(MainTreeTest, ADeleteTakesTheFolderTheTreeShowsOrNone) {
+  fs::create_directories(Root);
+  TExchangedPair pair(Root.substr(0, Root.size() - 1), true);
+  for (const std::string& f : {pair.Old, pair.Dev2}) WriteFolderIni(f, "DEVICE", {});
+  Main.BuildTree(Root);
+  TTreeNode* old = Find("Old");
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(renameat2(AT_FDCWD, pair.Old.c_str(), AT_FDCWD, pair.Dev2.c_str(), RENAME_EXCHANGE), 0);
+  Host.Answers = {false};
+  EXPECT_TRUE(Main.DeleteNode(old->Id()));
+  ASSERT_EQ(Host.Questions.size(), 1u);
+  TTrashResult refused;
+  refused.Fault = TTrashFault::Replaced;
+  refused.Path = pair.Old;
+  EXPECT_NE(Host.Questions[0].find(TrashRefusedText(refused)), std::string::npos) << Host.Questions[0];
+  EXPECT_EQ(TExchangedPair::Held(pair.Old), "dev2,dev2");
+  EXPECT_EQ(TExchangedPair::Held(pair.Dev2), "old,old");
+  EXPECT_EQ(TExchangedPair::Entries(FData.Path + "/share/Trash/files"), std::vector<std::string>{});
+}
+
+// A device folder that a stopped delete had set aside under a name of its own is no
+// device of the tree.
+TEST_F(MainTreeTest, AFolderSetAsideByAStoppedDeleteIsNotShown) {
+  MakeDataFolder(Root);
+  const std::vector<std::string> before = (Main.BuildTree(Root), TreeLines(Tree));
+  WriteFolderIni(Root + ".corvanta-aside-4242-0", "DEVICE", {});
+  Main.LoadTree(false);
+  EXPECT_EQ(TreeLines(Tree), before);
+}
+
 TEST_F(MainTreeTest, HiddenFoldersComeAndGo) {
   MakeDataFolder(Root);
   Main.LoadTree(true);

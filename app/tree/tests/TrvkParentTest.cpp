@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "PaintCount.h"
 #include "DoObj.h"
+#include "DvkThread.h"
 #include "FakeDeviceInterf.h"
 #include "ExtIniFile.h"
 #include "ProgCfg.h"
@@ -77,6 +79,29 @@ TEST_F(TrvkParentTest, LampColourFollowsTheJobStateOnTheRenderedStatusBar) {
     EXPECT_EQ(LampPixel(w), c.Colour) << c.State;
   }
   w.grab().save(QString::fromStdString(Home.Path + "/lamp.png"));
+}
+
+// The device tells its windows of every job of its (a status read every second): the
+// lamp is drawn again only when its colour changes.
+TEST_F(TrvkParentTest, TheLampIsDrawnAgainOnlyWhenItsColourChanges) {
+  TTestWindow w;
+  w.resize(300, 200);
+  w.SetDevice(&Device);
+  std::unique_ptr<TDoObject> job(w.Job);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QCoreApplication::processEvents();
+  TPaintCount paints(*w.Lamp);
+  TGuiMessage state;
+  state.Msg = WM_DEVTHREAD_STATE;
+  for (int i = 0; i < 3; ++i) {
+    w.Perform(state);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(paints.Count, 0);
+  Device.JobState = 2;  // a job of this window's runs
+  w.Perform(state);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 10000));
 }
 
 TEST_F(TrvkParentTest, SizeIsSharedPerClassAndNeverSavedOrLoadedMaximised) {

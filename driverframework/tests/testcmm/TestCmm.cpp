@@ -223,7 +223,11 @@ int32_t SetBreakFlag(int32_t AccId, int32_t Flag) {
 }
 
 int32_t ReadDevInfo(int32_t AccId, TDevInfo* Info) {
-  return OnDevice(AccId, [&](TDev&, int) {
+  return OnDevice(AccId, [&](TDev& d, int) {
+    if (const int32_t r = State().Switch("INFO_RESULT")) {
+      if (r == CMM_ERR_NOT_OPEN) d.Open = false;
+      return r;
+    }
     if (Info) *Info = Sim().Info();
     return CMM_OK;
   });

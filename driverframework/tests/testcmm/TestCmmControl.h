@@ -9,6 +9,7 @@
  *   "READ_LIMIT"     n: a file read ends after n bytes of the file (0 = no limit)
  *   "WRITE_LIMIT"    n: a file write takes at most n bytes in all (0 = no limit)
  *   "OPEN_RESULT"    code: OpenDev answers code
+ *   "INFO_RESULT"    code: ReadDevInfo answers code (12, not open, closes the device)
  *   "BAD_GUID"       1: LibIdentify gives another identifier
  * The call log lists the calls the module served, each as "Name:arg;" (see TestCmm.cpp).
  */
