@@ -233,7 +233,7 @@ void TFaultLoops::ComputeKES() {
   double z0 = std::sqrt(FP.R0 * FP.R0 + FP.X0 * FP.X0);
   double z1 = std::sqrt(FP.R1 * FP.R1 + FP.X1 * FP.X1);
   FP.KES = (CheckedDivide(z0, z1, LocText("DIV_KES")) - 1.0) * (1.0 / 3.0);
-  FLog.Line("Wyliczona wartość współczynnika KES=" + FixedText(FP.KES, 3));
+  FLog.Line(LocText("LOG_KES") + FixedText(FP.KES, 3));
 }
 
 void TFaultLoops::StoreZone() {
@@ -529,7 +529,7 @@ void TFaultLoops::SelectLoop(uint8_t worstStatus) {
 
 void TFaultLoops::LocateAuto() {
   for (int l = 0; l < LoopCount; ++l) {
-    FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
+    FLog.Line(LocText("LOG_IMPEDANCE") + LoopName(l));
     StoreZone();
     FP.Loops[static_cast<size_t>(l)] = SearchFaultPoint(l);
   }
@@ -546,7 +546,7 @@ void TFaultLoops::LocateAuto() {
 void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
   long s = FP.Fault.Sample;
   for (int l = 0; l < LoopCount; ++l) {
-    FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
+    FLog.Line(LocText("LOG_IMPEDANCE") + LoopName(l));
     LoopSignals(l);
     StoreZone();
     FP.Loops[static_cast<size_t>(l)] = CheckFaultPoint(s, l < 3);
@@ -567,8 +567,8 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
   long s = point.Sample;
   if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception(LocText("MSG_PROGRAM_ERROR"));
   size_t i = static_cast<size_t>(s);
-  FLog.Line(PadRight("Numer próbki", 38) + std::to_string(s));
-  FLog.Line(PadRight("Czas względny (względem daty wyzwolenia rejestracji)", 38) +
+  FLog.Line(PadRight(LocText("LOG_SAMPLE"), 38) + std::to_string(s));
+  FLog.Line(PadRight(LocText("LOG_RELATIVE"), 38) +
             FixedText(FRec.RelativeMs(s), 1) + "[ms]");
   point.U = {Aux(asUR)[i], Aux(asUX)[i]};
   point.I = {Aux(asIR)[i], Aux(asIX)[i]};
@@ -587,16 +587,16 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
 void TFaultLoops::PointParameters() {
   FLog.Line("");
   if (FP.Healthy.Status == lsNone) {
-    FLog.Line("Nie znaleziono punktu zdrowego.");
+    FLog.Line(LocText("LOG_NO_HEALTHY"));
   } else {
-    FLog.Line("Parametry punktu zdrowego");
+    FLog.Line(LocText("LOG_HEALTHY"));
     LogPoint(FP.Healthy);
   }
   FLog.Line("");
   if (FP.Fault.Status == lsNone) {
-    FLog.Line("Nie znaleziono punktu zwarcia.");
+    FLog.Line(LocText("LOG_NO_FAULT"));
   } else {
-    FLog.Line("Parametry punktu zwarcia");
+    FLog.Line(LocText("LOG_FAULT"));
     LogPoint(FP.Fault);
   }
   FLog.Line("");
@@ -645,24 +645,24 @@ TComplex TFaultLoops::ReferenceVoltage(const TLocPoint& point) const {
 void TFaultLoops::ComputeDirection() {
   // The decision is taken on usual phasors: forward when the loop current lags the
   // voltage of the faulted loop by -45 .. 135 degrees.
-  FLog.Line("Napięcie odniesienia dla określenia kierunku zwarcia");
+  FLog.Line(LocText("LOG_REFERENCE"));
   long sf = FP.Fault.Sample;
   TComplex u = Mirror(ReferenceVoltage(FP.Fault));
-  FLog.Line("Wartość w pukcie zwarcia U=" + FormatPolar(u, "V"));
+  FLog.Line(LocText("LOG_FAULT_U") + FormatPolar(u, "V"));
   if (Magnitude(u) < 0.05) {
-    FLog.Line("Wartość w pukcie zwarcia zbyt mała");
+    FLog.Line(LocText("LOG_FAULT_U_LOW"));
     u = UsualPhasorAt(ReferenceVoltage(FP.Healthy), FP.Healthy.Sample, sf, FRec);
-    FLog.Line("Wartość w pukcie przed zwarciem U=" + FormatPolar(u, "V"));
+    FLog.Line(LocText("LOG_HEALTHY_U") + FormatPolar(u, "V"));
   }
   FLog.Line("U=" + FormatPolar(u, "V") + "    " + FormatRect(u, "V"));
   TComplex i = Mirror(FP.Fault.I);
-  FLog.Line("Wartość prądu w pukcie zwarcia I=" + FormatPolar(i, "A"));
+  FLog.Line(LocText("LOG_FAULT_I") + FormatPolar(i, "A"));
   FLog.Line("I=" + FormatPolar(i, "A") + "    " + FormatRect(i, "A"));
   if (Magnitude(i) == 0.0) throw Exception(DivisionByZeroText(LocText("DIV_DIRECTION")));
   TComplex imp = u / i;
   FLog.Line("Imp=" + FormatPolar(imp, "Om") + "    " + FormatRect(imp, "Om"));
   double angle = NormalizeAngle(ComplexAngle(imp) - 90.0);
-  FLog.Line("Kat widzenia zwarcia : " + FixedText(angle, 1) + " [deg]");
+  FLog.Line(LocText("LOG_ANGLE") + FixedText(angle, 1) + " [deg]");
   FP.Direction = angle < -45.0 || angle > 135.0 ? 1 : 0;
 }
 

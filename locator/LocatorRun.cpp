@@ -85,14 +85,14 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
   auto value = [&]() -> std::string {
     if (i + 1 >= tokens.size()) return {};
     ++i;
-    log.Line("Parametr " + Num(static_cast<long>(number)) + " Name:" + up + " Value:" + tokens[i]);
+    log.Line(FormatText(LocText("LOG_PARAM_VALUE"), {static_cast<long>(number), up, tokens[i]}));
     return tokens[i];
   };
   auto fail = [](const std::string& text) { throw ELocOption(-5, text); };
   bool hasValue = i + 1 < tokens.size();
   if (!hasValue || !(up == "-NTN" || up == "-WINLEN" || tok == "-TH" || tok == "-th" || tok == "-TF" ||
                      tok == "-tf" || up == "-L" || up == "-FT"))
-    log.Line("Parametr " + Num(static_cast<long>(number)) + "= " + up);
+    log.Line(FormatText(LocText("LOG_PARAM"), {static_cast<long>(number), up}));
 
   if (up == "?" || up == "/?") throw ELocOption(-1, "");
   if (up == "/D" || up == "/G") {
@@ -159,13 +159,13 @@ void ScanCommandLine(const std::vector<std::string>& tokens, TLocOptions& opts, 
 
 void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   TComtrParam& p = run.P;
-  log.Line("Ładowanie parametrów linii z pliku: " + path);
+  log.Line(LocText("LOG_LINE_LOADING") + path);
   std::string found = FindFileNoCase(path);
   if (found.empty() || !IsRegularFile(found)) {
-    log.Line("Nie znaleziono pliku parametrów linii: " + path);
+    log.Line(LocText("LOG_LINE_MISSING") + path);
     throw Exception(FormatText(LocText("MSG_NO_LINE_FILE"), {path}));
   }
-  log.Line("Analiza parametrów");
+  log.Line(LocText("LOG_ANALYSIS"));
   TMemIniFile ini(found);
   p.Healthy.Name = "TG";
   p.Fault.Name = "TZ";
@@ -202,22 +202,22 @@ void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   p.I0 = i0 >= 1 ? i0 - 1 : -1;
   p.Channels = {p.UR, p.US, p.UT, p.IR, p.IS, p.IT};
 
-  auto describe = [&](const char* label, const char* fields, int ch) {
+  auto describe = [&](const char* label, int ch, const char* fieldsKey = "LOG_FIELDS") {
     const TWorkChannel& c = run.Rec.Channels.at(static_cast<size_t>(ch));
-    log.Line(std::string(label) + fields + " AN" + Num(ch + 1) + "; " + c.Name + "; " + c.Descr);
+    log.Line(std::string(label) + LocText(fieldsKey) + " AN" + Num(ch + 1) + "; " + c.Name + "; " + c.Descr);
   };
-  log.Line("Numery kanałów prądowych (IR,IS,IT)   : " + Num(ir) + "," + Num(is) + "," + Num(it));
-  describe("IR", "(nr_kanału;nazwa;opis):", p.IR);
-  describe("IS", "(nr_kanału;nazwa;opis):", p.IS);
-  describe("IT", "(nr_kanału;nazwa;opis):", p.IT);
-  log.Line("Numery kanałów napięciowych (UR,US,UT): " + Num(ur) + "," + Num(us) + "," + Num(ut));
-  describe("UR", "(nr_kanału;nazwa;opis):", p.UR);
-  describe("US", "(nr_kanału;nazwa;opis):", p.US);
-  describe("UT", "(nr_kanału;nazwa;opis):", p.UT);
-  log.Line(std::string("Numery sygnału prądu I0 .............. : ") + (p.I0 >= 0 ? Num(i0) : "niezdefiniowany"));
-  if (p.I0 >= 0) describe("I0", "(nr_kanału;nazwa;opois):", p.I0);
-  log.Line(std::string("Numery sygnału napięia U0 ............ : ") + (p.U0 >= 0 ? Num(u0) : "niezdefiniowany"));
-  if (p.U0 >= 0) describe("U0", "(nr_kanału;nazwa;opois):", p.U0);
+  log.Line(LocText("LOG_CURRENT_NUMBERS") + Num(ir) + "," + Num(is) + "," + Num(it));
+  describe("IR", p.IR);
+  describe("IS", p.IS);
+  describe("IT", p.IT);
+  log.Line(LocText("LOG_VOLTAGE_NUMBERS") + Num(ur) + "," + Num(us) + "," + Num(ut));
+  describe("UR", p.UR);
+  describe("US", p.US);
+  describe("UT", p.UT);
+  log.Line(LocText("LOG_I0_NUMBER") + (p.I0 >= 0 ? Num(i0) : LocText("LOG_UNDEFINED")));
+  if (p.I0 >= 0) describe("I0", p.I0, "LOG_ZERO_FIELDS");
+  log.Line(LocText("LOG_U0_NUMBER") + (p.U0 >= 0 ? Num(u0) : LocText("LOG_UNDEFINED")));
+  if (p.U0 >= 0) describe("U0", p.U0, "LOG_ZERO_FIELDS");
 }
 
 // ---------------------------------------------------------------- time points
@@ -278,10 +278,10 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
   int result = 0;
   try {
     TWorkComtrade comtrade;
-    log.Line("Otwieram plik rejestracji:" + fileName);
+    log.Line(LocText("LOG_OPENING") + fileName);
     comtrade.Load(fileName, run.Rec);
     run.FileChannelCount = static_cast<int>(run.Rec.Channels.size());
-    log.Line("Pomyślnie załadowano plik rejestracji");
+    log.Line(LocText("LOG_LOADED"));
 
     stage = -4;
     p.LineFileName = run.Opts.LineFile.empty() ? ChangeFileExt(fileName, ".hdr") : run.Opts.LineFile;
@@ -289,7 +289,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     CheckChannelUnits(run.Rec, p);
 
     stage = -2;
-    log.Line("Ustawianie parametrów z linii poleceń");
+    log.Line(LocText("LOG_SETTING"));
     if (run.Opts.HealthyMode != 0) {
       p.Healthy.Sample = -1;
       p.Healthy.Manual = 1;
@@ -300,7 +300,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
       p.Fault.Manual = 1;
       p.Fault.Sample = SetTimePoint(run.Rec, p.Fault.Name, run.Opts.FaultMode, run.Opts.FaultText, log);
     }
-    log.Line("Zakończono ustawianie parametrów z linii poleceń");
+    log.Line(LocText("LOG_SET"));
 
     stage = -7;
     if (run.Opts.InvertCurrents) InvertCurrents(run.Rec, p, log);
@@ -328,13 +328,13 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     }
     if (run.Opts.WriteCopy) {
       std::string copy = CopyFileName(fileName);
-      log.Line("Zapis przebiegów z danymi pomocniczymi do :" + copy);
+      log.Line(LocText("LOG_WRITING_COPY") + copy);
       comtrade.SaveCopy(run.Rec, copy, [&](int ch, TSignal& dst, TSampleExtremes& x) { return loops.MakeSignal(ch, dst, x); },
                         loops.CopyOrder());
-      log.Line("Zapis wykonany.");
+      log.Line(LocText("LOG_WRITTEN"));
     }
     result = ExitCodeBits(p);
-    log.Line("Zwracany result programu =" + Num(result));
+    log.Line(LocText("LOG_RESULT") + Num(result));
     run.ResultText.clear();
   } catch (const std::exception& e) {
     result = stage;
@@ -346,7 +346,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::string report = WriteLocReport(run);
   WriteReportFile(ChangeFileExt(fileName, ".LOC"), report);
-  log.Line("Czas wykonania programu : " + Num(static_cast<long>(ms.count())) + " [ms]");
+  log.Line(LocText("LOG_RUN_TIME") + Num(static_cast<long>(ms.count())) + " [ms]");
   log.Line("");
   log.Line("");
   log.Line("");
@@ -371,7 +371,7 @@ int LocatorMain(const std::vector<std::string>& args) {
   for (const std::string& t : tokens)
     if (UpperCase(t) == "/D" || UpperCase(t) == "/G") log.Hold();
   log.Line("CommandLine: " + run.CommandLine);
-  log.Line("Ilość parametrów: " + Num(static_cast<long>(tokens.size())));
+  log.Line(LocText("LOG_PARAM_COUNT") + Num(static_cast<long>(tokens.size())));
   if (tokens.empty()) {
     ConsoleError("Ranvel ? - for help");
     return -1;

@@ -126,7 +126,7 @@ void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p) {
 }
 
 void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
-  log.Line("Odwracanie prądów");
+  log.Line(LocText("LOG_INVERTING"));
   for (int ch : {p.IR, p.IS, p.IT}) {
     TWorkChannel& c = rec.Channels.at(static_cast<size_t>(ch));
     NegateSignal(c.Samples);
@@ -160,11 +160,11 @@ int RebuildSum(TWorkRecording& rec, const std::array<int, 3>& phases, double k, 
 
 void RebuildZeroSequence(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
   if (p.U0 < 0) {
-    log.Line("Odtworzenie składowej Uo");
+    log.Line(LocText("LOG_REBUILD_U0"));
     p.U0 = RebuildSum(rec, {p.UR, p.US, p.UT}, 1.0, "Uo", "Składowa zerowa U (obliczona)");
   }
   if (p.I0 < 0) {
-    log.Line("Odtworzenie składowej Io");
+    log.Line(LocText("LOG_REBUILD_I0"));
     p.I0 = RebuildSum(rec, {p.IR, p.IS, p.IT}, -1.0, "Io", "Składowa zerowa I (obliczona)");
   }
 }
@@ -189,16 +189,16 @@ void CreateAuxSignals(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
       {"Z", "Impedancja", "om"},
       {"Stab", "Stabiloość impedancji", "%"},
   };
-  log.Line("Tworzenie stgnałów pomocniczych");
+  log.Line(LocText("LOG_AUX"));
   // Empty: each signal gets its samples from the operation that computes it (some only
   // when the copy is written), so none is cleared first and none held unused.
   for (int i = 0; i < AuxCount; ++i)
     p.Aux[static_cast<size_t>(i)] = rec.AddChannel(defs[i].Name, defs[i].Descr, defs[i].Unit, 0);
-  log.Line("Zakończono tworzenie sygnałów pomocniczych");
+  log.Line(LocText("LOG_AUX_DONE"));
 }
 
 void ComputeRmsIo(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
-  log.Line("Wyznaczenie wartości skutecznej Io");
+  log.Line(LocText("LOG_RMS_I0"));
   FundamentalRms(rec.Signal(p.Aux[asRmsIo]), rec.Signal(p.I0), rec.PeriodSamples());
 }
 

@@ -357,6 +357,16 @@ TEST_F(RanvelTest, GivenTimePoints) {
                          "<17/05/2024,10:15:30.250000 , 17/05/2024,10:15:30.489000>"));
 }
 
+namespace {
+// No Polish letter in a text of the English program, the recording's own words aside.
+void ExpectNoPolishWord(std::string text) {
+  for (const std::string own : {"Stacja Wólka", "Linia testowa", "Prąd fazy", "Napięcie fazy"})
+    for (size_t at; (at = text.find(own)) != std::string::npos;) text.erase(at, own.size());
+  for (const char* letter : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż"})
+    EXPECT_EQ(text.find(letter), std::string::npos) << letter << " in\n" << text;
+}
+}  // namespace
+
 // Told English, a run that stops says why in English, in its report and its result file,
 // with no Polish word left: the locator's own messages and the recording reader's.
 TEST_F(RanvelTest, AStoppedRunSaysWhyInTheLanguageItIsTold) {
@@ -382,12 +392,16 @@ TEST_F(RanvelTest, AStoppedRunSaysWhyInTheLanguageItIsTold) {
     EXPECT_NE(report.find(std::string("\r\n") + c.Said + "\r\nError, code=" + std::to_string(run.Code) + "\r\n"),
               std::string::npos)
         << report;
-    // The recording's station is the recording's, not the program's word.
-    const std::string station = "Stacja Wólka";
-    if (const size_t at = report.find(station); at != std::string::npos) report.erase(at, station.size());
-    for (const char* letter : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż"})
-      EXPECT_EQ(report.find(letter), std::string::npos) << letter << " in\n" << report;
+    ExpectNoPolishWord(report);
   }
+  // A run that finds the fault, with its detailed log: the log in English too.
+  WriteLine(FDir + "/rec.hdr", 100, setup.Case);
+  const TRunResult run = RunRanvel({"/D", "rec.cfg"}, FDir, {"CORVANTA_LANGUAGE=English"});
+  EXPECT_GT(run.Code, 0);
+  const std::string log = Cp1250ToUtf8(ReadFile(FDir + "/rec.OUT"));
+  EXPECT_NE(log.find("Computing the impedance of L1-E\r\n"), std::string::npos) << log;
+  ExpectNoPolishWord(log);
+  ExpectNoPolishWord(ReadReport(FDir + "/rec.LOC").Text);
 }
 
 TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {

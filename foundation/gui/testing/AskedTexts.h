@@ -34,6 +34,7 @@ public:
       std::lock_guard<std::mutex> guard(Lock());
       if (Asked().empty()) return;
     }
+    corvanta::InitLanguageReader();  // a run of a few tests may not have read a language file
     const auto polish = Shipped({"Polski", "Polish"}), english = Shipped({"English"});
     ASSERT_FALSE(polish.empty()) << "no Polish file of " << FModule;
     ASSERT_FALSE(english.empty()) << "no English file of " << FModule;
