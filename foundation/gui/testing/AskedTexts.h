@@ -3,7 +3,7 @@
 // whole run: at its end each one must be in the shipped Polish file of the program and in
 // its English translation, so that no window shows "!!Not found in dictionary" nor a
 // Polish word in the English program. A program registers it once:
-//   const auto* kAsked = testing::AddGlobalTestEnvironment(new TAskedTextsCheck("CorvantaV3", {...}));
+//   const auto* kAsked = testing::AddGlobalTestEnvironment(new TAskedTextsCheck("CorvantaV3"));
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +20,7 @@
 
 class TAskedTextsCheck : public testing::Environment {
 public:
-  // Groups = group -> keys that tests ask for on purpose without their being there
-  // (a test of the missing-text marker).
-  TAskedTextsCheck(std::string Module, std::map<std::string, std::set<std::string>> Deliberate = {})
-      : FModule(std::move(Module)), FDeliberate(std::move(Deliberate)) {}
+  explicit TAskedTextsCheck(std::string Module) : FModule(std::move(Module)) {}
 
   void SetUp() override { corvanta::SetLangLookupHook(&Tell); }
 
@@ -40,16 +37,16 @@ public:
     ASSERT_FALSE(english.empty()) << "no English file of " << FModule;
     std::lock_guard<std::mutex> guard(Lock());
     for (const auto& [group, key] : Asked()) {
-      const auto deliberate = FDeliberate.find(group);
-      if (deliberate != FDeliberate.end() && deliberate->second.count(key)) continue;
       // A group the program's file does not hold at all is a test's own.
       if (!polish.count(group)) continue;
       EXPECT_TRUE(polish.at(group).count(key)) << group << "\\" << key << " is asked for but not in the Polish file";
       EXPECT_TRUE(english.count(group) && english.at(group).count(key))
           << group << "\\" << key << " is asked for but not in lang/" << FModule << "_EN.lng";
     }
+    // A test's own dictionary (TScopedDictionary) lacks what the program registers at its
+    // start: a text missing there but built into the program is no fault of a window's.
     for (const auto& [group, key] : Missed())
-      if (!(FDeliberate.count(group) && FDeliberate.at(group).count(key)))
+      if (!(polish.count(group) && polish.at(group).count(key)))
         ADD_FAILURE() << group << "\\" << key << " is asked for but no such text is built in";
   }
 
@@ -91,5 +88,4 @@ private:
   }
 
   std::string FModule;
-  std::map<std::string, std::set<std::string>> FDeliberate;
 };
