@@ -37,8 +37,11 @@ public:
     ASSERT_FALSE(english.empty()) << "no English file of " << FModule;
     std::lock_guard<std::mutex> guard(Lock());
     for (const auto& [group, key] : Asked()) {
-      // A group the program's file does not hold at all is a test's own.
-      if (!polish.count(group)) continue;
+      // A group registered only once a window opens is missing from the file the build writes.
+      if (!polish.count(group)) {
+        ADD_FAILURE() << group << "\\" << key << " is asked for but its group is not in the Polish file";
+        continue;
+      }
       EXPECT_TRUE(polish.at(group).count(key)) << group << "\\" << key << " is asked for but not in the Polish file";
       EXPECT_TRUE(english.count(group) && english.at(group).count(key))
           << group << "\\" << key << " is asked for but not in lang/" << FModule << "_EN.lng";
