@@ -7,6 +7,7 @@
 
 #include "Cp1250.h"
 #include "FileTools.h"
+#include "FormatText.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "SafeFile.h"
@@ -22,7 +23,7 @@ constexpr std::string_view kCreateFailed = "TXT_RepGen_CreateFailed_S";
 
 std::string CreateFailedText(std::string_view Reason) {
   InitReportMaker();
-  return FormatTextS(LangText(kReportMakerGroup, kCreateFailed), {Reason});
+  return FormatText(LangText(kReportMakerGroup, kCreateFailed), {Reason});
 }
 
 // Fields with a routine of their own, looked up before settings and parameters.

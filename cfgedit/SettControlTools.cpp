@@ -16,12 +16,6 @@
 
 namespace corvanta {
 
-std::string FixedText(double X, int Prec) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, X, std::chars_format::fixed, std::max(Prec, 0));
-  return std::string(buf, r.ptr);
-}
-
 int FloatPrec(TSettItem& Item, int Absent) {
   TFloatXCfgTool& t = Item.FGetFTool();
   return t.PrecExist() ? t.FGetPrec() : Absent;

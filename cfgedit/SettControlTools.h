@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QStringList>
 
+#include "DotNumber.h"
+
 class QComboBox;
 
 class QWidget;
@@ -19,8 +21,6 @@ class TSettItem;
 // The colour of an edit whose text the setting refused.
 inline const QColor RefusedEditColor(255, 208, 208);
 
-// "%.*f" with "." whatever the locale, so a shown number reads back unchanged.
-std::string FixedText(double X, int Prec);
 // PREC of a FLOAT setting, Absent when it has none.
 int FloatPrec(TSettItem& Item, int Absent);
 // The range of an INT or FLOAT setting with both limits, as "<min><Sep><max>"; "" else.

@@ -8,6 +8,7 @@
 #include "ChartTexts.h"
 #include "Exception.h"
 #include "GrphUtils.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "ModuleVersions.h"
 #include "VkBase.h"
@@ -405,7 +406,7 @@ TChartTime TChartObjEditor::ParseDateTime(const std::string& Text) {
   // The locale's short date (its letters tell the order of day, month and year), a
   // blank, then a time as StrToTimeEx reads it.
   const TFormatSettings& fs = LocaleFormatSettings();
-  const std::string bad = "'" + Text + "' is not a valid date and time";
+  const std::string bad = NotDateTimeText(Text);
   const size_t blank = Text.find_first_not_of(' ') == std::string::npos ? std::string::npos
                                                                          : Text.find(' ', Text.find_first_not_of(' '));
   const std::string datePart = Text.substr(0, blank);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "ChartTexts.h"
+#include "FormatText.h"
 #include "GrphUtils.h"
 #include "ValueAxis.h"
 #include "VkBase.h"
@@ -107,7 +108,7 @@ bool TChartCore::Clear() {
 namespace {
 
 std::string LabelledTime(const TPropLabel& Label, TLabelKind Kind, TChartTime Value) {
-  std::string value = " (Local time)";
+  std::string value = " " + ChartText("TXT_LOCAL_TIME");
   if (Value > 0) value = CmtrDateToStr(2007, Value) + "    " + CmtrTimeToStr(2007, Value) + value;
   const std::string text = Label.GetText(Kind) + "  " + value;
   const size_t a = text.find_first_not_of(' ');
@@ -524,9 +525,7 @@ std::string TChartCore::PrinterTitle() const {
   RemovePolishChars(title);
   title = ReplaceNonPrintable(title, '_');
   if (!title.empty()) return title;
-  title = ChartText("DEFAULT_PRINTER_TITLE");
-  if (size_t at = title.find("%s"); at != std::string::npos) title.replace(at, 2, GetExeFileName());
-  return title;
+  return FormatText(ChartText("DEFAULT_PRINTER_TITLE"), {GetExeFileName()});
 }
 
 void TChartCore::TranslateTexts() {

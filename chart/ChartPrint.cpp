@@ -11,6 +11,7 @@
 #include "ChartTexts.h"
 #include "ComtradeLang.h"
 #include "DialogService.h"
+#include "FormatText.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "PrintProgress.h"
@@ -146,7 +147,7 @@ void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>&
   P.setPen(Qt::black);
   const QFontMetrics fm = P.fontMetrics();
   const int textTop = std::min(std::max(lastBottom, c.Work.Bottom), c.Client.Bottom - fm.height());
-  P.drawText(c.Work.Left, textTop + fm.ascent(), ToQ(FormatMsg(ChartText("PRINT_PAGE_D"), {int64_t{Index + 1}})));
+  P.drawText(c.Work.Left, textTop + fm.ascent(), ToQ(FormatText(ChartText("PRINT_PAGE_D"), {int64_t{Index + 1}})));
   // The marker lines run through the plots and end with them; their readouts go below.
   const TRect extent{c.TimeAxis.Left, c.PlotsArea.Top, c.TimeAxis.Right, std::min(c.PlotsArea.Bottom, lastBottom)};
   DrawMarkers(P, c, page.PageStart(), page.PageEnd(), extent, c.TimeAxis);

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "ChartConfig.h"
+#include "FormatText.h"
 #include "Language.h"
+#include "MarkerDlg.h"
 #include "ModuleVersions.h"
 #include "PrintProgress.h"
 
@@ -140,6 +142,7 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"STR_CHART_MARK_MANY_STATES", "Punkty niejednoznaczności"},
     {"STR_SHOW_ALL", "Pokaż wszystkie"},
     {"TXT_HIDDEN_SIGNALS", "Ukryte przebiegi: %d z %d (Właściwości -> Pokaż wszystkie)"},
+    {"TXT_LOCAL_TIME", "(czas lokalny)"},
     {"STR_HIDE_ALL", "Ukryj wszystkie"},
     {"STR_CFG_DEBUG_PLOT", "Wykres "},
     {"STR_CFG_DEBUG_REC", "Rejestracja "},
@@ -190,6 +193,14 @@ const std::pair<const char*, const char*> kChartTexts[] = {
     {"SIGNAL_NAME_SHORT_LBL", "Wej"},
     {"SIGNAL_DESCR_LBL", "Opis"},
     {"SIGNAL_DESCR_SHORT_LBL", "Op"},
+    {"WAVE_TITLE_LBL", "Tytuł przebiegu"},
+    {"WAVE_TITLE_SHORT_LBL", "Tyt"},
+    {"SIGNAL_ID_LBL", "Identyfikator sygnału"},
+    {"SIGNAL_ID_SHORT_LBL", "Id"},
+    {"WAVE_ID_LBL", "Identyfikator przebiegu"},
+    {"WAVE_ID_SHORT_LBL", "IdPrz"},
+    {"WAVE_COMMENT_LBL", "Komentarz"},
+    {"WAVE_COMMENT_SHORT_LBL", "Kom"},
     {"TXT_STARTTIME_lbl", "Początek rejestracji:"},
     {"TXT_STARTTIME_ShortLbl", "Start:"},
     {"TXT_TRIGTIME_lbl", "Wyzwolenie rejestracji: "},
@@ -262,6 +273,7 @@ void InitChart() {
   chart->AddItem("TXT_NODE_NOT_FOUND_S", "W pliku widoku brak klucza: %s");
   InitChartConfigTexts();
   InitProgressTexts();
+  InitMarkerDlgTexts();
 }
 
 TXLangGroup* ChartTexts() { return GlobDictionary().Find(kChartGroup); }
@@ -270,14 +282,7 @@ std::string ChartText(std::string_view Key) { return LangText(kChartGroup, Key);
 
 std::string HiddenSignalsText(int Hidden, int Total) {
   if (Hidden == 0) return {};
-  // The numbers take the places of the "%d" in the dictionary's text.
-  std::string text = ChartText("TXT_HIDDEN_SIGNALS");
-  for (int n : {Hidden, Total}) {
-    const size_t at = text.find("%d");
-    if (at == std::string::npos) break;
-    text.replace(at, 2, std::to_string(n));
-  }
-  return text;
+  return FormatText(ChartText("TXT_HIDDEN_SIGNALS"), {Hidden, Total});
 }
 
 const TTimeUnitWords& TimeUnitWords() { return Words(); }

@@ -11,10 +11,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
 
 #include "AccessibleNames.h"
 #include "DialogService.h"
 #include "Exception.h"
+#include "FormatText.h"
 #include "GrphUtils.h"
 #include "GuiConvert.h"
 #include "ReadableColour.h"
@@ -47,17 +49,42 @@ constexpr TLangText kMarkerDlgTexts[] = {
     {"STR_OK", "OK"},
     {"STR_CANCEL", "Anuluj"},
     {"STR_APPLY", "Zastosuj"},
+    {"STR_ERROR", "Błąd"},
+    {"STR_INVALID_ABSOLUTE_TIME", "Nieprawidłowa godzina znacznika"},
+    {"STR_NEGATIVE_WIDTH", "Szerokość okna pomiarowego nie może być ujemna: %s"},
+    {"STR_COLOR_BLACK", "Czarny"},
+    {"STR_COLOR_MAROON", "Bordowy"},
+    {"STR_COLOR_GREEN", "Zielony"},
+    {"STR_COLOR_OLIVE", "Oliwkowy"},
+    {"STR_COLOR_NAVY", "Granatowy"},
+    {"STR_COLOR_PURPLE", "Purpurowy"},
+    {"STR_COLOR_TEAL", "Morski"},
+    {"STR_COLOR_GRAY", "Szary"},
+    {"STR_COLOR_SILVER", "Srebrny"},
+    {"STR_COLOR_RED", "Czerwony"},
+    {"STR_COLOR_LIME", "Limonkowy"},
+    {"STR_COLOR_YELLOW", "Żółty"},
+    {"STR_COLOR_BLUE", "Niebieski"},
+    {"STR_COLOR_FUCHSIA", "Fuksja"},
+    {"STR_COLOR_AQUA", "Turkusowy"},
+    {"STR_COLOR_WHITE", "Biały"},
+    {"STR_COLOR_MONEY_GREEN", "Szarozielony"},
+    {"STR_COLOR_SKY_BLUE", "Błękitny"},
+    {"STR_COLOR_CREAM", "Kremowy"},
+    {"STR_COLOR_MEDIUM_GRAY", "Średnioszary"},
 };
 
 std::string MarkerDlgText(const char* Key) { return LangText(kMarkerDlgGroup, Key); }
 
-// The colour box's colours: the standard sixteen and a few more.
+// The colour box's colours, each named by its key: the standard sixteen and a few more.
 const std::pair<const char*, TColor> kColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
-    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
-    {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium Gray", 0xA4A0A0},
+    {"STR_COLOR_BLACK", 0x000000},       {"STR_COLOR_MAROON", 0x000080},    {"STR_COLOR_GREEN", 0x008000},
+    {"STR_COLOR_OLIVE", 0x008080},       {"STR_COLOR_NAVY", 0x800000},      {"STR_COLOR_PURPLE", 0x800080},
+    {"STR_COLOR_TEAL", 0x808000},        {"STR_COLOR_GRAY", 0x808080},      {"STR_COLOR_SILVER", 0xC0C0C0},
+    {"STR_COLOR_RED", 0x0000FF},         {"STR_COLOR_LIME", 0x00FF00},      {"STR_COLOR_YELLOW", 0x00FFFF},
+    {"STR_COLOR_BLUE", 0xFF0000},        {"STR_COLOR_FUCHSIA", 0xFF00FF},   {"STR_COLOR_AQUA", 0xFFFF00},
+    {"STR_COLOR_WHITE", 0xFFFFFF},       {"STR_COLOR_MONEY_GREEN", 0xC0DCC0}, {"STR_COLOR_SKY_BLUE", 0xF0CAA6},
+    {"STR_COLOR_CREAM", 0xF0FBFF},       {"STR_COLOR_MEDIUM_GRAY", 0xA4A0A0},
 };
 
 const QDate kZeroDate(1899, 12, 30);
@@ -109,10 +136,10 @@ TfrmMarkerDlg::TfrmMarkerDlg(QWidget* Owner) : QDialog(Owner) {
   edTimeWindowWidth->setObjectName("edTimeWindowWidth");
   cbMarkerColor = new QComboBox(panel);
   cbMarkerColor->setObjectName("cbMarkerColor");
-  for (const auto& [name, color] : kColors) {
+  for (const auto& [key, color] : kColors) {
     QPixmap swatch(12, 12);
     swatch.fill(ToQColor(color));
-    cbMarkerColor->addItem(QIcon(swatch), name, color);
+    cbMarkerColor->addItem(QIcon(swatch), QString(), color);
   }
   SelectColor(ColorGreen);
   btnSelColor = new QPushButton("...", panel);
@@ -207,6 +234,7 @@ void TfrmMarkerDlg::TranslateDialog() {
   for (const char* key : {"STR_TIMEWINDOW_LEFT", "STR_TIMEWINDOW_CENTER", "STR_TIMEWINDOW_RIGHT"})
     cbTimeWindowKind->addItem(ToQ(MarkerDlgText(key)));
   cbTimeWindowKind->setCurrentIndex(index);
+  for (int i = 0; i < static_cast<int>(std::size(kColors)); ++i) cbMarkerColor->setItemText(i, ToQ(MarkerDlgText(kColors[i].first)));
   FFilling = wasFilling;
   for (auto [action, button, key] : {std::tuple{acOK, btnOK, "STR_OK"}, std::tuple{acCancel, btnCancel, "STR_CANCEL"},
                                      std::tuple{acApply, btnApply, "STR_APPLY"}}) {
@@ -298,7 +326,7 @@ bool TfrmMarkerDlg::Apply() {
     FMarker->SetWindowPos(static_cast<TMathWindowPos>(std::max(0, cbTimeWindowKind->currentIndex())));
     const double width = LocaleStrToFloat(edTimeWindowWidth->text().toStdString());
     // 0 keeps its meaning (one period of the line frequency); below it nothing is a window.
-    if (width < 0) throw Exception("'" + edTimeWindowWidth->text().toStdString() + "' is not a valid window width");
+    if (width < 0) throw Exception(FormatText(MarkerDlgText("STR_NEGATIVE_WIDTH"), {FromQ(edTimeWindowWidth->text())}));
     FMarker->SetWindowWidth(width);
     FMarker->SetColor(SelectedColor());
     FModified = false;

@@ -6,6 +6,7 @@
 
 #include "ChartTexts.h"
 #include "ComtradeLang.h"
+#include "FormatText.h"
 #include "Round.h"
 #include "ValueAxis.h"
 

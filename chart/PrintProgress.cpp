@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "ComtradeLang.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -126,7 +127,7 @@ void TfrmProgress::DoPrint() {
     if (painter.begin(&FPrinter)) {
       const int count = static_cast<int>(FChart.Pages().size());
       for (int i = 0; i < count && !FChart.AbortRequested(); ++i) {
-        lbTotalProgress->setText(ToQ(FormatMsg(LangText(kPrintProgressGroup, "PAGE_OF_DD"), {int64_t{i + 1}, int64_t{count}})));
+        lbTotalProgress->setText(ToQ(FormatText(LangText(kPrintProgressGroup, "PAGE_OF_DD"), {int64_t{i + 1}, int64_t{count}})));
         FChart.PrintPage(painter, i, [this](int Percent) { PageProgressBar->setValue(Percent); });
         if (i + 1 < count && !FChart.AbortRequested() && !FPrinter.newPage()) break;  // the printer failed
         RaportProgressBar->setValue(static_cast<int>(std::lround((i * 100.0 + 100) / count)));

@@ -8,6 +8,7 @@
 
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
+#include "FormatText.h"
 #include "InputFaults.h"
 #include "Round.h"
 #include "VkBase.h"
@@ -405,7 +406,7 @@ std::string LoadCfg(TComtrade& comtrade, std::string_view data, const TMsgOut& m
   try {
     LoadCfgLines(comtrade, src, out, fileMode);
   } catch (const std::exception& e) {
-    throw EComtrade(FormatMsg(DfpText("KEY_CFG_ERROR_LINE"), {int64_t(src.lnr), std::string(e.what())}));
+    throw EComtrade(FormatText(DfpText("KEY_CFG_ERROR_LINE"), {int64_t(src.lnr), std::string(e.what())}));
   }
   return fileMode;
 }

@@ -684,18 +684,19 @@ void WriteCsv(const TComtradeEx& c, bool selectPart, bool onlyVisible, TDataMode
     start = c.RateList().GetNrProbki(c.ViewParam.Start());
     stop = c.RateList().GetNrProbki(c.ViewParam.Stop());
   }
-  if (stop <= start) RaiseComtrade("Brak próbek do eksportu CSV");
+  if (stop <= start) RaiseComtrade(DfpText("KEY_CSV_NO_SAMPLES"));
   TAnalogList an(nullptr);
   TCyfrList cy(nullptr);
   c.GetVisList(onlyVisible, an, cy);
   const char sep = fmt.DecimalSeparator;
-  std::string head = "Nazwa;;";
+  // The rows' titles in the user's language, as a spreadsheet shows them to him.
+  std::string head = Cell(DfpText("KEY_CSV_NAME")) + ";;";
   for (TAnalogDescr* a : an) head += ";" + Cell(a->Name());
   for (TCyfrDescr* d : cy) head += ";" + Cell(d->Name());
-  head += "\r\nOpis;;";
+  head += "\r\n" + Cell(DfpText("KEY_CSV_DESCR")) + ";;";
   for (TAnalogDescr* a : an) head += ";" + Cell(a->Opis());
   for (TCyfrDescr* d : cy) head += ";" + Cell(d->Opis());
-  head += "\r\nJednostka;;";
+  head += "\r\n" + Cell(DfpText("KEY_CSV_UNIT")) + ";;";
   for (TAnalogDescr* a : an) head += ";" + Cell(a->Units());
   head += "\r\nMax;;";
   for (TAnalogDescr* a : an) head += ";" + WithSeparator(DotFloatToStr(a->IntegerToValue(mode, a->RangMax)), sep);

@@ -17,6 +17,7 @@
 #include "DataFileParsers.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
 #include "SafeFile.h"
@@ -293,6 +294,13 @@ int FindExtIndex(const std::string& ext, const TStringArray& fileNames) {
   return -1;
 }
 
+std::string SetFileName(const std::string& ext, const TStringArray& fileNames) {
+  const int i = FindExtIndex(ext, fileNames);
+  if (i >= 0 && !fileNames[static_cast<size_t>(i)].empty()) return fileNames[static_cast<size_t>(i)];
+  if (!fileNames.empty() && !fileNames[0].empty()) return ChangeFileExt(fileNames[0], AsciiLowerCase(ext));
+  return "*" + AsciiLowerCase(ext);
+}
+
 int FindFileIndex(const std::string& fileName, const TStringArray& fileNames) {
   std::string want = UpperCase(ExtractFileName(fileName));
   for (size_t i = 0; i < fileNames.size(); ++i)
@@ -491,7 +499,7 @@ void TComtradeInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNa
   LoadHdrFile(c, streamAt(FindExtIndex(".HDR", fileNames)));
   LoadInfFile(c, streamAt(FindExtIndex(".INF", fileNames)));
   TDataStream* cfg = streamAt(FindExtIndex(".CFG", fileNames));
-  if (!cfg) RaiseComtrade("TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
+  if (!cfg) RaiseComtrade(SetFileName(".CFG", fileNames) + ": " + DfpText("KEY_CFG_NOT_FOUND"));
   work.FDataFileMode = LoadCfg(c, cfg->Bytes(), out);
   work.LoadData(c, fileNames, streams, out);
   int def = FindFileIndex("DEFAULT.INF", fileNames);

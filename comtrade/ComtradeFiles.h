@@ -177,6 +177,9 @@ void ClearComtradeRegistries();
 int FindExtIndex(const std::string& ext, const TStringArray& fileNames);
 // The same with the name part (without folder).
 int FindFileIndex(const std::string& fileName, const TStringArray& fileNames);
+// The name of the set's file with extension ext, for a message about it: the set's first
+// name with that extension when the set has no such file.
+std::string SetFileName(const std::string& ext, const TStringArray& fileNames);
 bool IsZipFileName(const std::string& fileName);
 // Reads every member of the archive, a piece at a time: small members into memory,
 // larger ones into unnamed temporary files that the streams read on demand. An archive

@@ -1,9 +1,5 @@
 #include "ComtradeLang.h"
 
-#include <charconv>
-#include <utility>
-
-#include "ComtradeText.h"
 #include "Language.h"
 
 namespace corvanta {
@@ -19,6 +15,7 @@ constexpr TLangText kTexts[] = {
     {"KEY_CANCELLED_REC", "%s: przerwana rejestracja. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_CORRUPTED_REC2", "Uszkodzony plik danych. Obcięcie z %.3f[s] do %.3f[s]\\e"},
     {"KEY_DAT_NOT_FOUND", "brak pliku dat"},
+    {"KEY_CFG_NOT_FOUND", "brak pliku cfg"},
     {"KEY_DAT_STREAM_NOT_FOUND", "brak strumienia *.dat"},
     {"KEY_READ_SAMP_TIME", "odczyt czasu dla próbki nr "},
     {"KEY_ERROR", "błąd:"},
@@ -73,6 +70,12 @@ constexpr TLangText kTexts[] = {
     {"KEY_CFG_ERROR_LINE", "Błąd w %d linii pliku .cfg : %s"},
     {"KEY_CFG_COUNT_LETTER", "pole \"%s\" nie kończy się literą %s"},
     {"KEY_ANALOG_CHANNELS", "kanały analogowe"},
+    {"KEY_CSV_NAME", "Nazwa"},
+    {"KEY_CSV_DESCR", "Opis"},
+    {"KEY_CSV_UNIT", "Jednostka"},
+    {"KEY_CSV_NO_SAMPLES", "Brak próbek do eksportu CSV"},
+    {"KEY_NO_SLICE", "Nie zaznaczono wycinka czasu do zapisu"},
+    {"KEY_EMPTY_SLICE", "Zaznaczony wycinek czasu nie zawiera próbek"},
 };
 
 }  // namespace
@@ -88,56 +91,6 @@ void AddDataFileParsersLanguageGroup() {
 std::string DfpText(const std::string& key) {
   AddDataFileParsersLanguageGroup();
   return LangText(kGroup, key);
-}
-
-std::string FormatMsg(const std::string& fmt, const std::vector<TFmtArg>& args) {
-  std::string out;
-  size_t next = 0;
-  auto number = [&](bool hex) -> std::string {
-    if (next >= args.size()) return {};
-    const TFmtArg& a = args[next++];
-    int64_t v = 0;
-    if (auto p = std::get_if<int64_t>(&a)) v = *p;
-    else if (auto d = std::get_if<double>(&a)) v = static_cast<int64_t>(*d);
-    else return std::get<std::string>(a);
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, hex ? 16 : 10);
-    return std::string(buf, r.ptr);
-  };
-  for (size_t i = 0; i < fmt.size(); ++i) {
-    if (fmt[i] != '%' || i + 1 >= fmt.size()) {
-      out += fmt[i];
-      continue;
-    }
-    char k = fmt[i + 1];
-    if (k == '%') {
-      out += '%';
-      ++i;
-    } else if (k == 's' || k == 'd' || k == 'u' || k == 'x') {
-      if (k == 's' && next < args.size() && std::holds_alternative<std::string>(args[next])) {
-        out += std::get<std::string>(args[next++]);
-      } else {
-        out += number(k == 'x');
-      }
-      ++i;
-    } else if (k == '.' && i + 3 < fmt.size() && fmt[i + 2] >= '0' && fmt[i + 2] <= '9' && fmt[i + 3] == 'f') {
-      double v = 0;
-      if (next < args.size()) {
-        const TFmtArg& a = args[next++];
-        if (auto d = std::get_if<double>(&a)) v = *d;
-        else if (auto p = std::get_if<int64_t>(&a)) v = double(*p);
-      }
-      out += FormatFixed(v, fmt[i + 2] - '0');
-      i += 3;
-    } else {
-      out += fmt[i];
-    }
-  }
-  return out;
-}
-
-std::string FormatText(const std::string& fmt, const std::vector<std::string>& args) {
-  return FormatMsg(fmt, std::vector<TFmtArg>(args.begin(), args.end()));
 }
 
 }  // namespace corvanta

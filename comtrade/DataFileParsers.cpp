@@ -8,6 +8,7 @@
 
 #include "ComtradeLang.h"
 #include "ComtradeText.h"
+#include "FormatText.h"
 #include "InputFaults.h"
 #include "ModuleVersions.h"
 #include "PaneMarkup.h"
@@ -424,17 +425,47 @@ int64_t CountLines(TDataStream& s) {
 
 }  // namespace
 
-void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
+namespace {
+// The samples [first, last) of the view window, within the buffer.
+void SliceRange(const TComtrade& c, int32_t& first, int32_t& last) {
   const int32_t n = c.BufSize();
+  first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
+  last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
+}
+}  // namespace
+
+void GetSaveRange(const TComtrade& c, bool selectPart, int32_t& first, int32_t& last) {
+  first = 0;
+  last = c.BufSize();
+  if (!selectPart) return;
+  if (!c.ViewParam.IsSet()) RaiseComtrade(DfpText("KEY_NO_SLICE"));
+  SliceRange(c, first, last);
+  if (last <= first) RaiseComtrade(DfpText("KEY_EMPTY_SLICE"));
+}
+
+TSaveContents SaveContentsOf(const TComtrade& c, bool selectPart, bool onlyVisible) {
+  TSaveContents s;
+  TAnalogList an(nullptr), allAn(nullptr);
+  TCyfrList cy(nullptr), allCy(nullptr);
+  c.GetVisList(onlyVisible, an, cy);
+  c.GetVisList(false, allAn, allCy);
+  s.Channels = an.Count() + cy.Count();
+  s.AllChannels = allAn.Count() + allCy.Count();
+  const TRateList& r = c.RateList();
+  // From the first sample to the last one written, as the file's times will hold it.
+  auto span = [&](int32_t first, int32_t last) {
+    return last - first > 1 && last <= r.BufSize() ? r.Time(last - 1) - r.Time(first) : 0.0;
+  };
+  s.AllSamples = c.BufSize();
+  s.AllSeconds = span(0, s.AllSamples);
+  int32_t first = 0, last = s.AllSamples;
   if (selectPart) {
-    if (!c.ViewParam.IsSet()) RaiseComtrade("No time slice selected to save");
-    first = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Start()), 0, n);
-    last = std::clamp(c.RateList().GetNrProbki(c.ViewParam.Stop()), first, n);
-    if (last <= first) RaiseComtrade("The selected time slice holds no samples");
-  } else {
-    first = 0;
-    last = n;
+    if (!c.ViewParam.IsSet()) return s;
+    SliceRange(c, first, last);
   }
+  s.Samples = last - first;
+  s.Seconds = span(first, last);
+  return s;
 }
 
 void FixZeroTimeMultiplier(TComtrade& c, const TMsgOut& msgOut) {
@@ -456,7 +487,7 @@ void FixZeroTimeMultiplier(TComtrade& c, const TMsgOut& msgOut) {
 void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                                const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   int32_t done = 0, n = -1;
   bool varPeriod = false;
   try {
@@ -494,14 +525,14 @@ void TBinaryDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray&
     // watch stopped (Cancel) is dropped whole: marking the rest of a large one would
     // hold the Cancel for as long as the load would have taken.
     if (n >= 0 && !ReadWatchStopped()) MarkMissing(c, done, n, varPeriod, nullptr);
-    RaiseComtrade(ClassName() + ".LoadDataStream(): " + e.what());
+    RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + e.what());
   }
 }
 
 void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
                                              bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);
   const int na = w.an.Count(), nd = w.cy.Count(), words = (nd + 15) / 16;
@@ -554,7 +585,7 @@ void TBinaryDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& f
 void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,
                                               const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   // A line holds at least one character and one separator per field; only a
   // count the file cannot hold (or no count at all) makes the lines counted first.
   const uint64_t minLine = 2 * uint64_t(c.AnList().Count() + c.CyfList().Count()) + 2;
@@ -598,7 +629,7 @@ void TAsciiDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& 
 void TAsciiDataFileParser::SaveDataToStream(TComtrade& c, const TStringArray& fileNames, bool onlyVisible,
                                             bool selectPart, TStreamArray& streams, const TMsgOut& msgOut) const {
   TDataStream* dat = FindDat(fileNames, streams);
-  if (!dat) RaiseComtrade(ClassName() + ".SaveDataToStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+  if (!dat) RaiseComtrade(SetFileName(".DAT", fileNames) + ": " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
   FixZeroTimeMultiplier(c, msgOut);
   TWriteSet w;
   PrepareWrite(c, onlyVisible, selectPart, w);

@@ -44,6 +44,16 @@ bool ComputeStamp(double dt, double tm, uint32_t& stamp, bool& wrapped);
 // The sample range [first, last) that a save writes.
 void GetSaveRange(const TComtrade& comtrade, bool selectPart, int32_t& first, int32_t& last);
 
+// What a save writes of a recording, against all it holds: channels (analog and
+// digital), samples and their time span in seconds. A slice that holds nothing (or
+// none set) gives no samples.
+struct TSaveContents {
+  int Channels = 0, AllChannels = 0;
+  int32_t Samples = 0, AllSamples = 0;
+  double Seconds = 0, AllSeconds = 0;
+};
+TSaveContents SaveContentsOf(const TComtrade& comtrade, bool selectPart, bool onlyVisible);
+
 // The texts of all 16-bit values, which nearly every raw value of an ASCII data
 // file is: a cell is then one copy of 8 bytes instead of a conversion. Shared by the
 // ASCII writers, so that every one of them writes a value alike.

@@ -6,6 +6,7 @@
 #include "ComtradeText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "FormatText.h"
 #include "RecorderCommon.h"
 #include "Round.h"
 
@@ -19,7 +20,7 @@ const std::vector<std::string> kChannelTitles = {"CH",      "Unit",  "Mode",   "
                                                  "Scaling", "Ratio", "Offset", "EU"};
 
 [[noreturn]] void LineError(const TLineStream& lines) {
-  RaiseText(FormatMsg(DfpText("KEY_HIOKI_ERROR_LINE"), {int64_t(lines.FlineCnt)}));
+  RaiseText(FormatText(DfpText("KEY_HIOKI_ERROR_LINE"), {int64_t(lines.FlineCnt)}));
 }
 
 bool SmallInt(std::string_view s, int& v) {
@@ -175,7 +176,7 @@ int32_t THiokiInterface::ParseHeader(TComtrade& c, TLineStream& lines) {
 void THiokiInterface::ParseData(TComtrade& c, TLineStream& lines, int32_t count) {
   const size_t fieldsPerLine = size_t(c.AnList().Count()) + 1;
   std::vector<std::string> f;
-  auto lineError = [&] { RaiseText(FormatMsg(DfpText("KEY_HIOKI_ERROR_LINE"), {int64_t(lines.FlineCnt)})); };
+  auto lineError = [&] { RaiseText(FormatText(DfpText("KEY_HIOKI_ERROR_LINE"), {int64_t(lines.FlineCnt)})); };
   // A sample line holds at least a digit and a separator (a tab, or the line
   // break, which the last line may lack) per field: a count the rest of the file
   // cannot hold is refused before the buffers are made.

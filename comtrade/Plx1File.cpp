@@ -4,6 +4,7 @@
 
 #include "ComtradeLang.h"
 #include "DotNumber.h"
+#include "FormatText.h"
 #include "InputFaults.h"
 #include "RecorderCommon.h"
 #include "Round.h"
@@ -143,7 +144,7 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
     } else {
       std::string answer;
       if (!OnSelectRecord ||
-          !OnSelectRecord("Plx1", FormatMsg(DfpText("KEY_SELECT_RECNUM"), {int64_t(count)}), answer))
+          !OnSelectRecord("Plx1", FormatText(DfpText("KEY_SELECT_RECNUM"), {int64_t(count)}), answer))
         RaiseText("Operation aborted");
       if (!TextToInt(answer, nr)) RaiseText(NotIntegerText(answer));
     }
@@ -154,7 +155,7 @@ void TPlx1Interface::LoadFromStream(TComtrade& c, const TStringArray&, const std
   TBinRecord r(bytes, false);
 
   SetRecorderFileParams(
-      c, FormatMsg(DfpText("KEY_NAME") + "= %s, Ns=%u", {NameToStr(bytes.substr(8, 16)), int64_t(CfgWord(r, 21))}),
+      c, FormatText(DfpText("KEY_NAME") + "= %s, Ns=%u", {NameToStr(bytes.substr(8, 16)), int64_t(CfgWord(r, 21))}),
       "Plx1");
   TObFileParam& fp = c.FileParam;
   fp.UsStartPomTime = UnPackTime(r.U16(2), r.U16(4), r.U16(6));

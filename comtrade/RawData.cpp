@@ -4,6 +4,7 @@
 
 #include "ComtradeLang.h"
 #include "FileNames.h"
+#include "FormatText.h"
 #include "PaneMarkup.h"
 #include "RecorderCommon.h"
 #include "Registry.h"
@@ -30,10 +31,10 @@ size_t FindFrame(std::string_view d, size_t pos) {
   return std::string_view::npos;
 }
 
-TDataStream& DatStream(const std::string& cls, const TStringArray& names, TStreamArray& streams) {
+TDataStream& DatStream(const TStringArray& names, TStreamArray& streams) {
   int i = FindExtIndex(".DAT", names);
   if (i < 0 || i >= int(streams.size()) || !streams[i] || streams[i]->IsMissing())
-    RaiseText(cls + ".LoadDataFromStream: " + DfpText("KEY_DAT_STREAM_NOT_FOUND"));
+    RaiseText(SetFileName(".DAT", names) + ": " + DfpText("KEY_DAT_NOT_FOUND"));
   return *streams[i];
 }
 
@@ -164,7 +165,7 @@ std::vector<int> TTrvkOPFaultDataFileParser::GetRzkAnalogCannelTab(const TComtra
 void TTrvkOPFaultDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames,
                                                     TStreamArray& streams, const TMsgOut& msgOut) const {
   const TMsgOut out = OrNothingOut(msgOut);
-  std::string_view d = DatStream(ClassName(), fileNames, streams).Bytes();
+  std::string_view d = DatStream(fileNames, streams).Bytes();
   const std::vector<int> anTab = GetRzkAnalogCannelTab(c);
   const std::vector<int> cards = GetRzkCyfrCannelTab(c);
   const auto cyTab = GetTabCyfrIndex(c);
@@ -193,9 +194,9 @@ void TTrvkOPFaultDataFileParser::LoadDataFromStream(TComtrade& c, const TStringA
       int64_t gap = next == std::string_view::npos ? int64_t(UINT32_MAX) : int64_t((next - recStart) / 2) - 1;
       int64_t offset = int64_t(buf.Count()) * 2 * buf.PackLen;
       out(PaneLine(TSeverity::Error,
-                   PaneTrimMarkers(FormatMsg("Uszkodzenie PrbNr=%u PktLen=%u/%u FileOffset=%u:0x%x:%.1f%%\\e",
-                                             {int64_t(buf.Count()), gap, int64_t(buf.PackLen), offset, offset,
-                                              100.0 * offset / d.size()})),
+                   PaneTrimMarkers(FormatText("Uszkodzenie PrbNr=%u PktLen=%u/%u FileOffset=%u:0x%x:%.1f%%\\e",
+                                              {int64_t(buf.Count()), gap, int64_t(buf.PackLen), offset, offset,
+                                               100.0 * offset / d.size()})),
                    TLineEnd::Open));
     }
     // No frame within reach: the data ends here.
@@ -209,15 +210,15 @@ void TTrvkOPFaultDataFileParser::LoadDataFromStream(TComtrade& c, const TStringA
     TRecAttribs attribs;
     TComtradeInterface::LoadVorntekRecAttribs(*c.InfFile, attribs);
     out(PaneLine(TSeverity::Error,
-                 PaneTrimMarkers(FormatMsg(DfpText(attribs.Interrupted ? "KEY_CANCELLED_REC" : "KEY_CORRUPTED_REC"),
-                                           {DatNameWithoutExt(fileNames), Seconds(e, rate.Freq), Seconds(n, rate.Freq)})),
+                 PaneTrimMarkers(FormatText(DfpText(attribs.Interrupted ? "KEY_CANCELLED_REC" : "KEY_CORRUPTED_REC"),
+                                            {DatNameWithoutExt(fileNames), Seconds(e, rate.Freq), Seconds(n, rate.Freq)})),
                  TLineEnd::Open));
   }
   const int32_t end = std::min(n, e);
   buf.Truncate(end);
   CutTo(c, end);
   if (debug)
-    out(PaneLine(TSeverity::Error, PaneTrimMarkers(FormatMsg("Podsumowanie PrbCnt=%u PktLen=%u\\e", {int64_t(buf.Count()), int64_t(buf.PackLen)})),
+    out(PaneLine(TSeverity::Error, PaneTrimMarkers(FormatText("Podsumowanie PrbCnt=%u PktLen=%u\\e", {int64_t(buf.Count()), int64_t(buf.PackLen)})),
                  TLineEnd::Open));
 
   for (int32_t i = 0; i < end; ++i) {
@@ -262,7 +263,7 @@ int64_t CountSlowRecords(std::string_view d, size_t pos, size_t recLen, int64_t 
 void TTrvkOPTrendDataFileParser::LoadDataFromStream(TComtrade& c, const TStringArray& fileNames,
                                                     TStreamArray& streams, const TMsgOut& msgOut) const {
   const TMsgOut out = OrNothingOut(msgOut);
-  std::string_view d = DatStream(ClassName(), fileNames, streams).Bytes();
+  std::string_view d = DatStream(fileNames, streams).Bytes();
   TRateDescr& rate = FirstRate(c);
   const int anCnt = c.AnList().Count();
   const size_t recLen = 2 + 2 * size_t(anCnt);
@@ -275,7 +276,7 @@ void TTrvkOPTrendDataFileParser::LoadDataFromStream(TComtrade& c, const TStringA
   const int64_t n = CountSlowRecords(d, start, recLen, INT32_MAX);
   const int32_t e = rate.FEndSamplNumber;
   if (n + 4 < e)
-    out(PaneLine(TSeverity::Error, PaneTrimMarkers(FormatMsg(DfpText("KEY_CORRUPTED_REC2"), {Seconds(e, rate.Freq), Seconds(n, rate.Freq)})),
+    out(PaneLine(TSeverity::Error, PaneTrimMarkers(FormatText(DfpText("KEY_CORRUPTED_REC2"), {Seconds(e, rate.Freq), Seconds(n, rate.Freq)})),
                  TLineEnd::Open));
   CutTo(c, static_cast<int32_t>(n));
   for (int32_t i = 0; i < n; ++i) {

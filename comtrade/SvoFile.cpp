@@ -4,6 +4,7 @@
 
 #include "BinRecord.h"
 #include "ComtradeLang.h"
+#include "FormatText.h"
 #include "RecorderCommon.h"
 #include "Round.h"
 
@@ -179,7 +180,7 @@ void TSvoInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std:
   }
   for (auto& [a, place] : analogs) std::fill(a->SDATA.begin() + stored, a->SDATA.end(), I_MISSING_VAL);
   if (int64_t(stored) < int64_t(n) - 2) RaiseText(DfpText("KEY_UNEXPECTED_EOD"));
-  if (repairs > 1) RaiseText(FormatMsg(DfpText("KEY_DMG_FIX_CNT"), {repairs}));
+  if (repairs > 1) RaiseText(FormatText(DfpText("KEY_DMG_FIX_CNT"), {repairs}));
 }
 
 }  // namespace corvanta

@@ -15,6 +15,7 @@
 #include "DllLanguage.h"
 #include "ErrorText.h"
 #include "FileConwert.h"
+#include "FtpLink.h"
 #include "InputFaults.h"
 #include "Language.h"
 #include "LinkLoss.h"
@@ -289,6 +290,7 @@ void InitDriverFramework() {
     InitToolUnit();
     InitLinkLoss();
     InitErrorText();
+    InitFtpTexts();
     InitLinkRefusal();
     InitInputFaults();
     InitUserCommands();

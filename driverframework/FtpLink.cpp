@@ -10,7 +10,9 @@
 #include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "FormatText.h"
 #include "HxStrUtils.h"
+#include "Language.h"
 #include "XmlLightFormat.h"
 
 namespace corvanta {
@@ -48,6 +50,34 @@ std::string FtpUrlEscape(std::string_view Path) {
     }
   }
   return out;
+}
+
+namespace {
+constexpr std::string_view kFtpGroup = "FtpLink";
+}  // namespace
+
+void InitFtpTexts() {
+  RegisterLangGroup(kFtpGroup, {
+      {"FTP_LOGIN_FAILED", "Brak połączenia z serwerem FTP %s lub logowanie odrzucone"},
+      {"FTP_REFUSED", "Serwer FTP %s odmówił wykonania polecenia (brak pliku lub uprawnień)"},
+      {"FTP_TRANSFER_FAILED", "Przesyłanie przez FTP z serwera %s przerwane"},
+      {"FTP_STALLED", "Serwer FTP %s nie odpowiada w wyznaczonym czasie"},
+      {"FTP_ABORTED", "Operacja przerwana."},
+  });
+}
+
+std::string FtpOutcomeText(const TFtpOutcome& Outcome, const TFtpTarget& Target) {
+  std::string_view key;
+  switch (Outcome.Status) {
+    case TFtpStatus::Ok: return {};
+    case TFtpStatus::LoginFailed: key = "FTP_LOGIN_FAILED"; break;
+    case TFtpStatus::Refused: key = "FTP_REFUSED"; break;
+    case TFtpStatus::TransferFailed: key = "FTP_TRANSFER_FAILED"; break;
+    case TFtpStatus::Stalled: key = "FTP_STALLED"; break;
+    case TFtpStatus::Aborted: key = "FTP_ABORTED"; break;
+  }
+  InitFtpTexts();  // a tool or a test without a driver's start-up
+  return FormatText(LangText(kFtpGroup, key), {Target.Host + ":" + std::to_string(Target.Port)});
 }
 
 TFtpLimits& FtpLimits() {

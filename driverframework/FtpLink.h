@@ -47,9 +47,15 @@ TFtpLimits& FtpLimits();
 
 struct TFtpOutcome {
   TFtpStatus Status = TFtpStatus::Ok;
-  std::string Error;  // the client's message; "" on success
+  std::string Error;  // the client's message (English, for a test); "" on success
   bool Ok() const { return Status == TFtpStatus::Ok; }
 };
+
+// The language group "FtpLink", registered by every driver's start-up.
+void InitFtpTexts();
+// What went wrong, in the user's language, naming the server ("host:port"); empty for
+// success. The client's own message is never shown: it speaks English only.
+std::string FtpOutcomeText(const TFtpOutcome& Outcome, const TFtpTarget& Target);
 
 // The port a connection string names with an item "FTP=<port>"; 21 without one (the
 // devices' own port; the item lets a test server listen elsewhere).

@@ -1,5 +1,6 @@
 #include "InputFaults.h"
 
+#include "FormatText.h"
 #include "Language.h"
 #include "SettingsTools.h"
 
@@ -63,6 +64,9 @@ void InitInputFaults() {
       {"TXT_Items", "elementów"},
       {"TXT_NotInteger", "%s nie jest liczbą całkowitą"},
       {"TXT_NotNumber", "%s nie jest liczbą"},
+      {"TXT_NotBoolean", "%s nie jest wartością logiczną (true, false lub liczba)"},
+      {"TXT_NotTime", "%s nie jest godziną"},
+      {"TXT_NotDateTime", "%s nie jest datą z godziną"},
       {"TXT_Length", "długość %s"},
       {"TXT_OutOfRange", "%s poza zakresem %s"},
       {"TXT_DivisionByZero", "dzielenie przez zero"},
@@ -71,28 +75,40 @@ void InitInputFaults() {
 }
 
 std::string TooFewText(std::string_view Where, TListItems Items, size_t Has, size_t Needs) {
-  return At(Where, FormatTextS(Text("TXT_TooFew"), {Text(ItemsKey(Items)), std::to_string(Has), std::to_string(Needs)}));
+  return At(Where, FormatText(Text("TXT_TooFew"), {Text(ItemsKey(Items)), std::to_string(Has), std::to_string(Needs)}));
 }
 
 std::string QuotedInput(std::string_view Input) {
   const size_t chars = CharCount(Input);
   if (chars <= kLongestQuoted) return "'" + std::string(Input) + "'";
   return "'" + std::string(Input.substr(0, BytesOfChars(Input, kLongestQuoted))) + "...' (" +
-         FormatTextS(Text("TXT_Length"), {std::to_string(chars)}) + ")";
+         FormatText(Text("TXT_Length"), {std::to_string(chars)}) + ")";
 }
 
 std::string NotIntegerText(std::string_view Input, std::string_view Where) {
-  return At(Where, FormatTextS(Text("TXT_NotInteger"), {QuotedInput(Input)}));
+  return At(Where, FormatText(Text("TXT_NotInteger"), {QuotedInput(Input)}));
 }
 
 std::string NotNumberText(std::string_view Input, std::string_view Where) {
-  return At(Where, FormatTextS(Text("TXT_NotNumber"), {QuotedInput(Input)}));
+  return At(Where, FormatText(Text("TXT_NotNumber"), {QuotedInput(Input)}));
+}
+
+std::string NotBooleanText(std::string_view Input, std::string_view Where) {
+  return At(Where, FormatText(Text("TXT_NotBoolean"), {QuotedInput(Input)}));
+}
+
+std::string NotTimeText(std::string_view Input, std::string_view Where) {
+  return At(Where, FormatText(Text("TXT_NotTime"), {QuotedInput(Input)}));
+}
+
+std::string NotDateTimeText(std::string_view Input, std::string_view Where) {
+  return At(Where, FormatText(Text("TXT_NotDateTime"), {QuotedInput(Input)}));
 }
 
 std::string OutOfRangeText(std::string_view What, std::string_view Value, std::string_view Min,
                            std::string_view Max) {
   const std::string range = std::string(Min) + ".." + std::string(Max);
-  return At(What, FormatTextS(Text("TXT_OutOfRange"), {Value, range}));
+  return At(What, FormatText(Text("TXT_OutOfRange"), {Value, range}));
 }
 
 std::string OutOfRangeText(std::string_view What, int64_t Value, int64_t Min, int64_t Max) {

@@ -27,6 +27,11 @@ std::string TooFewText(std::string_view Where, TListItems Items, size_t Has, siz
 // characters is quoted by its start and its length.
 std::string NotIntegerText(std::string_view Text, std::string_view Where = {});
 std::string NotNumberText(std::string_view Text, std::string_view Where = {});
+// "<where>: '<text>' is not a Boolean value (true, false or a number)".
+std::string NotBooleanText(std::string_view Text, std::string_view Where = {});
+// "<where>: '<text>' is not a time" / "... is not a date and time".
+std::string NotTimeText(std::string_view Text, std::string_view Where = {});
+std::string NotDateTimeText(std::string_view Text, std::string_view Where = {});
 // "<what>: <value> is out of range <min>..<max>".
 std::string OutOfRangeText(std::string_view What, std::string_view Value, std::string_view Min,
                            std::string_view Max);

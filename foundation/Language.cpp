@@ -1,6 +1,7 @@
 #include "Language.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -68,6 +69,16 @@ TXLangItem* TXLangGroup::AddItem(std::string_view ID, std::string_view Txt) {
   return item;
 }
 
+namespace {
+std::atomic<TLangLookupHook> LookupHook{nullptr};
+
+void TellLookup(std::string_view Group, std::string_view Key, bool Found) {
+  if (TLangLookupHook hook = LookupHook.load(std::memory_order_relaxed)) hook(Group, Key, Found);
+}
+}  // namespace
+
+void SetLangLookupHook(TLangLookupHook Hook) { LookupHook.store(Hook); }
+
 TXLangItem* TXLangGroup::FindItem(std::string_view ID) const {
   return static_cast<TXLangItem*>(FindXObject(TXLangItem::ClassTName(), ID));
 }
@@ -76,7 +87,9 @@ std::string TXLangGroup::Value(std::string_view ID) const {
   std::shared_mutex* lock = RootLock();
   std::shared_lock<std::shared_mutex> guard;
   if (lock) guard = std::shared_lock<std::shared_mutex>(*lock);
-  if (const TXLangItem* item = FindItem(ID)) return item->Text;
+  const TXLangItem* item = FindItem(ID);
+  TellLookup(FGetFXName(), ID, item != nullptr);
+  if (item) return item->Text;
   return "!!Not found in dictionary:" + FGetFXName() + "\\" + std::string(ID);
 }
 
@@ -353,6 +366,7 @@ void TLanguageList::OnClickMenuItemProc(int Tag) {
 
 std::string LangText(std::string_view Group, std::string_view Key) {
   if (const TXLangGroup* g = GlobDictionary().Find(Group)) return g->Value(Key);
+  TellLookup(Group, Key, false);
   return "!!Not found in dictionary:" + std::string(Group) + "\\" + std::string(Key);
 }
 

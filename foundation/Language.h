@@ -115,6 +115,11 @@ TXLangGroup* RegisterLangGroup(TXLangCfg& Dict, std::string_view Group, std::spa
 TXLangGroup* RegisterLangGroup(std::string_view Group, std::span<const TLangText> Texts);  // GlobDictionary
 TXLangGroup* RegisterLangGroup(std::string_view Group, std::initializer_list<TLangText> Texts);
 
+// Told of every text asked of a group by its key, and whether the group had it; none by
+// default. For tests, which collect the keys the windows ask for.
+using TLangLookupHook = void (*)(std::string_view Group, std::string_view Key, bool Found);
+void SetLangLookupHook(TLangLookupHook Hook);
+
 // Installs a fresh dictionary for its lifetime; for tests.
 class TScopedDictionary {
 public:

@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 #include "Cp1250.h"
 #include "DotNumber.h"
+#include "InputFaults.h"
 #include "ModulePath.h"
 #include "SafeFile.h"
 #include "XmlLightFormat.h"
@@ -199,7 +200,7 @@ bool TextToBool(const std::string& bytes) {
   if (SameText(bytes, "false")) return false;
   int64_t n = 0;
   if (TextToInt(bytes, n)) return n != 0;
-  throw Exception("'" + Text(bytes) + "' is not a valid boolean value");
+  throw Exception(NotBooleanText(Text(bytes)));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "DotNumber.h"
 #include "Equations.h"
 #include "Exception.h"
+#include "FormatText.h"
 #include "HxStrUtils.h"
 #include "InputFaults.h"
 #include "Language.h"
@@ -93,13 +94,6 @@ std::string PadLeft(std::string s, size_t width) {
   return s;
 }
 
-std::string FixedText(double x) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 6);
-  if (res.ec != std::errc()) return "nan";
-  return std::string(buf, res.ptr);
-}
-
 std::string NodeXName(const TLhXMLNode* node) {
   if (auto* x = dynamic_cast<const TXObject*>(node)) return x->XName();
   return node->NodeName();
@@ -109,27 +103,6 @@ std::string NodeXName(const TLhXMLNode* node) {
 }  // namespace
 
 std::string SettingsText(std::string_view Key) { return LangText(kGroupName, Key); }
-
-std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args) {
-  std::string out;
-  auto next = Args.begin();
-  for (size_t i = 0; i < Fmt.size(); ++i) {
-    if (Fmt[i] == '%' && i + 1 < Fmt.size()) {
-      if (Fmt[i + 1] == 's') {
-        if (next != Args.end()) out.append(*next++);
-        ++i;
-        continue;
-      }
-      if (Fmt[i + 1] == '%') {
-        out.push_back('%');
-        ++i;
-        continue;
-      }
-    }
-    out.push_back(Fmt[i]);
-  }
-  return out;
-}
 
 // ---- TSttObject ---------------------------------------------------------------------
 
@@ -806,14 +779,14 @@ bool TSettGroup::UpDateFromTxtList(const TStringList& List) {
 bool TSettGroup::UpDateItemFromTxt(const std::string& Txt, std::string& msg) {
   const size_t eq = Txt.find('=');
   if (eq == std::string::npos) {
-    msg = FormatTextS("Zły format opisu nastawy :[%s]", {Txt});
+    msg = FormatText("Zły format opisu nastawy :[%s]", {Txt});
     return false;
   }
   const std::string key = Txt.substr(0, eq);
   if (key.empty()) return false;
   TSettItem* item = GetSetting(key);
   if (!item) {
-    msg = FormatTextS("Nie znana nastawa :[%s]", {key});
+    msg = FormatText("Nie znana nastawa :[%s]", {key});
     return false;
   }
   return item->SetValue(Txt.substr(eq + 1), msg);
@@ -881,7 +854,7 @@ bool TSettGroup::CompareToOutList(TSettGroup* AGroup, TDiffList* Diff) {
         add(item->GetIdPath() + ";MISS", item);
         result = false;
       } else if (!SameValue(*item, *other)) {
-        add(FormatTextS("%s : [%s]<->[%s]", {item->GetIdPath(), item->FGetCurrValue(), other->FGetCurrValue()}),
+        add(FormatText("%s : [%s]<->[%s]", {item->GetIdPath(), item->FGetCurrValue(), other->FGetCurrValue()}),
             item);
         result = false;
       }
@@ -1193,7 +1166,7 @@ uint32_t TSettItem::GenerRaport(TStringList& SL, uint32_t BaseAdr) {
   if (FSettType == xmFLOAT) {
     const double minVal = StrToFloatDot(GetAttribute("MIN"));
     const double maxVal = StrToFloatDot(GetAttribute("MAX"));
-    if (!(minVal == 0 && maxVal == 0)) tail += "; zakres " + FixedText(minVal) + " .. " + FixedText(maxVal);
+    if (!(minVal == 0 && maxVal == 0)) tail += "; zakres " + FixedText(minVal, 6) + " .. " + FixedText(maxVal, 6);
     tail += "; jednostka: [" + AttribValueDef("UNITS", "") + "]";
   }
   if (!FGetIsVisible()) tail += " (nieczynne)";

@@ -62,9 +62,6 @@ int GetSelectItemNr(std::string_view Items, std::string_view Item, bool IgnoreCa
 
 // The text of Key in the language group "SettingsTools".
 std::string SettingsText(std::string_view Key);
-// Fmt with each "%s" replaced by the next of Args ("%%" gives "%"; any other "%"
-// stays as it is). Format texts come from language files, so they never reach printf.
-std::string FormatTextS(std::string_view Fmt, std::initializer_list<std::string_view> Args);
 
 class TSettGroup;
 class TSettItem;

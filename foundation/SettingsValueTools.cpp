@@ -11,6 +11,7 @@
 #include "Cp1250.h"
 #include "DotNumber.h"
 #include "Exception.h"
+#include "FormatText.h"
 #include "HxStrUtils.h"
 #include "InputFaults.h"
 #include "PaneMarkup.h"
@@ -310,7 +311,7 @@ bool TBoolXCfgTool::WriteAsDisplayTxt(const std::string& Text, std::string& msg)
     WriteAsBool(true);
     return true;
   }
-  msg = FormatTextS("%s not a bool value, allowed values: %s,%s", {AsciiLowerCase(Text), FGetLowStr(), FGetHighStr()});
+  msg = FormatText("%s not a bool value, allowed values: %s,%s", {AsciiLowerCase(Text), FGetLowStr(), FGetHighStr()});
   return false;
 }
 
@@ -373,7 +374,7 @@ bool TIntXCfgTool::TestValue(std::string& NV, std::string& msg) {
     if (a > range->Max) clampTo(range->Max, "TXT003");
   }
   if (const int64_t step = FGetStep(); result && step > 1 && a % step != 0) {
-    msg = FormatTextS(SettingsText("TXT029_s"), {std::to_string(step)}) + ":" + FOwner->GetIdPath();
+    msg = FormatText(SettingsText("TXT029_s"), {std::to_string(step)}) + ":" + FOwner->GetIdPath();
     result = false;
   }
   return result;
@@ -431,7 +432,7 @@ bool TFloatXCfgTool::TestValue(std::string& NV, std::string& msg) {
   if (const double step = FGetStep(); result && step > 0 && std::isfinite(x)) {
     const double n = x / step;
     if (std::fabs(n - std::nearbyint(n)) > 1e-6 * std::max(1.0, std::fabs(n))) {
-      msg = FormatTextS(SettingsText("TXT029_s"), {FGetStepText()}) + ":" + FOwner->GetIdPath();
+      msg = FormatText(SettingsText("TXT029_s"), {FGetStepText()}) + ":" + FOwner->GetIdPath();
       result = false;
     }
   }
@@ -476,7 +477,7 @@ bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
         if (dropped.find(one) == std::string::npos) dropped += one;
       }
     if (!dropped.empty()) {
-      msg = FormatTextS(SettingsText("TXT030_s"), {"\"" + dropped + "\"", CharsForUser(chars)}) + ":" +
+      msg = FormatText(SettingsText("TXT030_s"), {"\"" + dropped + "\"", CharsForUser(chars)}) + ":" +
             FOwner->GetIdPath();
       return false;
     }
@@ -495,7 +496,7 @@ bool TStrXCfgTool::TestValue(std::string& NV, std::string& msg) {
   if (Utf8Length(NV) > static_cast<size_t>(maxLen)) {
     const std::string old = NV;
     NV = FirstChars(old, static_cast<size_t>(maxLen));
-    msg = SettingsText("TXT_Uwaga") + ": " + FormatTextS(SettingsText("TXT026"), {old, NV});
+    msg = SettingsText("TXT_Uwaga") + ": " + FormatText(SettingsText("TXT026"), {old, NV});
   }
   return true;
 }
@@ -596,7 +597,7 @@ std::string TFileNameXCfgTool::FGetDefaultExt() const { return FOwner->AttribVal
 bool TFileNameXCfgTool::TestValue(std::string& NV, std::string& msg) {
   std::error_code ec;
   if (!NV.empty() && std::filesystem::is_regular_file(NV, ec)) return true;
-  msg = FormatTextS(SettingsText("TXT028_s"), {NV});
+  msg = FormatText(SettingsText("TXT028_s"), {NV});
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "DateTime.h"
 #include "DotNumber.h"
 #include "Exception.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "ModulePath.h"
 #include "Round.h"
@@ -626,13 +627,13 @@ TDateTime StrToTimeEx(std::string_view s, const TFormatSettings& fs) {
     second = all.substr(cut + 1);
   }
   TDateTime value = 0;
-  if (!TryLocaleTextToTime(first, half, fs, value)) throw Exception("'" + std::string(s) + "' is not a valid time");
+  if (!TryLocaleTextToTime(first, half, fs, value)) throw Exception(NotTimeText(s));
   std::string_view digits = TrimText(second);
   while (!digits.empty() && (digits.back() < '0' || digits.back() > '9')) digits.remove_suffix(1);
   if (!digits.empty()) {
     double seconds = 0;
     if (!TryTextToFloat("0." + std::string(digits), '.', seconds))
-      throw Exception("'" + std::string(s) + "' is not a valid time");
+      throw Exception(NotTimeText(s));
     value += seconds / SecsPerDay;
   }
   return value;

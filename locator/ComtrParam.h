@@ -19,7 +19,6 @@ const char* LoopName(int loop);
 enum : uint8_t {
   lsFault = 0, lsUnstable = 1, lsOutside = 2, lsNoIo = 3, lsLowCurrent = 4, lsNone = 5
 };
-const char* LocLoopStatusText(uint8_t status);  // "" for 5
 
 // The auxiliary signals of the working recording, in their table order.
 enum TAuxSignal {

@@ -7,6 +7,7 @@
 
 #include "Exception.h"
 #include "InputFaults.h"
+#include "LocTexts.h"
 
 namespace corvanta {
 
@@ -16,8 +17,6 @@ constexpr double CurrentRating = 1.0;  // ratings of working channels
 
 const char* const FaultTypeNames[LoopCount] = {"zwL1E", "zwL2E", "zwL3E", "zwL12", "zwL23", "zwL31"};
 const char* const LoopNames[LoopCount] = {"L1-E", "L2-E", "L3-E", "L12", "L23", "L31"};
-const char* const StatusTexts[6] = {"zwarcie", "Nie stabilny wynik", "Poza strefą.",
-                                    "Brak prądu Io.", "Zbyt mała wartość prądu.", ""};
 
 double Clamp2000(double v) { return std::clamp(v, -2000.0, 2000.0); }
 
@@ -220,7 +219,6 @@ void TStabilitySlide::Run(long from, long to, TZ&& z, TPut&& put) {
 
 const char* FaultTypeName(int loop) { return FaultTypeNames[loop]; }
 const char* LoopName(int loop) { return LoopNames[loop]; }
-const char* LocLoopStatusText(uint8_t status) { return StatusTexts[std::min<int>(status, 5)]; }
 
 double CheckedDivide(double a, double b, std::string_view What) {
   if (std::isnan(a) || !std::isfinite(b)) throw Exception("Invalid floating point operation");
@@ -234,8 +232,8 @@ double CheckedDivide(double a, double b, std::string_view What) {
 void TFaultLoops::ComputeKES() {
   double z0 = std::sqrt(FP.R0 * FP.R0 + FP.X0 * FP.X0);
   double z1 = std::sqrt(FP.R1 * FP.R1 + FP.X1 * FP.X1);
-  FP.KES = (CheckedDivide(z0, z1, "współczynnik KES przy R1 = X1 = 0 w pliku linii") - 1.0) * (1.0 / 3.0);
-  FLog.Line("Wyliczona wartość współczynnika KES=" + FixedText(FP.KES, 3));
+  FP.KES = (CheckedDivide(z0, z1, LocText("DIV_KES")) - 1.0) * (1.0 / 3.0);
+  FLog.Line(LocText("LOG_KES") + FixedText(FP.KES, 3));
 }
 
 void TFaultLoops::StoreZone() {
@@ -531,7 +529,7 @@ void TFaultLoops::SelectLoop(uint8_t worstStatus) {
 
 void TFaultLoops::LocateAuto() {
   for (int l = 0; l < LoopCount; ++l) {
-    FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
+    FLog.Line(LocText("LOG_IMPEDANCE") + LoopName(l));
     StoreZone();
     FP.Loops[static_cast<size_t>(l)] = SearchFaultPoint(l);
   }
@@ -548,7 +546,7 @@ void TFaultLoops::LocateAuto() {
 void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
   long s = FP.Fault.Sample;
   for (int l = 0; l < LoopCount; ++l) {
-    FLog.Line(std::string("Obliczenie impedancji dla ") + LoopName(l));
+    FLog.Line(LocText("LOG_IMPEDANCE") + LoopName(l));
     LoopSignals(l);
     StoreZone();
     FP.Loops[static_cast<size_t>(l)] = CheckFaultPoint(s, l < 3);
@@ -567,10 +565,10 @@ void TFaultLoops::LocateAtFaultPoint(bool healthyGiven) {
 
 void TFaultLoops::LogPoint(TLocPoint& point) {
   long s = point.Sample;
-  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception("Błąd w programie");
+  if (s < FRec.PeriodSamples() || s >= FRec.Count()) throw Exception(LocText("MSG_PROGRAM_ERROR"));
   size_t i = static_cast<size_t>(s);
-  FLog.Line(PadRight("Numer próbki", 38) + std::to_string(s));
-  FLog.Line(PadRight("Czas względny (względem daty wyzwolenia rejestracji)", 38) +
+  FLog.Line(PadRight(LocText("LOG_SAMPLE"), 38) + std::to_string(s));
+  FLog.Line(PadRight(LocText("LOG_RELATIVE"), 38) +
             FixedText(FRec.RelativeMs(s), 1) + "[ms]");
   point.U = {Aux(asUR)[i], Aux(asUX)[i]};
   point.I = {Aux(asIR)[i], Aux(asIX)[i]};
@@ -578,7 +576,7 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
   const int channels[8] = {FP.UR, FP.US, FP.UT, FP.IR, FP.IS, FP.IT, FP.U0, FP.I0};
   for (int k = 0; k < 8; ++k) {
     if (channels[k] < 0 || channels[k] >= static_cast<int>(FRec.Channels.size()))
-      throw Exception("Błąd w programie");
+      throw Exception(LocText("MSG_PROGRAM_ERROR"));
     const char* unit = k < 3 || k == ppU0 ? "V" : "A";
     TComplex ph = PhasorAt(FRec.Signal(channels[k]), i, FRec.PeriodSamples());
     point.Phasors[static_cast<size_t>(k)] = ph;
@@ -589,16 +587,16 @@ void TFaultLoops::LogPoint(TLocPoint& point) {
 void TFaultLoops::PointParameters() {
   FLog.Line("");
   if (FP.Healthy.Status == lsNone) {
-    FLog.Line("Nie znaleziono punktu zdrowego.");
+    FLog.Line(LocText("LOG_NO_HEALTHY"));
   } else {
-    FLog.Line("Parametry punktu zdrowego");
+    FLog.Line(LocText("LOG_HEALTHY"));
     LogPoint(FP.Healthy);
   }
   FLog.Line("");
   if (FP.Fault.Status == lsNone) {
-    FLog.Line("Nie znaleziono punktu zwarcia.");
+    FLog.Line(LocText("LOG_NO_FAULT"));
   } else {
-    FLog.Line("Parametry punktu zwarcia");
+    FLog.Line(LocText("LOG_FAULT"));
     LogPoint(FP.Fault);
   }
   FLog.Line("");
@@ -607,7 +605,7 @@ void TFaultLoops::PointParameters() {
 void TFaultLoops::ComputeDistance() {
   long sf = FP.Fault.Sample;
   FP.DistanceNoCorr =
-      CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1, "odległość bez korekcji przy X1 = 0 w pliku linii");
+      CheckedDivide(ImpedanceAt(static_cast<size_t>(sf)).X, FP.X1, LocText("DIV_NO_CORRECTION"));
 
   // Correction for the fault resistance from one end: the voltage drop on the
   // fault resistance is in phase with the fault current, which is estimated by
@@ -625,10 +623,10 @@ void TFaultLoops::ComputeDistance() {
   TComplex di = fi - hi;
   // A current that did not change gives no estimate (0/0 up to rounding).
   if (Magnitude(di) <= 1e-9 * Magnitude(fi))
-    throw Exception(DivisionByZeroText("odległość z korekcją przy prądzie zwarcia równym prądowi przed zwarciem"));
+    throw Exception(DivisionByZeroText(LocText("DIV_SAME_CURRENT")));
   TComplex conjDi = Mirror(di);
   TComplex z1{FP.R1, FP.X1};
-  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X, "odległość z korekcją");
+  FP.DistanceCorr = CheckedDivide((uf * conjDi).X, (z1 * fi * conjDi).X, LocText("DIV_CORRECTION"));
 }
 
 TComplex TFaultLoops::ReferenceVoltage(const TLocPoint& point) const {
@@ -647,24 +645,24 @@ TComplex TFaultLoops::ReferenceVoltage(const TLocPoint& point) const {
 void TFaultLoops::ComputeDirection() {
   // The decision is taken on usual phasors: forward when the loop current lags the
   // voltage of the faulted loop by -45 .. 135 degrees.
-  FLog.Line("Napięcie odniesienia dla określenia kierunku zwarcia");
+  FLog.Line(LocText("LOG_REFERENCE"));
   long sf = FP.Fault.Sample;
   TComplex u = Mirror(ReferenceVoltage(FP.Fault));
-  FLog.Line("Wartość w pukcie zwarcia U=" + FormatPolar(u, "V"));
+  FLog.Line(LocText("LOG_FAULT_U") + FormatPolar(u, "V"));
   if (Magnitude(u) < 0.05) {
-    FLog.Line("Wartość w pukcie zwarcia zbyt mała");
+    FLog.Line(LocText("LOG_FAULT_U_LOW"));
     u = UsualPhasorAt(ReferenceVoltage(FP.Healthy), FP.Healthy.Sample, sf, FRec);
-    FLog.Line("Wartość w pukcie przed zwarciem U=" + FormatPolar(u, "V"));
+    FLog.Line(LocText("LOG_HEALTHY_U") + FormatPolar(u, "V"));
   }
   FLog.Line("U=" + FormatPolar(u, "V") + "    " + FormatRect(u, "V"));
   TComplex i = Mirror(FP.Fault.I);
-  FLog.Line("Wartość prądu w pukcie zwarcia I=" + FormatPolar(i, "A"));
+  FLog.Line(LocText("LOG_FAULT_I") + FormatPolar(i, "A"));
   FLog.Line("I=" + FormatPolar(i, "A") + "    " + FormatRect(i, "A"));
-  if (Magnitude(i) == 0.0) throw Exception(DivisionByZeroText("kierunek zwarcia przy zerowym prądzie w punkcie zwarcia"));
+  if (Magnitude(i) == 0.0) throw Exception(DivisionByZeroText(LocText("DIV_DIRECTION")));
   TComplex imp = u / i;
   FLog.Line("Imp=" + FormatPolar(imp, "Om") + "    " + FormatRect(imp, "Om"));
   double angle = NormalizeAngle(ComplexAngle(imp) - 90.0);
-  FLog.Line("Kat widzenia zwarcia : " + FixedText(angle, 1) + " [deg]");
+  FLog.Line(LocText("LOG_ANGLE") + FixedText(angle, 1) + " [deg]");
   FP.Direction = angle < -45.0 || angle > 135.0 ? 1 : 0;
 }
 

@@ -1,11 +1,18 @@
 #include "LocReport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <vector>
 
+#include "ComtradeLang.h"
 #include "ComtradeText.h"
 #include "Cp1250.h"
 #include "DateTime.h"
+#include "FormatText.h"
+#include "LocTexts.h"
 #include "IniFile.h"
+#include "Language.h"
 #include "ModulePath.h"
 #include "Round.h"
 #include "SafeFile.h"
@@ -48,17 +55,17 @@ void TReport::Header() {
   Line(std::string("      Ranvel  v=") + RanvelVersion + "    " + RanvelDate);
   Line(Dashes);
   Line("");
-  Line("Plik wejściowy:         " + FP.RecFileName);
-  Line(CutChars("Lokalizacja            " + FRec.Station, 87));
-  Line(CutChars("Urz.rejestrujące       " + FRec.RecDevId, 87));
-  Line("Czas wyzw.rejestr.     " + ReportTimeText(FRec.TrigTime));
+  Line(LocText("INPUT_FILE") + FP.RecFileName);
+  Line(CutChars(LocText("LOCATION") + FRec.Station, 87));
+  Line(CutChars(LocText("REC_DEVICE") + FRec.RecDevId, 87));
+  Line(LocText("TRIG_TIME") + ReportTimeText(FRec.TrigTime));
   Line("");
 }
 
 void TReport::LineData() {
-  Line("Parametry Linii:");
-  Line("Plik konfiguracji: " + FRun.Opts.LineFile);
-  Line(FP.dl >= 0 ? "Długość: " + Fixed(FP.dl, 2) + " [km]" : "Długość: ???");
+  Line(LocText("LINE_PARAMS"));
+  Line(LocText("LINE_FILE") + FRun.Opts.LineFile);
+  Line(LocText("LENGTH") + (FP.dl >= 0 ? Fixed(FP.dl, 2) + " [km]" : "???"));
   struct TConst {
     const char* label;
     const char* unknown;
@@ -75,83 +82,82 @@ void TReport::LineData() {
 void TReport::ChannelLine(const char* label, int ch) {
   if (ch < 0 || ch >= FRun.FileChannelCount) return Line(std::string(label) + " = ???");
   const TWorkChannel& c = FRec.Channels[static_cast<size_t>(ch)];
-  Line(std::string(label) + ": Nr kanału=" + std::to_string(ch + 1) + "; Nazwa: " + c.Name + "  [" + c.Unit + "]");
+  Line(FormatText(LocText("CHANNEL"), {label, ch + 1, c.Name}) + "  [" + c.Unit + "]");
 }
 
 // A zero-sequence channel rebuilt by the run is "auto", as one that was never named.
 void TReport::ZeroLine(const char* label, int ch) {
   if (ch < 0 || ch >= FRun.FileChannelCount) return Line(std::string(label) + ": auto");
   const TWorkChannel& c = FRec.Channels[static_cast<size_t>(ch)];
-  Line(std::string(label) + ": Nr kanału=" + std::to_string(ch + 1) + "; Nazwa: " + c.Name + " [" + c.Unit + "], ");
+  Line(FormatText(LocText("CHANNEL"), {label, ch + 1, c.Name}) + " [" + c.Unit + "], ");
 }
 
 void TReport::Channels() {
   if (FRun.FileChannelCount > 0) {
-    Line("Kanały prądowe:");
+    Line(LocText("CURRENT_CHANNELS"));
     ChannelLine("IR", FP.IR);
     ChannelLine("IS", FP.IS);
     ChannelLine("IT", FP.IT);
     ZeroLine("I0", FP.I0);
-    Line("Kanały napięciowe:");
+    Line(LocText("VOLTAGE_CHANNELS"));
     ChannelLine("UR", FP.UR);
     ChannelLine("US", FP.US);
     ChannelLine("UT", FP.UT);
     ZeroLine("U0", FP.U0);
   }
-  if (FRun.Opts.InvertCurrents) Line("UWAGA!.  PRĄD DO OBLICZEŃ JEST ODWRÓCONY");
+  if (FRun.Opts.InvertCurrents) Line(LocText("INVERTED"));
   Line("");
 }
 
 void TReport::PointLines(const TLocPoint& point) {
-  Line("  Impedancja .......................... : " +
-       (point.Status > lsNoIo ? std::string("zbyt mały prąd") : Fixed(point.Z, 2) + "[om]"));
-  Line("  Napięcie pętli....................... : " + Fixed(Magnitude(point.U), 1) + "[U]");
-  Line("  Prąd pętli........................... : " + Fixed(Magnitude(point.I), 1) + "[A]");
+  Line(LocText("IMPEDANCE") + (point.Status > lsNoIo ? LocText("LOW_CURRENT") : Fixed(point.Z, 2) + LocText("OHM")));
+  // The loop's voltage in volts, as its current in amperes.
+  Line(LocText("LOOP_VOLTAGE") + Fixed(Magnitude(point.U), 1) + "[V]");
+  Line(LocText("LOOP_CURRENT") + Fixed(Magnitude(point.I), 1) + "[A]");
   double rel = FRec.RelativeMs(point.Sample);
-  Line("  Czas względny (od daty wyzwolenia)... : " + Fixed(rel, 1) + "[ms]");
-  Line("  Czas zegarowy .................... : " +
-       ReportTimeText(FRec.TrigTime + RoundHalfEven(rel) / 86400000.0));
-  Line("  Wybór punktu " + point.Name + " do obliczeń ...: " + (point.Manual ? "manual" : "auto"));
+  Line(LocText("RELATIVE_TIME") + Fixed(rel, 1) + "[ms]");
+  Line(LocText("CLOCK_TIME") + ReportTimeText(FRec.TrigTime + RoundHalfEven(rel) / 86400000.0));
+  Line(FormatText(LocText("POINT_CHOICE"), {point.Name, LocText(point.Manual ? "MANUAL" : "AUTO")}));
 }
 
 void TReport::DistanceLines(double d) {
-  Line("  Odległość  .......................... : " + Fixed(d, 1) + " [km]");
-  Line("    procent długości linii ............ : " + Fixed(d * 100.0 / FP.dl, 1) + " [%]");
+  Line(LocText("DISTANCE") + Fixed(d, 1) + " [km]");
+  Line(LocText("LINE_PERCENT") + Fixed(d * 100.0 / FP.dl, 1) + " [%]");
 }
 
 void TReport::Results() {
   if (FRun.ResultCode < 0) {
     Line(FRun.ResultText);
-    Line("Błąd, Kod=" + std::to_string(FRun.ResultCode));
+    Line(LocText("ERROR_CODE") + std::to_string(FRun.ResultCode));
     return;
   }
-  Line("Wartość graniczna impedancji " + Fixed(Magnitude(FP.ZoneE), 2) + "[om]");
+  Line(LocText("BOUNDARY") + Fixed(Magnitude(FP.ZoneE), 2) + LocText("OHM"));
   for (int l = 0; l < LoopCount; ++l) {
     const TLoopEntry& e = FP.Loops[static_cast<size_t>(l)];
-    std::string s = std::string("Min.imped.pętli ") + LoopName(l) + "  ";
+    std::string s = LocText("LOOP_MIN") + LoopName(l) + "  ";
     if (e.Status < lsLowCurrent) s += "(t=" + Fixed(FRec.RelativeMs(e.Sample), 2) + "[ms])";
     s = PadRight(s, 40) + ": ";
-    if (e.Status < lsLowCurrent) s += Fixed(e.MinZ, 2) + "[om]";
+    if (e.Status < lsLowCurrent) s += Fixed(e.MinZ, 2) + LocText("OHM");
     Line(PadRight(s, 55) + LocLoopStatusText(e.Status));
   }
   Line("");
   if (FP.Fault.Status == lsNone) {
-    Line("  Nie wyznaczono punktu zwarcia.");
+    Line(LocText("NO_FAULT_POINT"));
     return;
   }
-  Line(std::string("Wybrana pętla do obliczeń ............. : ") + LoopName(FP.Selected));
-  Line("Punkt zwarcia");
+  Line(LocText("SELECTED_LOOP") + LoopName(FP.Selected));
+  Line(LocText("FAULT_POINT"));
   PointLines(FP.Fault);
-  Line("Przed zwarciem");
+  Line(LocText("HEALTHY_POINT"));
   PointLines(FP.Healthy);
   Line("");
-  Line("    Wyznaczenie miejsca zwarcia");
+  Line(LocText("FAULT_PLACE"));
   Line(Dashes);
-  Line("Metoda bez korekcji.");
+  Line(LocText("NO_CORRECTION"));
   DistanceLines(std::fabs(FP.DistanceNoCorr));
-  Line("Metoda z korekcją rezystancji przejścia.");
+  Line(LocText("CORRECTION"));
   DistanceLines(std::fabs(FP.DistanceCorr));
-  Line(std::string("Kierunek zwarcia ...................... :") + (FP.Direction == 0 ? " do przodu" : " do tyłu"));
+  Line(LocText("DIRECTION") + LocText(FP.Direction == 0 ? "FORWARD" : "BACKWARD"));
 }
 
 std::string TReport::Build() {
@@ -173,9 +179,31 @@ std::string IniValue(const std::string& text) {
 
 }  // namespace
 
+void InitRanvelTexts() {
+  InitLocatorTexts();
+  AddDataFileParsersLanguageGroup();
+}
+
+std::string LocLoopStatusText(uint8_t status) {
+  static constexpr const char* keys[] = {"STATUS_FAULT", "STATUS_UNSTABLE", "STATUS_OUTSIDE", "STATUS_NO_IO",
+                                         "STATUS_LOW_CURRENT"};
+  return status < std::size(keys) ? LocText(keys[status]) : std::string();
+}
+
+std::string LocatorLanguage() {
+  const char* told = std::getenv("CORVANTA_LANGUAGE");
+  return told && *told ? std::string(told) : TLanguageList::GetDefaultLanguage();
+}
+
 std::string ReportTimeText(double dateTime) {
-  static const char* const months[12] = {"sty", "lut", "mar", "kwi", "maj", "cze",
-                                         "lip", "sie", "wrz", "paź", "lis", "gru"};
+  std::vector<std::string> months;
+  const std::string names = LocText("MONTHS");
+  for (size_t from = 0, to; months.size() < 12; from = to + 1) {
+    to = std::min(names.find('|', from), names.size());
+    months.push_back(names.substr(from, to - from));
+    if (to == names.size()) break;
+  }
+  months.resize(12);  // a translation short of months leaves them blank
   TDateTimeParts t = DecodeDateTime(dateTime);
   std::string ms = std::to_string(t.MilliSecond);
   ms.insert(0, 3 - ms.size(), '0');

@@ -11,6 +11,8 @@
 #include "IniFile.h"
 #include "InputFaults.h"
 #include "LocReport.h"
+#include "LocTexts.h"
+#include "FormatText.h"
 #include "VkBase.h"
 #include "WorkComtrade.h"
 #include "ComtradeText.h"
@@ -83,14 +85,14 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
   auto value = [&]() -> std::string {
     if (i + 1 >= tokens.size()) return {};
     ++i;
-    log.Line("Parametr " + Num(static_cast<long>(number)) + " Name:" + up + " Value:" + tokens[i]);
+    log.Line(FormatText(LocText("LOG_PARAM_VALUE"), {static_cast<long>(number), up, tokens[i]}));
     return tokens[i];
   };
   auto fail = [](const std::string& text) { throw ELocOption(-5, text); };
   bool hasValue = i + 1 < tokens.size();
   if (!hasValue || !(up == "-NTN" || up == "-WINLEN" || tok == "-TH" || tok == "-th" || tok == "-TF" ||
                      tok == "-tf" || up == "-L" || up == "-FT"))
-    log.Line("Parametr " + Num(static_cast<long>(number)) + "= " + up);
+    log.Line(FormatText(LocText("LOG_PARAM"), {static_cast<long>(number), up}));
 
   if (up == "?" || up == "/?") throw ELocOption(-1, "");
   if (up == "/D" || up == "/G") {
@@ -101,15 +103,15 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     opts.InvertCurrents = true;
   } else if (up == "-NTN") {
     if (opts.WindowOption != 0)
-      fail("Niewłaściwe użycie opcji -nTn. Opcje -nTn i -winTime wykluczają się i można podać tylko raz w liście opcji)");
+      fail(LocText("MSG_NTN_TWICE"));
     std::string v = value();
     int32_t n = 0;
-    if (!TextToInt(v, n)) fail("Błędny parametr nTn=" + v + " w linii poleceń, Błąd: " + NotIntegerText(v));
+    if (!TextToInt(v, n)) fail(FormatText(LocText("MSG_NTN_BAD"), {v, NotIntegerText(v)}));
     opts.WindowOption = 1;
     opts.Periods = n;
   } else if (up == "-WINLEN") {
     if (opts.WindowOption != 0)
-      fail("Niewłaściwe użycie opcji -winTime. Opcje -nTn i -winLen wykluczają się, i można podać tylko raz w liście opcji)");
+      fail(LocText("MSG_WINLEN_TWICE"));
     std::string v = value();
     double ms = 0;
     if (!DotStrToFloat(v, ms)) fail(NotNumberText(v, "-winLen"));
@@ -120,9 +122,9 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     std::string v = value();
     double t = 0;
     std::string err;
-    if (v.empty()) err = "brak parametrów daty i godziny, oczekiwano parametru w formacie: dd/mm/yyyy,hh:mm:ss.zzzxxx";
+    if (v.empty()) err = LocText("MSG_NO_DATE");
     if (v.empty() || !TryCmtrStrToDateTime(v, t, err))
-      fail(std::string("Błędny parametr ") + (healthy ? "TH" : "TF") + ": " + v + " w linii poleceń, Błąd: " + err);
+      fail(FormatText(LocText("MSG_POINT_BAD"), {healthy ? "TH" : "TF", v, err}));
     (healthy ? opts.HealthyMode : opts.FaultMode) = 1;
     (healthy ? opts.HealthyText : opts.FaultText) = v;
   } else if (tok == "-th" || tok == "-tf") {
@@ -130,21 +132,20 @@ void ParseCommandLine(const std::vector<std::string>& tokens, size_t& i, TLocOpt
     std::string v = value();
     double ms = 0;
     if (!DotStrToFloat(v, ms))
-      fail(healthy ? "Błędny czas względny punktu zdrowego th: " + v + " w linii poleceń, Błąd: " + NotNumberText(v)
-                   : "Błędny czas względny punktu zwarcia tf: " + v + " w linii poleceń, Błąd: " + NotNumberText(v));
+      fail(FormatText(LocText(healthy ? "MSG_HEALTHY_REL_BAD" : "MSG_FAULT_REL_BAD"), {v, NotNumberText(v)}));
     (healthy ? opts.HealthyMode : opts.FaultMode) = 2;
     (healthy ? opts.HealthyText : opts.FaultText) = v;
   } else if (up == "-L") {
-    if (!hasValue) fail("Brak wartości parametru " + tok + " w linii poleceń");
+    if (!hasValue) fail(FormatText(LocText("MSG_NO_VALUE"), {tok}));
     opts.LineFile = value();
   } else if (up == "-FT") {
     std::string v = UpperCase(value());
     auto it = std::find(std::begin(LoopFileNames), std::end(LoopFileNames), v);
     if (it == std::end(LoopFileNames))
-      fail("Błędny parametr " + tok + ":  dopuszczalne rodzaje zwarć to: L1E,L2E,L3E,L12,L23,L31");
+      fail(FormatText(LocText("MSG_BAD_LOOP"), {tok}));
     opts.ChosenLoop = static_cast<int>(it - std::begin(LoopFileNames));
   } else if (!tok.empty() && tok[0] == '-') {
-    fail("Nieznany parametr " + tok + " w lini poleceń ");
+    fail(FormatText(LocText("MSG_UNKNOWN"), {tok}));
   } else {
     opts.RecordingName = tok;
   }
@@ -158,13 +159,13 @@ void ScanCommandLine(const std::vector<std::string>& tokens, TLocOptions& opts, 
 
 void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   TComtrParam& p = run.P;
-  log.Line("Ładowanie parametrów linii z pliku: " + path);
+  log.Line(LocText("LOG_LINE_LOADING") + path);
   std::string found = FindFileNoCase(path);
   if (found.empty() || !IsRegularFile(found)) {
-    log.Line("Nie znaleziono pliku parametrów linii: " + path);
-    throw Exception("Błąd, nie znaleziono pliku parametrów linii " + path + " ");
+    log.Line(LocText("LOG_LINE_MISSING") + path);
+    throw Exception(FormatText(LocText("MSG_NO_LINE_FILE"), {path}));
   }
-  log.Line("Analiza parametrów");
+  log.Line(LocText("LOG_ANALYSIS"));
   TMemIniFile ini(found);
   p.Healthy.Name = "TG";
   p.Fault.Name = "TZ";
@@ -184,16 +185,16 @@ void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   p.RANGE = ini.ReadFloat(s, "LOC.RANGE", 150);
 
   const int n = run.FileChannelCount;
-  if (std::min({ir, is, it}) < 1) throw Exception("Brak informacji o numerach sygnałów prądowych.");
-  if (std::min({ur, us, ut}) < 1) throw Exception("Brak informacji o numerach sygnałów napięciowych.");
-  if (std::min({p.R1, p.X1, p.R0, p.X0, p.RM, p.XM}) < 0) throw Exception("Brak informacji o parametrach linii.");
+  if (std::min({ir, is, it}) < 1) throw Exception(LocText("MSG_NO_CURRENT_NUMBERS"));
+  if (std::min({ur, us, ut}) < 1) throw Exception(LocText("MSG_NO_VOLTAGE_NUMBERS"));
+  if (std::min({p.R1, p.X1, p.R0, p.X0, p.RM, p.XM}) < 0) throw Exception(LocText("MSG_NO_LINE_PARAMS"));
   // A line without length has no place for a fault (and every percentage would divide by 0).
-  if (!(p.dl > 0) || p.RANGE < 0) throw Exception("Brak informacji o długości linii lub zasięgu.");
+  if (!(p.dl > 0) || p.RANGE < 0) throw Exception(LocText("MSG_NO_LENGTH"));
   if (std::max({ur, us, ut}) > n)
-    throw Exception("Brak kanałów napięciowych o numerach podanych w pliku konfiguracji linii.");
-  if (std::max({ir, is, it}) > n) throw Exception("Numery kanałów prądowych poza zakresem");
-  if (u0 > n) throw Exception("Numer kanału Uo poza zakresem");
-  if (i0 > n) throw Exception("Numerk kanału Io poza zakresem");
+    throw Exception(LocText("MSG_NO_VOLTAGE_CHANNELS"));
+  if (std::max({ir, is, it}) > n) throw Exception(LocText("MSG_CURRENT_RANGE"));
+  if (u0 > n) throw Exception(LocText("MSG_U0_RANGE"));
+  if (i0 > n) throw Exception(LocText("MSG_I0_RANGE"));
 
   p.IR = ir - 1, p.IS = is - 1, p.IT = it - 1;
   p.UR = ur - 1, p.US = us - 1, p.UT = ut - 1;
@@ -201,22 +202,22 @@ void LoadLineParams(TLocRun& run, const std::string& path, TLocLog& log) {
   p.I0 = i0 >= 1 ? i0 - 1 : -1;
   p.Channels = {p.UR, p.US, p.UT, p.IR, p.IS, p.IT};
 
-  auto describe = [&](const char* label, const char* fields, int ch) {
+  auto describe = [&](const char* label, int ch, const char* fieldsKey = "LOG_FIELDS") {
     const TWorkChannel& c = run.Rec.Channels.at(static_cast<size_t>(ch));
-    log.Line(std::string(label) + fields + " AN" + Num(ch + 1) + "; " + c.Name + "; " + c.Descr);
+    log.Line(std::string(label) + LocText(fieldsKey) + " AN" + Num(ch + 1) + "; " + c.Name + "; " + c.Descr);
   };
-  log.Line("Numery kanałów prądowych (IR,IS,IT)   : " + Num(ir) + "," + Num(is) + "," + Num(it));
-  describe("IR", "(nr_kanału;nazwa;opis):", p.IR);
-  describe("IS", "(nr_kanału;nazwa;opis):", p.IS);
-  describe("IT", "(nr_kanału;nazwa;opis):", p.IT);
-  log.Line("Numery kanałów napięciowych (UR,US,UT): " + Num(ur) + "," + Num(us) + "," + Num(ut));
-  describe("UR", "(nr_kanału;nazwa;opis):", p.UR);
-  describe("US", "(nr_kanału;nazwa;opis):", p.US);
-  describe("UT", "(nr_kanału;nazwa;opis):", p.UT);
-  log.Line(std::string("Numery sygnału prądu I0 .............. : ") + (p.I0 >= 0 ? Num(i0) : "niezdefiniowany"));
-  if (p.I0 >= 0) describe("I0", "(nr_kanału;nazwa;opois):", p.I0);
-  log.Line(std::string("Numery sygnału napięia U0 ............ : ") + (p.U0 >= 0 ? Num(u0) : "niezdefiniowany"));
-  if (p.U0 >= 0) describe("U0", "(nr_kanału;nazwa;opois):", p.U0);
+  log.Line(LocText("LOG_CURRENT_NUMBERS") + Num(ir) + "," + Num(is) + "," + Num(it));
+  describe("IR", p.IR);
+  describe("IS", p.IS);
+  describe("IT", p.IT);
+  log.Line(LocText("LOG_VOLTAGE_NUMBERS") + Num(ur) + "," + Num(us) + "," + Num(ut));
+  describe("UR", p.UR);
+  describe("US", p.US);
+  describe("UT", p.UT);
+  log.Line(LocText("LOG_I0_NUMBER") + (p.I0 >= 0 ? Num(i0) : LocText("LOG_UNDEFINED")));
+  if (p.I0 >= 0) describe("I0", p.I0, "LOG_ZERO_FIELDS");
+  log.Line(LocText("LOG_U0_NUMBER") + (p.U0 >= 0 ? Num(u0) : LocText("LOG_UNDEFINED")));
+  if (p.U0 >= 0) describe("U0", p.U0, "LOG_ZERO_FIELDS");
 }
 
 // ---------------------------------------------------------------- time points
@@ -231,7 +232,7 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
   if (mode == 1) {
     double value = 0;
     std::string err;
-    if (!TryCmtrStrToDateTime(text, value, err)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd " + err);
+    if (!TryCmtrStrToDateTime(text, value, err)) fail(FormatText(LocText("MSG_POINT_FORMAT"), {pointName, text, err}));
     if (text.find(',') == std::string::npos) {
       // A time of day lands on the recording's day; on a recording over midnight, on
       // the second day when it is not later than the end's time of day.
@@ -244,18 +245,17 @@ long SetTimePoint(const TWorkRecording& rec, const std::string& pointName, int m
     }
     double t = (value - rec.StartTime) * 86400.0;
     if (!(t >= 0 && t <= length))
-      fail("Błędna wartość parametru " + pointName + ": " + text + ", poza czasem rejestracji <" +
-           CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime) + " , " +
-           CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime + length / 86400.0) + ">");
+      fail(FormatText(LocText("MSG_POINT_OUTSIDE"), {pointName, text, CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime),
+                                                      CmtrDateTimeToStr(kRunCmtrRev, rec.StartTime + length / 86400.0)}));
     return rec.SampleOfTime(t);
   }
   double ms = 0;
-  if (!DotStrToFloat(text, ms)) fail("Błędny format parametru " + pointName + ": " + text + ", błąd: " + NotNumberText(text));
+  if (!DotStrToFloat(text, ms)) fail(FormatText(LocText("MSG_POINT_NUMBER"), {pointName, text, NotNumberText(text)}));
   double t = (ms + rec.TriggerDelayMs()) / 1000.0;
   long s = t >= 0 && t <= length ? rec.SampleOfTime(t) : -1;
   // Past the last sample there is nothing to compute, as before the first.
   if (s < 0 || s >= rec.Count())
-    fail("Błędna wartość parametru " + pointName + ": " + text + "[s], poza czasem rejestracji");
+    fail(FormatText(LocText("MSG_POINT_OUTSIDE_MS"), {pointName, text}));
   return s;
 }
 
@@ -278,10 +278,10 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
   int result = 0;
   try {
     TWorkComtrade comtrade;
-    log.Line("Otwieram plik rejestracji:" + fileName);
+    log.Line(LocText("LOG_OPENING") + fileName);
     comtrade.Load(fileName, run.Rec);
     run.FileChannelCount = static_cast<int>(run.Rec.Channels.size());
-    log.Line("Pomyślnie załadowano plik rejestracji");
+    log.Line(LocText("LOG_LOADED"));
 
     stage = -4;
     p.LineFileName = run.Opts.LineFile.empty() ? ChangeFileExt(fileName, ".hdr") : run.Opts.LineFile;
@@ -289,7 +289,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     CheckChannelUnits(run.Rec, p);
 
     stage = -2;
-    log.Line("Ustawianie parametrów z linii poleceń");
+    log.Line(LocText("LOG_SETTING"));
     if (run.Opts.HealthyMode != 0) {
       p.Healthy.Sample = -1;
       p.Healthy.Manual = 1;
@@ -300,7 +300,7 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
       p.Fault.Manual = 1;
       p.Fault.Sample = SetTimePoint(run.Rec, p.Fault.Name, run.Opts.FaultMode, run.Opts.FaultText, log);
     }
-    log.Line("Zakończono ustawianie parametrów z linii poleceń");
+    log.Line(LocText("LOG_SET"));
 
     stage = -7;
     if (run.Opts.InvertCurrents) InvertCurrents(run.Rec, p, log);
@@ -328,13 +328,13 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
     }
     if (run.Opts.WriteCopy) {
       std::string copy = CopyFileName(fileName);
-      log.Line("Zapis przebiegów z danymi pomocniczymi do :" + copy);
+      log.Line(LocText("LOG_WRITING_COPY") + copy);
       comtrade.SaveCopy(run.Rec, copy, [&](int ch, TSignal& dst, TSampleExtremes& x) { return loops.MakeSignal(ch, dst, x); },
                         loops.CopyOrder());
-      log.Line("Zapis wykonany.");
+      log.Line(LocText("LOG_WRITTEN"));
     }
     result = ExitCodeBits(p);
-    log.Line("Zwracany result programu =" + Num(result));
+    log.Line(LocText("LOG_RESULT") + Num(result));
     run.ResultText.clear();
   } catch (const std::exception& e) {
     result = stage;
@@ -342,11 +342,11 @@ int RunLocation(TLocRun& run, const std::string& fileName, TLocLog& log) {
   }
 
   run.ResultCode = result;
-  if (result == 0) run.ResultText = "Poprawne zakończenie programu.";
+  if (result == 0) run.ResultText = LocText("MSG_DONE");
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::string report = WriteLocReport(run);
   WriteReportFile(ChangeFileExt(fileName, ".LOC"), report);
-  log.Line("Czas wykonania programu : " + Num(static_cast<long>(ms.count())) + " [ms]");
+  log.Line(LocText("LOG_RUN_TIME") + Num(static_cast<long>(ms.count())) + " [ms]");
   log.Line("");
   log.Line("");
   log.Line("");
@@ -371,7 +371,7 @@ int LocatorMain(const std::vector<std::string>& args) {
   for (const std::string& t : tokens)
     if (UpperCase(t) == "/D" || UpperCase(t) == "/G") log.Hold();
   log.Line("CommandLine: " + run.CommandLine);
-  log.Line("Ilość parametrów: " + Num(static_cast<long>(tokens.size())));
+  log.Line(LocText("LOG_PARAM_COUNT") + Num(static_cast<long>(tokens.size())));
   if (tokens.empty()) {
     ConsoleError("Ranvel ? - for help");
     return -1;

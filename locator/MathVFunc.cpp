@@ -36,13 +36,6 @@ TComplex operator/(TComplex p, TComplex q) {
 
 TComplex Mirror(TComplex p) { return {p.R, -p.X}; }
 
-std::string FixedText(double value, int precision) {
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
-  if (res.ec != std::errc()) return "?";
-  return std::string(buf, res.ptr);
-}
-
 std::string FormatPolar(TComplex p, std::string_view unit) {
   return FixedText(Magnitude(p), 2) + "[" + std::string(unit) + "]  " +
          FixedText(ComplexAngle(p), 1) + "[deg]";

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DotNumber.h"
 #include "SamplePool.h"
 
 namespace corvanta {
@@ -49,9 +50,6 @@ TComplex operator/(TComplex p, TComplex q);
 TComplex Mirror(TComplex p);
 std::string FormatPolar(TComplex p, std::string_view unit);
 std::string FormatRect(TComplex p, std::string_view unit);
-
-// Fixed-point text of a number with "." whatever the locale ("%.<precision>f").
-std::string FixedText(double value, int precision);
 
 // Channel operations. Where two channels meet, the common length is the smaller one.
 void ClearSignal(TSignal& ch);

@@ -7,8 +7,11 @@
 
 #include "Comtrade.h"
 #include "ComtradeFiles.h"
+#include "Language.h"
 #include "LocLog.h"
+#include "LocReport.h"
 #include "LocatorRun.h"
+#include "ModulePath.h"
 #include "ProgramSwitches.h"
 #include "SamplePool.h"
 #include "VkBase.h"
@@ -35,6 +38,11 @@ int main(int argc, char** argv) {
   try {
     corvanta::InitVkBase();
     corvanta::InitComtradeSubsystem();
+    // The report in the language it is told, from the files in "LANG" beside the program.
+    corvanta::InitLanguageReader();
+    corvanta::InitRanvelTexts();
+    corvanta::LanguageList().InitLanguages(corvanta::ProgramFileName());
+    corvanta::LanguageList().FSetActivLanguge(corvanta::LocatorLanguage());
     code = corvanta::LocatorMain(std::vector<std::string>(argv, argv + argc));
   } catch (const std::exception& e) {
     corvanta::ConsoleError(e.what());

@@ -11,6 +11,8 @@
 #include "Exception.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
+#include "LocTexts.h"
 #include "LocatorRun.h"
 #include "SafeFile.h"
 
@@ -46,7 +48,7 @@ void CheckLineFreqText(const std::string& cfgFile) {
   try {
     ComStrToFloat(text);  // a number the reader took; zero and below are refused later
   } catch (const EComtrade&) {
-    throw Exception("Niepoprawna częstotliwość znamionowa rejestracji: " + text + " [Hz]");
+    throw Exception(FormatText(LocText("MSG_BAD_LINE_FREQ"), {text}));
   }
 }
 
@@ -64,12 +66,12 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
   // Every window of the locator is counted in samples of one rate: a recording
   // whose rate changes would put them at wrong times.
   const TRateList& rates = FRec->RateList();
-  if (rates.Count() == 0 || FRec->BufSize() <= 0) throw Exception("Rejestracja nie zawiera próbek.");
+  if (rates.Count() == 0 || FRec->BufSize() <= 0) throw Exception(LocText("MSG_NO_SAMPLES"));
   const double fs = rates.Items(0)->Freq;
   bool oneRate = fs > 0 && !rates.IsVarPeriod();
   for (int i = 1; i < rates.Count() && oneRate; ++i) oneRate = rates.Items(i)->Freq == fs;
   if (!oneRate)
-    throw Exception("Rejestracja o zmiennej częstotliwości próbkowania: lokalizacja wymaga stałej częstotliwości.");
+    throw Exception(LocText("MSG_VARIABLE_RATE"));
 
   rec = TWorkRecording{};
   rec.LineFreq = FRec->FileParam.NominalLineFreq;
@@ -103,10 +105,10 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
         // A sample the data file did not hold (a short .dat, or the file's own
         // missing-value marker) would enter the phasors as a real value.
         if (a->MemMode() == mmINT16 && a->SDATA[i] == I_MISSING_VAL)
-          throw Exception("Brak próbki " + std::to_string(i) + " kanału " + a->Name() + " w pliku danych");
+          throw Exception(FormatText(LocText("MSG_SAMPLE_MISSING"), {std::to_string(i), a->Name()}));
         const double v = out[i - from];
         if (!std::isfinite(v))
-          throw Exception("Niepoprawna wartość próbki " + std::to_string(i) + " kanału " + a->Name());
+          throw Exception(FormatText(LocText("MSG_SAMPLE_BAD"), {std::to_string(i), a->Name()}));
         out[i - from] = v * unit.Scale;
       }
     }

@@ -6,6 +6,8 @@
 
 #include "AsciiText.h"
 #include "Exception.h"
+#include "FormatText.h"
+#include "LocTexts.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -97,12 +99,10 @@ void CheckRates(const TWorkRecording& rec) {
   // Every window of the locator is one period of the nominal frequency: without a
   // usable frequency and rate there is no window, only a division by zero.
   if (!(rec.LineFreq > 0.0) || !std::isfinite(rec.LineFreq))
-    throw Exception("Niepoprawna częstotliwość znamionowa rejestracji: " +
-                    FixedText(rec.LineFreq, 3) + " [Hz]");
+    throw Exception(FormatText(LocText("MSG_BAD_LINE_FREQ"), {FixedText(rec.LineFreq, 3)}));
   if (!(rec.SampleRate > 0.0) || !std::isfinite(rec.SampleRate) || rec.PeriodSamples() < 4 ||
       rec.Samples5ms() < 1)
-    throw Exception("Zbyt mała częstotliwość próbkowania rejestracji: " +
-                    FixedText(rec.SampleRate, 3) + " [Hz]");
+    throw Exception(FormatText(LocText("MSG_LOW_RATE"), {FixedText(rec.SampleRate, 3)}));
 }
 
 void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p) {
@@ -120,14 +120,13 @@ void CheckChannelUnits(const TWorkRecording& rec, const TComtrParam& p) {
     if (n.Channel < 0) continue;
     const TWorkChannel& c = rec.Channels.at(static_cast<size_t>(n.Channel));
     if (c.Kind == n.Kind) continue;
-    throw Exception(std::string("Kanał ") + n.Label + " (AN" + std::to_string(n.Channel + 1) + "; " + c.Name +
-                    ") ma jednostkę [" + c.FileUnit + "], a lokalizacja wymaga " +
-                    (n.Kind == ukVoltage ? "napięcia (V, mV, kV, MV)." : "prądu (A, mA, kA, MA)."));
+    throw Exception(FormatText(LocText(n.Kind == ukVoltage ? "MSG_UNIT_VOLTAGE" : "MSG_UNIT_CURRENT"),
+                               {n.Label, std::to_string(n.Channel + 1), c.Name, c.FileUnit}));
   }
 }
 
 void InvertCurrents(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
-  log.Line("Odwracanie prądów");
+  log.Line(LocText("LOG_INVERTING"));
   for (int ch : {p.IR, p.IS, p.IT}) {
     TWorkChannel& c = rec.Channels.at(static_cast<size_t>(ch));
     NegateSignal(c.Samples);
@@ -161,11 +160,11 @@ int RebuildSum(TWorkRecording& rec, const std::array<int, 3>& phases, double k, 
 
 void RebuildZeroSequence(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
   if (p.U0 < 0) {
-    log.Line("Odtworzenie składowej Uo");
+    log.Line(LocText("LOG_REBUILD_U0"));
     p.U0 = RebuildSum(rec, {p.UR, p.US, p.UT}, 1.0, "Uo", "Składowa zerowa U (obliczona)");
   }
   if (p.I0 < 0) {
-    log.Line("Odtworzenie składowej Io");
+    log.Line(LocText("LOG_REBUILD_I0"));
     p.I0 = RebuildSum(rec, {p.IR, p.IS, p.IT}, -1.0, "Io", "Składowa zerowa I (obliczona)");
   }
 }
@@ -190,16 +189,16 @@ void CreateAuxSignals(TWorkRecording& rec, TComtrParam& p, TLocLog& log) {
       {"Z", "Impedancja", "om"},
       {"Stab", "Stabiloość impedancji", "%"},
   };
-  log.Line("Tworzenie stgnałów pomocniczych");
+  log.Line(LocText("LOG_AUX"));
   // Empty: each signal gets its samples from the operation that computes it (some only
   // when the copy is written), so none is cleared first and none held unused.
   for (int i = 0; i < AuxCount; ++i)
     p.Aux[static_cast<size_t>(i)] = rec.AddChannel(defs[i].Name, defs[i].Descr, defs[i].Unit, 0);
-  log.Line("Zakończono tworzenie sygnałów pomocniczych");
+  log.Line(LocText("LOG_AUX_DONE"));
 }
 
 void ComputeRmsIo(TWorkRecording& rec, const TComtrParam& p, TLocLog& log) {
-  log.Line("Wyznaczenie wartości skutecznej Io");
+  log.Line(LocText("LOG_RMS_I0"));
   FundamentalRms(rec.Signal(p.Aux[asRmsIo]), rec.Signal(p.I0), rec.PeriodSamples());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Cp1250.h"
+#include "DotNumber.h"
 #include "MathCall.h"
 #include "MathParams.h"
 #include "Round.h"
@@ -144,12 +145,6 @@ void AngleBetween(TMathCall& call, std::string_view title, char op) {
   });
   call.SetRange(200, -200, 1);
   call.NameTwoInputs(title, op, 0, 1);
-}
-
-std::string FixedText(double v, int decimals) {
-  char buf[400];
-  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return ec == std::errc() ? std::string(buf, ptr) : std::string();
 }
 
 }  // namespace

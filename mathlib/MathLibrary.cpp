@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Cp1250.h"
+#include "FormatText.h"
 #include "Language.h"
 #include "MathCall.h"
 #include "MathParams.h"
@@ -146,7 +147,7 @@ bool TMathLibrary::ExecFunc(const char* name, TMathCallBlock* block) {
 void TMathLibrary::SetError(const TMathMsg& msg, std::string_view arg) noexcept {
   try {
     auto it = FTexts->Messages.find(msg.Key);
-    SetErrorText(FormatMathMsg(it != FTexts->Messages.end() ? it->second : msg.BuiltIn, arg));
+    SetErrorText(FormatText(it != FTexts->Messages.end() ? it->second : msg.BuiltIn, {arg}));
   } catch (...) {
     FErrStr.clear();
   }

@@ -17,14 +17,6 @@ std::span<const TMathMsg> MathMessages() {
   return all;
 }
 
-// A message has one variable part at most; the suite's general formatter lives in the
-// foundation library, which would bring its whole dictionary into this plug-in.
-std::string FormatMathMsg(std::string_view Text, std::string_view Arg) {
-  std::string out(Text);
-  if (size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, Arg);
-  return out;
-}
-
 double FpChecked(double v) {
   if (std::isnan(v)) throw EMathError(MathMsg::kInvalidOp);
   if (std::isinf(v)) throw EMathError(MathMsg::kOverflow);

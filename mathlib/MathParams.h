@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "FormatText.h"
 
 namespace corvanta {
 
@@ -39,15 +40,12 @@ inline constexpr TMathMsg kOutOfMemory{"ERR_OUT_OF_MEMORY", "Out of memory", tru
 // Every message above, for the language texts.
 std::span<const TMathMsg> MathMessages();
 
-// Text with its "%s" replaced by Arg (both UTF-8); any other "%" stays as it is.
-std::string FormatMathMsg(std::string_view Text, std::string_view Arg);
-
 // A math function's failure: the message and its variable part (UTF-8), which ExecFunc
 // words in the library's current language. What() is the built-in text.
 class EMathError : public Exception {
 public:
   explicit EMathError(const TMathMsg& Msg, std::string Arg = {})
-      : Exception(FormatMathMsg(Msg.BuiltIn, Arg)), FMsg(&Msg), FArg(std::move(Arg)) {}
+      : Exception(FormatText(Msg.BuiltIn, {Arg})), FMsg(&Msg), FArg(std::move(Arg)) {}
   const TMathMsg& Msg() const { return *FMsg; }
   const std::string& Arg() const { return FArg; }
 

@@ -173,4 +173,10 @@ bool TextToInt(std::string_view text, int32_t& value) {
   return true;
 }
 
+std::string FixedText(double value, int decimals) {
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::clamp(decimals, 0, 100));
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : DotFloatToStr(value);
+}
+
 }  // namespace corvanta

@@ -32,6 +32,10 @@ inline std::string DotFloatToStr(double value) { return FloatToStrGeneral(value,
 // "inf", "nan", an empty text).
 bool DotStrToFloat(std::string_view text, double& value);
 
+// A number with `decimals` digits after "." ("%.<decimals>f") whatever the locale;
+// "nan", "inf" and "-inf" as the C library writes them.
+std::string FixedText(double value, int decimals);
+
 // value in upper-case hexadecimal digits, left-padded with "0" to at least `digits`.
 std::string IntToHex(uint64_t value, int digits);
 

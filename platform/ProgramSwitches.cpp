@@ -8,6 +8,8 @@ TProgramRequest ReadProgramRequest(const std::vector<std::string>& Args,
                                    const std::function<bool(std::string_view)>& Accepted) {
   for (const std::string& a : Args) {
     if (a == "--") break;
+    // "-h" as the desktop's programs take it; the suite's own switches have longer names.
+    if (a == "-h") return {TProgramRequest::Help, {}};
     if (!a.starts_with("--")) continue;
     if (a == "--help") return {TProgramRequest::Help, {}};
     if (a == "--version") return {TProgramRequest::Version, {}};

@@ -16,8 +16,8 @@ struct TProgramRequest {
   std::string Switch;  // the unknown one
 };
 
-// The first "--help", "--version" or unknown "--name" of Args (without the program's
-// name) decides; "--" ends the switches. Accepted names the other "--name" switches the
+// The first "--help" (or "-h"), "--version" or unknown "--name" of Args (without the
+// program's name) decides; "--" ends the switches. Accepted names the other "--name" switches the
 // program takes (its toolkit's); without it every other one is unknown.
 TProgramRequest ReadProgramRequest(const std::vector<std::string>& Args,
                                    const std::function<bool(std::string_view)>& Accepted = {});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Exception.h"
+#include "FormatText.h"
 #include "PaneMarkup.h"
 
 namespace corvanta {
@@ -97,14 +98,7 @@ std::string TranslationRefusal(std::string_view Source, std::string_view Transla
   std::string why;
   auto differ = [&](std::string_view Key, const std::string& Theirs, const std::string& Source) {
     if (Theirs == Source) return;
-    std::string said = LangText(kEditGroup, Key);
-    size_t at = 0;
-    for (const std::string& part : {Theirs, Source}) {
-      if ((at = said.find("%s", at)) == std::string::npos) break;
-      said.replace(at, 2, part);
-      at += part.size();
-    }
-    (why += why.empty() ? "" : "; ") += said;
+    (why += why.empty() ? "" : "; ") += FormatText(LangText(kEditGroup, Key), {Theirs, Source});
   };
   differ("TXT_BadConversions", TextConversions(Translation), TextConversions(Source));
   differ("TXT_BadMarkers", TextMarkers(Translation), TextMarkers(Source));

@@ -38,6 +38,7 @@
 #include "DialogService.h"
 #include "Exception.h"
 #include "ExtMemo.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "InputFaults.h"
 #include "HelpTopics.h"
@@ -96,20 +97,6 @@ TImportModeForm::TImportModeForm(QWidget* Parent) : QDialog(Parent) {
   buttons->addWidget(OkButton);
   buttons->addWidget(CancelButton);
   box->addLayout(buttons);
-}
-
-std::string FillIn(std::string Text, std::initializer_list<std::string> Args) {
-  size_t at = 0;
-  for (const std::string& arg : Args) {
-    size_t p = at;
-    while ((p = Text.find('%', p)) != std::string::npos && p + 1 < Text.size() && Text[p + 1] != 's' &&
-           Text[p + 1] != 'u')
-      ++p;
-    if (p == std::string::npos || p + 1 >= Text.size()) break;
-    Text.replace(p, 2, arg);
-    at = p + arg.size();
-  }
-  return Text;
 }
 
 // ---- window placement ----------------------------------------------------------------
@@ -501,7 +488,7 @@ void TMainForm::SayRecovery(const std::string& Name) {
   const QFileInfo copy(ToQ(RecoveryFileName(Name)));
   if (!copy.isFile()) return;
   const std::string when = FromQ(QLocale::system().toString(copy.lastModified(), QLocale::ShortFormat));
-  AddMessage(PaneLine(TSeverity::Warning, FillIn(T("TXT_Recovery"), {when, RecoveryFileName(Name)})));
+  AddMessage(PaneLine(TSeverity::Warning, FormatText(T("TXT_Recovery"), {when, RecoveryFileName(Name)})));
   ExtMemo->show();
 }
 
@@ -578,7 +565,7 @@ void TMainForm::ShowGroup(const QModelIndex& Node) {
 }
 
 void TMainForm::ShowCounts() {
-  CountsLabel->setText(ToQ(FillIn(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FTranslated)})));
+  CountsLabel->setText(ToQ(FormatText(T("TXT_Loaded"), {std::to_string(FTotal), std::to_string(FTranslated)})));
 }
 
 void TMainForm::CountTranslated(const TXLangItem& Item, bool Was) {
@@ -642,7 +629,7 @@ void TMainForm::GridSetEditText(int Row, const QString& Text) {
 void TMainForm::ItemChanged(TXLangItem& Item, const std::string& OldText) {
   auto* group = dynamic_cast<TXLangGroup*>(Item.Owner());
   AddMessage(PaneLine(TSeverity::Normal,
-                      FillIn(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text})));
+                      FormatText(T("TXT_Changed"), {group ? group->XName() : std::string(), Item.XName(), OldText, Item.Text})));
   // The counts are the shown group's: all groups under the root, else that one alone.
   const TXLangGroup* shown = TreeView->CurrentGroup();
   if (TreeView->currentIndex().isValid() && (!shown || shown == group)) CountTranslated(Item, OldText != Item.OrgText);
@@ -764,7 +751,7 @@ void InitTranslator() {
       {"TXT_GridHeader", "pl. grupa. ident. orginał text"},
       {"TXT_Filter", "Tłumaczenia|*.lng|XML|*.xml|Wszystkie pliki|*.*"},
       {"TXT_Modified", "Plik został zmodyfikowany"},
-      {"TXT_AskSave", "Czy chcesz zapisać"},
+      {"TXT_AskSave", "Czy chcesz go zapisać?"},
       {"TXT_FileError", "Błąd pliku języka"},
       {"TXT_FileLanguage", "Język załadowanego pliku: "},
       {"TXT_Loaded", "Załadowano %u wierszy przetłumaczonych %u"},

@@ -42,10 +42,6 @@ public:
   QPushButton* CancelButton;
 };
 
-// Text with each "%s" or "%u" in turn replaced by the next of Args (a translated format
-// is filled without printf, so a translator's text can never read past its arguments).
-std::string FillIn(std::string Text, std::initializer_list<std::string> Args);
-
 // Window placement in an ini section: WinState always, the normal placement only in
 // the normal state (so a maximised window keeps its last normal placement).
 void WriteFormPos(QWidget& Form, TMemIniFile& Ini, const std::string& Section);

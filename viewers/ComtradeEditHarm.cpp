@@ -27,6 +27,7 @@
 #include "ComtradeEditForm.h"
 #include "ComtradeLang.h"
 #include "DialogService.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "HarmonChart.h"
 #include "Resample.h"

@@ -32,6 +32,7 @@
 #include "DotNumber.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "HxFileUtils.h"
 #include "IniFile.h"
@@ -260,7 +261,9 @@ QWidget* TfrmFaultLoc::BuildRanvelPage() {
   connect(edRecFileName, &QLineEdit::textChanged, this, [this] {
     if (FSettingUp || !edRecFileName->hasFocus()) return;
     std::string name = WithExt(Unquoted(FromQ(edRecFileName->text())), ".dat");
-    if (Exists(name)) LoadRecording(name, true);
+    // A recording with its line beside it: the line the locator would take.
+    if (Exists(name) && LoadRecording(name, true))
+      if (const std::string line = LineFileBeside(name); !line.empty()) SelectLine(line);
   });
 
   auto option = [&](TQvCheckBox*& box, const std::string& caption, TQvEdit** edit) {
@@ -664,9 +667,10 @@ void TfrmFaultLoc::RecognizeChannels() {
   ++FSettingUp;
   for (int r = 0; r < frRoleCount; ++r) {
     QComboBox* box = RoleBoxes[r];
+    // The channel's own entry, or nothing: never a name that looks chosen.
     box->setCurrentIndex(found[r]);
+    if (found[r] == 0) box->setEditText("");
     RoleEdits[r]->SetTextA(found[r] > 0 ? std::to_string(found[r]) : "");
-    box->setEditText(FaultLocRoleSearchNames[r]);
     // A recognised channel is a chosen one: white, as when it is picked by hand.
     SetRoleBoxColor(r, found[r] > 0 ? clFieldWhite : clBoxGrey);
   }
@@ -1128,6 +1132,11 @@ bool TfrmFaultLoc::ExecFaultLoc() {
   for (const std::string& a : LocatorArguments(automatic, o, FRunRecording)) args << ToQ(a);
   FProcess->setArguments(args);
   FProcess->setWorkingDirectory(ToQ(fs::path(FRunRecording).parent_path().string()));
+  // The report in the window's language, whatever the desktop's.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const std::string language = LanguageList().ActivLanguge();
+  environment.insert("CORVANTA_LANGUAGE", ToQ(language.empty() ? TLanguageList::GetDefaultLanguage() : language));
+  FProcess->setProcessEnvironment(environment);
   FProcess->setProcessChannelMode(QProcess::MergedChannels);
   connect(FProcess, &QProcess::readyRead, this, [this] { ProcessOutput(); });
   connect(FProcess, &QProcess::finished, this, [this](int code, QProcess::ExitStatus kind) { ProcessFinished(code, kind); });
@@ -1287,7 +1296,9 @@ void TfrmFaultLoc::showEvent(QShowEvent* Event) {
     FSettings.LocExeVisible = visible;
   }
   LoadRecording(FromQ(edRecFileName->text()), true);
-  SelectLine(FSettings.LineName);
+  // No line chosen in the settings: the line beside the recording, as the locator takes it.
+  const std::string beside = FSettings.LineName.empty() ? LineFileBeside(FRec->FileName) : std::string();
+  SelectLine(beside.empty() ? FSettings.LineName : beside);
   RefreshFromSettings();
 }
 

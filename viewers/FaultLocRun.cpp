@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "AsciiText.h"
 #include "ComtradeLang.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "HxFileUtils.h"
 #include "HxStrUtils.h"
 #include "Language.h"
@@ -61,20 +63,50 @@ std::string FaultLocRoleLabel(int Role) {
   return Role >= 0 && Role < frRoleCount ? FaultLocRunText(keys[Role]) : std::string();
 }
 
-const std::array<const char*, frRoleCount> FaultLocRoleSearchNames = {"iL1", "iL2", "iL3", "uL1",
-                                                                      "uL2", "uL3", "iE",  "u0"};
+namespace {
+// Each role's own name, a prefix of the channel's.
+constexpr std::array<const char*, frRoleCount> kRoleSearchNames = {"iL1", "iL2", "iL3", "uL1", "uL2", "uL3", "iE", "u0"};
+// The names the phases and the zero sequence have in other recorders' files, each a
+// whole word of the channel's name.
+const std::array<std::vector<std::string>, frRoleCount> kRoleOtherNames = {{{"IA", "IR"},
+                                                                           {"IB", "IS"},
+                                                                           {"IC", "IT"},
+                                                                           {"UA", "UR"},
+                                                                           {"UB", "US"},
+                                                                           {"UC", "UT"},
+                                                                           {"I0", "IN", "3I0"},
+                                                                           {"U0", "UN", "UE", "3U0"}}};
+
+bool StartsWithWord(const std::string& Name, const std::string& Word) {
+  if (Name.rfind(Word, 0) != 0) return false;
+  return Name.size() == Word.size() || !std::isalnum(static_cast<unsigned char>(Name[Word.size()]));
+}
+}  // namespace
 
 std::array<int, frRoleCount> RecognizeChannelsByName(const std::vector<std::string>& AnalogNames) {
+  std::vector<std::string> names;
+  for (const std::string& n : AnalogNames) names.push_back(AsciiUpperCase(TrimText(n)));
+  auto first = [&](auto&& Fits) {
+    for (size_t c = 0; c < names.size(); ++c)
+      if (Fits(names[c])) return static_cast<int>(c) + 1;
+    return 0;
+  };
   std::array<int, frRoleCount> found{};
   for (size_t r = 0; r < found.size(); ++r) {
-    const std::string key = AsciiUpperCase(FaultLocRoleSearchNames[r]);
-    for (size_t c = 0; c < AnalogNames.size(); ++c)
-      if (AsciiUpperCase(AnalogNames[c]).rfind(key, 0) == 0) {
-        found[r] = static_cast<int>(c) + 1;
-        break;
-      }
+    const std::string key = AsciiUpperCase(kRoleSearchNames[r]);
+    found[r] = first([&](const std::string& n) { return n.rfind(key, 0) == 0; });
+    for (const std::string& other : kRoleOtherNames[r])
+      if (found[r] == 0) found[r] = first([&](const std::string& n) { return StartsWithWord(n, other); });
   }
   return found;
+}
+
+std::string LineFileBeside(const std::string& Recording) {
+  if (Recording.empty()) return {};
+  const std::string path = fs::path(Recording).replace_extension(".hdr").string();
+  struct stat st;
+  if (!LookAtName(path, st) || !S_ISREG(st.st_mode)) return {};
+  return TLineObj(path, DotFormatSettings()).Valid ? path : std::string();
 }
 
 std::string ChannelBoxText(const std::string& Name, const std::string& Descr) {
@@ -92,7 +124,7 @@ std::string NextNewLineName(const std::string& Folder, int& Counter) {
   if (Counter < 1) Counter = 1;
   for (;; ++Counter) {
     // The user keeps this file: its default name is in the chosen language.
-    std::string path = LineFullPath(FormatMsg(FaultLocRunText("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
+    std::string path = LineFullPath(FormatText(FaultLocRunText("NEW_LINE_D"), {int64_t{Counter}}) + ".hdr", Folder);
     struct stat st;
     if (!LookAtName(path, st)) return path;
   }

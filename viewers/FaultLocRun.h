@@ -20,11 +20,16 @@ enum TFaultLocRole { frIR, frIS, frIT, frUR, frUS, frUT, frI0, frU0, frRoleCount
 std::string FaultLocRoleLabel(int Role);
 // Registers the texts of the run checks (the window's group); repeated calls add nothing.
 void InitFaultLocRun();
-extern const std::array<const char*, frRoleCount> FaultLocRoleSearchNames;
 
 // For each role the first analog channel (numbered from 1) whose name begins with the
-// role's search name, whatever the letter case; 0 where none does.
+// role's own name ("iL1", ... "iE", "u0"), whatever the letter case, else the first
+// named as the phases are elsewhere ("IA", "UB", "IN", "3U0", ...), the name whole or
+// followed by what is no letter or digit ("UA [kV]"); 0 where none is.
 std::array<int, frRoleCount> RecognizeChannelsByName(const std::vector<std::string>& AnalogNames);
+
+// The line file beside a recording (its name with ".hdr"), which the locator reads when
+// it is given none; empty when there is none that reads as a line file.
+std::string LineFileBeside(const std::string& Recording);
 
 // A channel box entry: name (at most 71 characters), " Opis: ", description; at most
 // 135 characters in all.

@@ -17,6 +17,7 @@
 #include "Exception.h"
 #include "FileNames.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "ComtradeLang.h"
 #include "SafeFile.h"

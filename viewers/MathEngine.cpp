@@ -10,6 +10,7 @@
 #include "ComtradeText.h"
 #include "Cp1250.h"
 #include "DateTime.h"
+#include "FormatText.h"
 #include "Language.h"
 #include "ModulePath.h"
 #include "XmlLightFormat.h"

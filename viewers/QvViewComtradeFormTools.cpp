@@ -7,6 +7,7 @@
 #include "DialogService.h"
 #include "Exception.h"
 #include "FaultLocForm.h"
+#include "FormatText.h"
 #include "LoadProgress.h"
 #include "Markers.h"
 #include "QvViewComtradeForm.h"
@@ -18,19 +19,6 @@
 namespace corvanta {
 
 namespace {
-
-// The dictionary's "%d" placeholders filled in order (a translation cannot break it).
-std::string FormatNumbers(std::string Text, std::initializer_list<int> Numbers) {
-  size_t from = 0;
-  for (int n : Numbers) {
-    const size_t at = Text.find("%d", from);
-    if (at == std::string::npos) break;
-    const std::string value = std::to_string(n);
-    Text.replace(at, 2, value);
-    from = at + value.size();
-  }
-  return Text;
-}
 
 std::string Unquoted(std::string Text) {
   if (Text.size() >= 2 && Text.front() == '"' && Text.back() == '"') Text = Text.substr(1, Text.size() - 2);
@@ -49,7 +37,7 @@ std::vector<std::pair<int32_t, double>> RateSignature(const TRateList& Rates) {
 int TQvViewComtradeForm::SaveRecording(int Index) {
   TComtradeEx& r = *FData->Recordings().GetItem(Index);
   auto dialog = std::make_unique<TSaveComtradeDialog>(this);
-  dialog->SetTitle(FormatNumbers(QvText("SAVE_FILE_N_OF_M_dd"), {Index + 1, FData->RecordingCount()}));
+  dialog->SetTitle(FormatText(QvText("SAVE_FILE_N_OF_M_dd"), {Index + 1, FData->RecordingCount()}));
   const bool hidden = r.GetAnList().GetVisibleCount() != r.AnList().Count() ||
                       r.GetCyList().GetVisibleCount() != r.CyfList().Count();
   dialog->SetVisibleOnlyEnabled(hidden);

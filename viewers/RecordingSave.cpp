@@ -68,6 +68,9 @@ void OfferSaveOf(TSaveComtradeDialog& Dialog, const TComtrade& Recording) {
   take(Recording.AnList());
   take(Recording.CyfList());
   Dialog.SetLeftOutChannels(hidden);
+  Dialog.SetContents([&Recording](bool VisibleOnly, bool SelectedOnly) {
+    return SaveContentsOf(Recording, SelectedOnly, VisibleOnly);
+  });
   Dialog.SetFileName(CopyNameFor(Recording.FileName));
   Dialog.IsDeviceOriginal = IsDeviceRecording;
 }

@@ -7,6 +7,7 @@
 #include "Cp1250.h"
 #include "DoObj.h"
 #include "DotNumber.h"
+#include "FormatText.h"
 #include "HxStrUtils.h"
 #include "Language.h"
 #include "PaneMarkup.h"
@@ -168,8 +169,8 @@ bool EventsReadReplaces(const TDoObject& Job) {
 }
 
 std::string EventsInfoText(size_t Received, size_t Added, size_t Total) {
-  const std::string counts = FormatTextS(LangText("EventsUnit", "TXT_Received"),
-                                         {std::to_string(Received), std::to_string(Added), std::to_string(Total)});
+  const std::string counts = FormatText(LangText("EventsUnit", "TXT_Received"),
+                                        {std::to_string(Received), std::to_string(Added), std::to_string(Total)});
   return PaneLine(TSeverity::Normal, counts);
 }
 

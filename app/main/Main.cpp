@@ -51,6 +51,7 @@
 #include "ExtIniFile.h"
 #include "ExtMemo.h"
 #include "FileTools.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "HelpTopics.h"
 #include "HelpWindow.h"
@@ -75,6 +76,7 @@
 #include "StartOptions.h"
 #include "StatusFrame.h"
 #include "StatusPanel.h"
+#include "TreeActActions.h"
 #include "TreeActDevice.h"
 #include "UstProg.h"
 #include "dlgInputFolderName.h"
@@ -115,18 +117,6 @@ int PaneShare(int Wanted, int Total, int Least) {
 std::string Tr(std::string_view Key) { return LangText(kMainGroup, Key); }
 QString QTr(std::string_view Key) { return ToQ(Tr(Key)); }
 
-// Each "%s" of Text in turn replaced by the next argument.
-std::string FormatArgs(std::string Text, std::initializer_list<std::string> Args) {
-  size_t at = 0;
-  for (const std::string& a : Args) {
-    at = Text.find("%s", at);
-    if (at == std::string::npos) break;
-    Text.replace(at, 2, a);
-    at += a.size();
-  }
-  return Text;
-}
-
 // Only a-z become A-Z, as the password compare has always done.
 std::string UpperAscii(std::string Text) {
   for (char& c : Text)
@@ -165,7 +155,9 @@ std::vector<TVCLDevice*> BoxDevices(const TTreeNodes& Tree) {
 }
 }  // namespace
 
-int TMainForm::LastParser = -1;
+// The open dialog starts at the recordings' own format, COMTRADE (the first parser),
+// rather than at all files.
+int TMainForm::LastParser = 0;
 
 TStatusBoxes CollectStatusBoxes(const TTreeNodes& Tree) {
   TStatusBoxes boxes;
@@ -1063,9 +1055,13 @@ void TMainForm::WndProc(TGuiMessage& Message) {
       // shown by one refresh.
       ScheduleIdleRefresh();
       break;
-    case WM_APP_ACTIVATE:  // a second start: answered, nothing else happens
+    case WM_APP_ACTIVATE:
+      // A second start (the launcher clicked again) brings this window back, from the
+      // tray or minimized, as a desktop program does; from the event loop, after the
+      // answer has gone.
       ++FActivateCount;
       Message.Result = 1;
+      QTimer::singleShot(0, this, [this] { Otwrz1Click(); });
       break;
     case WM_APP_DELETE_NODE:
       WMAppDeleteNode(Message);
@@ -1510,6 +1506,14 @@ void TMainForm::DevAddActExecute() {
   FDevTree->RefreshImages();
   RefreshDeviceStates();
   SelectNewNode(node);
+  // The driver's default connection is nobody's device: its parameters are asked at
+  // once, by the dialog of the device's own "connection parameters".
+  if (TVCLDevice* device = DeviceOf(node))
+    for (size_t i = 0; i < device->JobNodes().Count(); ++i)
+      if (auto* edit = device->JobNodes().GetItem(i)->Actions.FindByClass<TDevActionEditConnect>()) {
+        edit->Execute(device->JobNodes().GetItem(i));
+        break;
+      }
 }
 
 void TMainForm::DeleteActExecute() {
@@ -1560,7 +1564,7 @@ void TMainForm::DevTreeDblClick() {
       const int32_t result = device.DevThread().OpenSync();
       std::string name;
       device.GetName(name);
-      AddLevelLine(FormatArgs(Tr(result != 0 ? "KEY_CONNECT_FAILED" : "KEY_CONNECT_PASSED"),
+      AddLevelLine(FormatText(Tr(result != 0 ? "KEY_CONNECT_FAILED" : "KEY_CONNECT_PASSED"),
                               {name, device.Description().ConnStr}),
                    1);
     }
@@ -1671,16 +1675,17 @@ void TMainForm::DevSearchActExecute() {
   ScheduleIdleRefresh();
 }
 
-void TMainForm::UdpReceive(const std::string&, const std::string& Text, uint16_t) {
-  // A flood of datagrams is counted, not written out.
-  if (FReplies.TakeDatagram()) AddText(PaneLine(TSeverity::Normal, Text));
+void TMainForm::UdpReceive(const std::string&, const std::string&, uint16_t) {
+  // Counted for the search's summary; a device's answer is said in words when it is
+  // found, never as the protocol's text.
+  FReplies.TakeDatagram();
 }
 
 void TMainForm::UdpDeviceFound(const std::string& IP, const std::string& DevType, const std::string& Id) {
   const TFoundDevice found{IP, DevType, Id};
   // Each device once, and a bounded number of them.
   if (!FReplies.Add(found)) return;
-  AddText(PaneLine(TSeverity::Normal, IP + " Typ=" + DevType + "  Id=" + Id));
+  AddText(PaneLine(TSeverity::Normal, FormatText(Tr("TXT_NetScanAnswer"), {DevType, Id, IP})));
   const TFoundVerdict verdict = JudgeFoundDevice(found);
   // An identifier names a folder: one that is not a plain name makes nothing.
   if (verdict.Kind == TFoundKind::BadId) AddText(PaneLine(TSeverity::Warning, IP + ": " + verdict.Text));
@@ -1863,6 +1868,7 @@ bool TMainForm::BringOpenWindowToFront(TWindowKind Kind, const std::string& File
   for (QMdiSubWindow* sub : FMdiArea->subWindowList()) {
     std::string shown;
     if (TSmartMDIChildForm* child = SmartChild(sub); child && def->ShownFile(*child, shown) && shown == FileName) {
+      if (sub->isMinimized()) sub->showNormal();
       FMdiArea->setActiveSubWindow(sub);
       return true;
     }
@@ -1883,7 +1889,9 @@ TSmartMDIChildForm* TMainForm::OpenInNewWindow(TWindowKind Kind, const std::stri
 }
 
 bool TMainForm::OpenRecording(const std::string& FileName, int ParserIndex) {
-  if (BringOpenWindowToFront(TWindowKind::Viewer1, FileName)) return true;
+  // Shown already, in the viewer chosen now or in the other one, chosen before.
+  for (TWindowKind kind : {TWindowKind::Viewer2, TWindowKind::Viewer1})
+    if (BringOpenWindowToFront(kind, FileName)) return true;
   ProgCfg().ReopenList.AddFile(FileName);
   return OpenInNewWindow(ProgCfg().QvViewer ? TWindowKind::Viewer2 : TWindowKind::Viewer1, FileName, ParserIndex);
 }
@@ -1934,9 +1942,7 @@ bool TMainForm::ListenForLaterStarts(TSingleInstance& Instance) {
       [this](const std::string& file) {
         // From the event loop: the viewer may ask questions, the socket must not wait.
         QTimer::singleShot(0, this, [this, file] {
-          if (isMinimized()) showNormal();
-          raise();
-          activateWindow();
+          Otwrz1Click();
           OpenRecording(file, -1);
         });
       });
@@ -2027,6 +2033,7 @@ void InitMainForm() {
       {"TXT_NetScanWait", "Oczekiwanie na odpowiedzi urządzeń..."},
       {"TXT_NetScanFound", "Odpowiedziały urządzenia"},
       {"TXT_NetScanNone", "Żadne urządzenie nie odpowiedziało"},
+      {"TXT_NetScanAnswer", "Odpowiedziało urządzenie typu %s o identyfikatorze %s, adres %s"},
       {"TXT_NetScanSkipped", "pominięte odpowiedzi (zbyt wiele urządzeń)"},
       {"TXT_NetScanNoListen", "Wyszukiwanie nie może nasłuchiwać odpowiedzi urządzeń"},
       {"TXT_FolderExist", "W tym miejscu istnieje już folder o nazwie"},

@@ -170,6 +170,7 @@ public:
   // Closes the children from the last to the first; KeepActive spares index 0.
   bool CloseWindows(bool KeepActive);  // false when a window refused to close
   void ShowHelpContext(int Context);
+  // The window back from the tray or minimized (a maximized one stays so), in front.
   void Otwrz1Click();
   void DevTreeClick();
   // The tree's current node changed: the device at or above it becomes the active one.

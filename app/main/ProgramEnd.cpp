@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "DialogService.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -34,8 +35,8 @@ namespace {
 
 constexpr std::string_view kProgramEndGroup = "ProgramEnd";
 
-std::string EndText(std::string_view Key, std::initializer_list<std::string_view> Args = {}) {
-  return FormatTextS(LangText(kProgramEndGroup, Key), Args);
+std::string EndText(std::string_view Key, std::initializer_list<TFmtArg> Args = {}) {
+  return FormatText(LangText(kProgramEndGroup, Key), Args);
 }
 
 // The signals that ask for the end; their handler only writes the signal's number to a

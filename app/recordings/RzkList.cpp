@@ -322,6 +322,8 @@ void InitRzkList() {
       {"KEY_CONFIRM_DISABLING_DEV", "Czy chcesz zablokować rejestrator?"},
       {"KEY_MOVE_TO_ARCH_DIR", "Przenieś do archiwum"},
       {"KEY_DEV_DEL_FILE", "Skasuj plik w urządzeniu"},
+      {"KEY_DEV_FILE_DELETED", "Skasowano w urządzeniu plik %s"},
+      {"KEY_DEV_FILE_NOT_DELETED", "Nie skasowano w urządzeniu pliku %s: %s"},
       {"KEY_CONFIRM_DEL_FILE", "Czy na pewno skasować w urządzeniu rejestracje (pliki nie pobrane przepadną)?"},
       {"KEY_DEL_ALL_FILES", "Usuń wszystkie"},
       {"KEY_REC_BLK", "Blokada rejestracji"},

@@ -32,6 +32,7 @@
 #include "DotNumber.h"
 #include "DvkThread.h"
 #include "ExtIniFile.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "GuiTimer.h"
 #include "ReadableColour.h"
@@ -617,11 +618,18 @@ void TRzkListForm::WndProc(TGuiMessage& Message) {
       if (NotImplemented(code)) MayAckMove = false;
       RefreshData();
       break;
-    case WM_RZK_DELFILE:
-      // Named by the device, as its other lines are; the device path quoted whole.
-      MsgOut(PaneLevelLine(TSeverity::Normal, GetDeviceName(), job->GetCommand() + " - " + PaneTrimMarkers(job->GetErrStr())));
+    case WM_RZK_DELFILE: {
+      // Named by the device, as its other lines are, and said in words with the
+      // recording's device path whole.
+      const std::string& file = job->RemoteName;
+      MsgOut(code == 0 ? PaneLevelLine(TSeverity::Normal, GetDeviceName(),
+                                       FormatText(RzkListFormText("KEY_DEV_FILE_DELETED"), {file}))
+                       : PaneLevelLine(TSeverity::Error, GetDeviceName(),
+                                       FormatText(RzkListFormText("KEY_DEV_FILE_NOT_DELETED"),
+                                                  {file, PaneTrimMarkers(job->GetErrStr())})));
       RefreshData();
       break;
+    }
     case WM_RZK_CLEAR:
       DialogService().MessageDlg(code == 0 ? RzkListFormText("KEY_CLR_REC_SUCCESS") : RzkListFormText("KEY_CLR_REC_FAILED") + PanePlainText(job->GetErrStr()),
                                  GetDeviceName(), code == 0 ? mtInformation : mtError, mbOK);

@@ -12,6 +12,7 @@
 #include "AsciiText.h"
 #include "ExtIniFile.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "ModuleVersions.h"
@@ -26,12 +27,6 @@ namespace {
 constexpr std::string_view kGroup = "TreeActUnit";
 constexpr std::string_view kFolder = "Folder";
 constexpr std::string_view kDevice = "Device";
-
-std::string FormatName(std::string Text, const std::string& Name) {
-  size_t at = Text.find("%s");
-  if (at != std::string::npos) Text.replace(at, 2, Name);
-  return Text;
-}
 }  // namespace
 
 std::string TreeActText(std::string_view Key) { return LangText(kGroup, Key); }
@@ -187,7 +182,7 @@ void TBaseDiskNode::SetHidden(bool Value) {
 }
 
 void TBaseDiskNode::ConfirmDelete() {
-  std::string text = FormatName(LangText(kGroup, "TXT_ConfirmDeleteDevice_s"), GetName());
+  std::string text = FormatText(LangText(kGroup, "TXT_ConfirmDeleteDevice_s"), {GetName()});
   if (FTreeNode && FHost.AskYesNo(LangText(kGroup, "TXT_DeleteDevice"), text, mrNo)) FHost.PostDeleteNode(FTreeNode->Id());
 }
 

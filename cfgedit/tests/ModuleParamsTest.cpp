@@ -68,7 +68,7 @@ TEST_F(ModuleParams, TheGridShowsTheModulesParametersAndEditsChangeTheConnection
 
   auto* parity = dynamic_cast<QComboBox*>(box.ControlOf(Find("PARITY")));
   ASSERT_NE(parity, nullptr);
-  EXPECT_EQ(parity->currentText(), "Even");  // the module's own text unless a language is loaded
+  EXPECT_EQ(parity->currentText(), "Parzysta");  // the module's own text unless a language is loaded
 
   const std::string before = Descr->GetDevStr();
   ASSERT_FALSE(before.empty());

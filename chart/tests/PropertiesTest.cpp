@@ -93,8 +93,8 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
       {s->SignalDescr, "Opis", "Op"},
       {s->RecId, "Ident rejestracji", "RejIdent"},
       {s->RecFileName, "Nazwa pliku rejestracji", "Plik rej."},
-      {s->WaveTitle, "!!Not found in dictionary:VkChart\\WAVE_TITLE_LBL",
-       "!!Not found in dictionary:VkChart\\WAVE_TITLE_SHORT_LBL"},
+      {s->WaveTitle, "Tytuł przebiegu", "Tyt"},
+      {s->SignalId, "Identyfikator sygnału", "Id"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.prop->GetLabel(), c.full) << c.prop->Name();
@@ -103,7 +103,8 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
   TPointSet* ps = s->AddPointSet();
   ASSERT_EQ(ps->Properties.Count(), 3u);
   EXPECT_EQ(ps->RecId->GetShortLabel(), "RejIdent");
-  EXPECT_EQ(ps->WaveComment->GetLabel(), "!!Not found in dictionary:VkChart\\WAVE_COMMENT_LBL");
+  EXPECT_EQ(ps->WaveComment->GetLabel(), "Komentarz");
+  EXPECT_EQ(ps->WaveId->GetShortLabel(), "IdPrz");
   // A property added by name keeps its name as caption.
   EXPECT_EQ(s->Properties.FindOrAdd("EXTRA")->GetLabel(), "EXTRA");
 }
@@ -122,21 +123,22 @@ TEST(Properties, HeaderLabels) {
 // The header lines: a recording without a trigger (or start) time keeps its caption and
 // the time zone note, so the line does not vanish and shift the one below.
 TEST(Properties, HeaderLinesWithAndWithoutATime) {
+  InitChart();
   TChartCore chart;
   const TChartTime t = 45000.75L;  // 18:00 exactly
-  const std::string when = CmtrDateToStr(2007, t) + "    " + CmtrTimeToStr(2007, t) + " (Local time)";
+  const std::string when = CmtrDateToStr(2007, t) + "    " + CmtrTimeToStr(2007, t) + " (czas lokalny)";
   const struct {
     TLabelKind Kind;
     size_t Label;
     TChartTime Value;
     std::string Text;
   } cases[] = {
-      {lkShort, 1, 0, "Wzw:   (Local time)"},
-      {lkShort, 1, -1, "Wzw:   (Local time)"},
+      {lkShort, 1, 0, "Wzw:   (czas lokalny)"},
+      {lkShort, 1, -1, "Wzw:   (czas lokalny)"},
       {lkShort, 1, t, "Wzw:  " + when},
-      {lkFull, 0, 0, "Początek rejestracji:   (Local time)"},
+      {lkFull, 0, 0, "Początek rejestracji:   (czas lokalny)"},
       {lkFull, 1, t, "Wyzwolenie rejestracji:   " + when},
-      {lkNone, 1, 0, "(Local time)"},
+      {lkNone, 1, 0, "(czas lokalny)"},
       {lkNone, 0, t, when},
       {lkShort, 2, t, ""},
   };

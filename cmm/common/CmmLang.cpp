@@ -3,7 +3,17 @@
 namespace corvanta {
 
 TCmmTexts ReadCmmLangGroup(const std::string& ModuleFile, std::string_view Language, std::string_view Group,
-                           std::span<const TLangText> BuiltIn) {
+                           std::span<const TLangText> BuiltIn, bool ServiceMode) {
+  if (ServiceMode && !ModuleFile.empty()) {
+    // The language list of a dictionary of the module's own group writes it, as a
+    // driver's list writes the driver's.
+    auto dict = NewNode<TXLangCfg>();
+    RegisterLangGroup(*dict, Group, BuiltIn);
+    TLanguageList list(*dict);
+    list.ServiceMode = true;
+    list.LoadLanguages(ModuleFile);
+    list.FSetActivLanguge(std::string(Language));
+  }
   TCmmTexts texts = ReadLangGroup(ModuleFile, Language, Group, BuiltIn);
   for (const TLangText& t : BuiltIn)
     if (auto it = texts.find(t.Key); it != texts.end() && it->second.empty()) it->second = t.Text;

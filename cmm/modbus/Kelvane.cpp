@@ -84,9 +84,9 @@ int32_t SetEmulateVer(int32_t Ver) { return Module().Description.SetEmulateVer(V
 
 const char* GetLibProperty() { return Module().Description.Text(); }
 
-void SetLanguage(const char* FileName, const char* Language, int32_t) {
+void SetLanguage(const char* FileName, const char* Language, int32_t ServiceMode) {
   CmmGuarded(0, 0, [&] {
-    Module().Texts.SetLanguage(std::string(CmmArg(FileName)), CmmArg(Language));
+    Module().Texts.SetLanguage(std::string(CmmArg(FileName)), CmmArg(Language), ServiceMode != 0);
     Module().Describe();
     return 0;
   });

@@ -1,6 +1,7 @@
 #include "KelvaneTexts.h"
 
 #include "CmmLang.h"
+#include "FormatText.h"
 #include "KelvaneCodes.h"
 
 namespace corvanta {
@@ -27,13 +28,13 @@ constexpr TLangText kBuiltIn[] = {
     {"TXT_MODBUS", "Błąd protokołu MODBUS :"},
     {"TXT_MODBUS_EX", "Błąd protokołu MODBUS_EX :"},
     {"TXT_ERROR", "Błąd "},
-    {"TXT_DESCR", "Port RS (protocol Modbus+)"},
-    {"TXT_PORT_NR", "Port number"},
-    {"TXT_DEV_NR", "Device number"},
-    {"TXT_SPEED", "Baudrate"},
-    {"TXT_MODE", "Mode RTU/ASCII"},
-    {"TXT_PARITY", "Parity"},
-    {"TXT_PARITIES", "No parity|Even|Odd"},
+    {"TXT_DESCR", "Port RS (protokół Modbus+)"},
+    {"TXT_PORT_NR", "Numer portu"},
+    {"TXT_DEV_NR", "Numer urządzenia"},
+    {"TXT_SPEED", "Prędkość transmisji"},
+    {"TXT_MODE", "Tryb RTU/ASCII"},
+    {"TXT_PARITY", "Parzystość"},
+    {"TXT_PARITIES", "Brak parzystości|Parzysta|Nieparzysta"},
     {"TXT_PORT_HELD", "Port %s jest zajęty przez inny proces."},
     {"TXT_PORT_DENIED", "Brak uprawnień do portu %s; mają je członkowie grupy %s."},
     {"TXT_PORT_DENIED_ALONE", "Brak uprawnień do portu %s."},
@@ -45,8 +46,8 @@ TKelvaneTexts::TKelvaneTexts() {
   for (const TLangText& t : kBuiltIn) FTexts.emplace(t.Key, t.Text);
 }
 
-void TKelvaneTexts::SetLanguage(const std::string& ModuleFile, std::string_view Language) {
-  TCmmTexts texts = ReadCmmLangGroup(ModuleFile, Language, kGroup, kBuiltIn);
+void TKelvaneTexts::SetLanguage(const std::string& ModuleFile, std::string_view Language, bool ServiceMode) {
+  TCmmTexts texts = ReadCmmLangGroup(ModuleFile, Language, kGroup, kBuiltIn, ServiceMode);
   std::lock_guard lock(FLock);
   FTexts = std::move(texts);
 }
@@ -74,16 +75,11 @@ std::optional<std::string> KelvaneCodeText(const TKelvaneTexts& Texts, int Code)
 }
 
 std::string KelvanePortHeldText(const TKelvaneTexts& Texts, const std::string& PortName) {
-  std::string text = Texts.Text("TXT_PORT_HELD");
-  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, PortName);
-  return text;
+  return FormatText(Texts.Text("TXT_PORT_HELD"), {PortName});
 }
 
 std::string KelvanePortDeniedText(const TKelvaneTexts& Texts, const std::string& PortName, const std::string& Group) {
-  std::string text = Texts.Text(Group.empty() ? "TXT_PORT_DENIED_ALONE" : "TXT_PORT_DENIED");
-  for (const std::string* arg : {&PortName, &Group})
-    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, *arg);
-  return text;
+  return FormatText(Texts.Text(Group.empty() ? "TXT_PORT_DENIED_ALONE" : "TXT_PORT_DENIED"), {PortName, Group});
 }
 
 std::string KelvaneGenericText(const TKelvaneTexts& Texts, int Code) { return Texts.Text("TXT_ERROR") + std::to_string(Code); }

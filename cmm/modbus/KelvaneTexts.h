@@ -13,7 +13,8 @@ namespace corvanta {
 class TKelvaneTexts {
 public:
   TKelvaneTexts();
-  void SetLanguage(const std::string& ModuleFile, std::string_view Language);
+  // ServiceMode: the build-language mode, which writes the language's file first.
+  void SetLanguage(const std::string& ModuleFile, std::string_view Language, bool ServiceMode = false);
   std::string Text(std::string_view Key) const;
 
 private:

@@ -59,8 +59,8 @@ struct TModule {
   }
   // The built-in texts in Language, from the files beside Module; a language without a
   // file (Polish) keeps the built-in ones.
-  void SetLanguage(const std::string& ModuleFile, std::string_view Language) {
-    for (const auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, kOrxGroup, OrxBuiltInTexts()))
+  void SetLanguage(const std::string& ModuleFile, std::string_view Language, bool ServiceMode) {
+    for (const auto& [key, text] : ReadCmmLangGroup(ModuleFile, Language, kOrxGroup, OrxBuiltInTexts(), ServiceMode))
       Dict.Set(kOrxGroup, key, text);
     Describe();
   }
@@ -102,9 +102,9 @@ int32_t SetEmulateVer(int32_t Ver) { return Module().Description.SetEmulateVer(V
 
 const char* GetLibProperty() { return Module().Description.Text(); }
 
-void SetLanguage(const char* FileName, const char* Language, int32_t) {
+void SetLanguage(const char* FileName, const char* Language, int32_t ServiceMode) {
   CmmGuarded(0, 0, [&] {
-    Module().SetLanguage(std::string(CmmArg(FileName)), CmmArg(Language));
+    Module().SetLanguage(std::string(CmmArg(FileName)), CmmArg(Language), ServiceMode != 0);
     return 0;
   });
 }

@@ -40,7 +40,7 @@ constexpr TLangText kOrxTexts[] = {
     {"TXT027", "Połączenie odrzucone (brak usługi na tym porcie)."},
     {"TXT_CUT", "Odpowiedź urządzenia urwała się w połowie."},
     {"TXT_OPEN_SPOILT", "Urządzenie odpowiedziało na otwarcie połączenia uszkodzoną ramką (inny protokół lub zakłócone łącze)."},
-    {"TXT_DESCR", "Port TCP (protocol ORX)"},
+    {"TXT_DESCR", "Port TCP (protokół ORX)"},
     {"TXT_PORT", "Port TCP"},
 };
 

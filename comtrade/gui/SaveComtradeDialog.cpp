@@ -7,12 +7,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "ComtradeLang.h"
 #include "DialogService.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "Language.h"
 
@@ -41,6 +43,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_LOSS_CHANNELS", "Zapis pominie ukryte kanały: %s."},
     {"TXT_LOSS_SLICE", "Zapis obejmie tylko zaznaczony wycinek czasu."},
     {"TXT_LOSS_ORIGINAL", "To jest rejestracja pobrana z urządzenia: jej oryginał zostanie utracony."},
+    {"TXT_CONTENTS", "Plik będzie zawierał kanały: %s z %s, próbki: %s z %s (%s s z %s s)."},
 };
 
 std::string Text(std::string_view Key) { return LangText(kGroup, Key); }
@@ -120,6 +123,10 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
   LeftOutLabel->hide();
   SelectedOnlyBox = new QCheckBox(Caption("TXT_SELECTED_ONLY"), OptionPanel);
   SelectedOnlyBox->setObjectName("SelectedOnlyBox");
+  ContentsLabel = new QLabel(OptionPanel);
+  ContentsLabel->setObjectName("ContentsLabel");
+  ContentsLabel->setWordWrap(true);
+  ContentsLabel->hide();
   DataFormatGroup = new TRadioGroup(Text("TXT_DATA_FORMAT"), OptionPanel);
   DataFormatGroup->setObjectName("DataFormatGroup");
   IsaBox = new QCheckBox(Caption("TXT_ISA"), OptionPanel);
@@ -139,6 +146,7 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
   range->addWidget(VisibleOnlyBox);
   range->addWidget(LeftOutLabel);
   range->addWidget(SelectedOnlyBox);
+  range->addWidget(ContentsLabel);
   range->addStretch();
   auto* format = new QVBoxLayout;
   format->addWidget(DataFormatGroup);
@@ -159,7 +167,11 @@ TSaveComtradeDialog::TSaveComtradeDialog(QWidget* Owner) : QFileDialog(Owner) {
     layout()->addWidget(OptionPanel);
 
   connect(IsaBox, &QCheckBox::clicked, this, [this] { IsaClick(); });
-  connect(VisibleOnlyBox, &QCheckBox::toggled, this, [this] { ShowLeftOut(); });
+  connect(VisibleOnlyBox, &QCheckBox::toggled, this, [this] {
+    ShowLeftOut();
+    ShowContents();
+  });
+  connect(SelectedOnlyBox, &QCheckBox::toggled, this, [this] { ShowContents(); });
   // The type box changes both when the user picks a type and when selectNameFilter does;
   // the panel follows it in the Tab order.
   if (QComboBox* combo = FileTypeCombo()) {
@@ -200,6 +212,7 @@ bool TSaveComtradeDialog::GetVisibleOnly() const { return VisibleOnlyBox->isChec
 void TSaveComtradeDialog::SetVisibleOnly(bool Checked) {
   VisibleOnlyBox->setChecked(Checked);
   ShowLeftOut();
+  ShowContents();
 }
 
 void TSaveComtradeDialog::SetLeftOutChannels(const std::string& Names) {
@@ -211,9 +224,27 @@ void TSaveComtradeDialog::ShowLeftOut() {
   LeftOutLabel->setText(ToQ(FormatText(Text("TXT_LEFT_OUT"), {FLeftOut})));
   LeftOutLabel->setVisible(!FLeftOut.empty() && VisibleOnlyBox->isChecked());
 }
+void TSaveComtradeDialog::SetContents(std::function<TSaveContents(bool VisibleOnly, bool SelectedOnly)> Contents) {
+  FContents = std::move(Contents);
+  ShowContents();
+}
+
+void TSaveComtradeDialog::ShowContents() {
+  ContentsLabel->setVisible(static_cast<bool>(FContents));
+  if (!FContents) return;
+  const TSaveContents c = FContents(VisibleOnlyBox->isChecked(), SelectedOnlyBox->isChecked());
+  // The seconds as the user reads numbers, with his locale's separator.
+  auto seconds = [](double s) { return FromQ(QLocale().toString(s, 'f', 3)); };
+  ContentsLabel->setText(ToQ(FormatText(Text("TXT_CONTENTS"), {c.Channels, c.AllChannels, c.Samples, c.AllSamples,
+                                                               seconds(c.Seconds), seconds(c.AllSeconds)})));
+}
+
 void TSaveComtradeDialog::SetVisibleOnlyEnabled(bool Enabled) { VisibleOnlyBox->setEnabled(Enabled); }
 bool TSaveComtradeDialog::GetSelectedOnly() const { return SelectedOnlyBox->isChecked(); }
-void TSaveComtradeDialog::SetSelectedOnly(bool Checked) { SelectedOnlyBox->setChecked(Checked); }
+void TSaveComtradeDialog::SetSelectedOnly(bool Checked) {
+  SelectedOnlyBox->setChecked(Checked);
+  ShowContents();
+}
 void TSaveComtradeDialog::SetSelectedOnlyEnabled(bool Enabled) { SelectedOnlyBox->setEnabled(Enabled); }
 bool TSaveComtradeDialog::GetIsaFormat() const { return IsaBox->isChecked(); }
 

@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 
+#include "DataFileParsers.h"
 #include "SaveComtradeRules.h"
 
 class QButtonGroup;
@@ -78,6 +79,9 @@ public:
   // The channels "Tylko widoczne przebiegi" leaves out, shown under it while it is
   // checked (empty: nothing shown).
   void SetLeftOutChannels(const std::string& Names);
+  // What the file will hold for the two boxes' states, said under them before the user
+  // saves and again whenever a box changes (nothing said while it is unset).
+  void SetContents(std::function<TSaveContents(bool VisibleOnly, bool SelectedOnly)> Contents);
 
   bool GetVisibleOnly() const;
   void SetVisibleOnly(bool Checked);
@@ -99,6 +103,7 @@ public:
   QCheckBox* VisibleOnlyBox;
   QLabel* LeftOutLabel;
   QCheckBox* SelectedOnlyBox;
+  QLabel* ContentsLabel;
   QCheckBox* IsaBox;
   TRadioGroup* DataFormatGroup;
   TRadioGroup* ExcelTypeGroup;
@@ -114,6 +119,7 @@ private:
   void IsaClick();
   void ApplyEnabling();
   void ShowLeftOut();
+  void ShowContents();
   // One line for each thing that saving over File loses.
   std::string ReplaceLosses(const std::string& File) const;
 
@@ -122,6 +128,7 @@ private:
   bool FOverwritePrompt = true;
   QStringList FFilters;
   std::string FLeftOut;
+  std::function<TSaveContents(bool VisibleOnly, bool SelectedOnly)> FContents;
 };
 
 // Start-up of the unit: the language group of the dialog's texts.

@@ -302,8 +302,7 @@ TEST_F(DataFile, MissingShortAndOversizedData) {
 
   // A count that the data cannot back is refused before anything is allocated.
   EXPECT_EQ(LoadError(Cfg(64, 0, "1\n1000,2000000000\n", "BINARY"), Record(1, 0, std::vector<int16_t>(64), {})),
-            "TBinaryDataFileParser.LoadDataStream(): Niepoprawny plik *.DAT . Plik danych zawiera 1 próbek, a plik cfg "
-            "podaje 2000000000.");
+            "x.dat: Niepoprawny plik *.DAT . Plik danych zawiera 1 próbek, a plik cfg podaje 2000000000.");
   EXPECT_EQ(LoadError(Cfg(64, 0, "1\n1000,2000000000\n", "ASCII"), "1,0" + std::string(64 * 2, ',') + "\n")
                 .substr(0, 40),
             "Niepoprawny plik *.DAT . Plik danych zaw");
@@ -560,7 +559,7 @@ TEST_F(DataFile, WriterGuards) {
     TBinaryDataFileParser().SaveDataToStream(c, noDat, false, false, streams, nullptr);
     ADD_FAILURE();
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "TBinaryDataFileParser.SaveDataToStream: brak strumienia *.dat");
+    EXPECT_STREQ(e.what(), "a.dat: brak strumienia *.dat");
   }
   TComtrade d;
   try {
@@ -568,7 +567,7 @@ TEST_F(DataFile, WriterGuards) {
     TAsciiDataFileParser().LoadDataFromStream(d, noDat, none, nullptr);
     ADD_FAILURE();
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "TAsciiDataFileParser.LoadDataFromStream: brak strumienia *.dat");
+    EXPECT_STREQ(e.what(), "a.dat: brak pliku dat");
   }
 }
 
@@ -590,7 +589,7 @@ TEST(DataFileLanguage, TextsFromDictionary) {
     TBinaryDataFileParser().LoadDataFromStream(c, names, streams, nullptr);
     ADD_FAILURE();
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "TBinaryDataFileParser.LoadDataFromStream: no data file");
+    EXPECT_STREQ(e.what(), "a.dat: no data file");
   }
 }
 

@@ -346,24 +346,23 @@ TEST_F(Files, BadSets) {
   c.SaveToFile(Dir / "r.cfg");
   std::filesystem::remove(Dir / "r.dat");
   TComtrade back;
-  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "r.cfg"); }),
-            "TBinaryDataFileParser.LoadDataFromStream: brak pliku dat");
+  // Each missing file is named, never the class that missed it.
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "r.cfg"); }), std::string(Dir / "r.dat") + ": brak pliku dat");
   EXPECT_FALSE(back.DataOk());
   int index = 0;
   EXPECT_EQ(ErrorOf([&] { back.LoadFromFileDetectFormat(Dir / "r.cfg", index, nullptr); }),
-            "TBinaryDataFileParser.LoadDataFromStream: brak pliku dat");
+            std::string(Dir / "r.dat") + ": brak pliku dat");
 
   c.SaveToFile(Dir / "a.cfg", false, fmASCII, false, false);
   std::filesystem::remove(Dir / "a.dat");
-  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "a.cfg"); }),
-            "TAsciiDataFileParser.LoadDataFromStream: brak strumienia *.dat");
+  EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "a.cfg"); }), std::string(Dir / "a.dat") + ": brak pliku dat");
 
   WriteFile(Dir / "empty.cfg", "");
   WriteFile(Dir / "empty.dat", "");
   EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "empty.cfg"); }),
             "Błąd w 0 linii pliku .cfg : za mało linii (jest 0, potrzeba 1)");
   EXPECT_EQ(ErrorOf([&] { back.LoadFromFile(Dir / "nothing.cfg"); }),
-            "TComtradeInterface.prvLoadFromStream: *.CFG stream not found");
+            std::string(Dir / "nothing.cfg") + ": brak pliku cfg");
 
   // The .dat is found whatever the case of its extension.
   c.SaveToFile(Dir / "up.cfg");
@@ -373,7 +372,7 @@ TEST_F(Files, BadSets) {
 
   // Selecting a part needs a view window.
   EXPECT_EQ(ErrorOf([&] { c.SaveToFile(Dir / "p.cfg", true, fmBINARY, false, false); }),
-            "No time slice selected to save");
+            "Nie zaznaczono wycinka czasu do zapisu");
 }
 
 // A named pipe is no recording: it is refused at once instead of waiting for a writer,

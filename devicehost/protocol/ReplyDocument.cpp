@@ -5,11 +5,6 @@
 #include "XmlLightFormat.h"
 
 namespace corvanta {
-namespace {
-
-std::string Quoted(std::string_view s) { return QuotedInput(s); }
-
-}  // namespace
 
 namespace {
 
@@ -92,7 +87,7 @@ bool TryAttrToBool(std::string_view Value, bool& B) {
 
 bool AttrToBool(std::string_view Value) {
   bool b = false;
-  if (!TryAttrToBool(Value, b)) throw Exception(Quoted(Value) + " is not a valid boolean value");
+  if (!TryAttrToBool(Value, b)) throw Exception(NotBooleanText(Value));
   return b;
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the Debian package of a built tree and checks it as Debian does: lintian finds
-# no error, the programs are stripped (their symbols in the -dbgsym package), and the
-# copyright and changelog are where Debian looks for them.
+# no error, no maintainer script and no binary without the distribution's hardening, the
+# programs are stripped (their symbols in the -dbgsym package), and the copyright and
+# changelog are where Debian looks for them.
 # Usage: PackageTest.sh BUILD_DIR
 set -u
 build=$1
@@ -49,12 +50,16 @@ if command -v readelf >/dev/null; then
     fail "the stripped program lost its version block"
 fi
 
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+# With its notes (-I): the hardening tags are notes.
+lintian -I --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
 cat "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then
   fail "lintian reports errors"
 fi
 if grep -q 'manpage\|manual-page' "$work/lintian.log"; then
   fail "lintian finds fault with the manual pages"
+fi
+if grep -q 'hardening-\|maintscript-\|maintainer-script' "$work/lintian.log"; then
+  fail "lintian finds a binary without hardening or a maintainer script"
 fi
 echo "package OK: $(du -k "$deb" | cut -f1) kB, installed $(dpkg-deb -f "$deb" Installed-Size) kB"

@@ -392,9 +392,10 @@ void WriteFirmwarePackage(const std::string& FileName, const std::vector<TPackag
 
 int32_t LoadByFTP(const std::string& Host, int Port, std::string& Strm, const std::string& RemoteFName,
                   std::string& ErrStr, const std::function<bool()>& Aborted) {
-  const TFtpOutcome r = FtpRetrieve({Host, Port, "jjiokc", "k482", Aborted}, RemoteFName, Strm);
+  const TFtpTarget target{Host, Port, "jjiokc", "k482", Aborted};
+  const TFtpOutcome r = FtpRetrieve(target, RemoteFName, Strm);
   if (!r.Ok()) {
-    ErrStr = r.Error;
+    ErrStr = FtpOutcomeText(r, target);
     return r.Status == TFtpStatus::Aborted ? CMM_ERR_ABORTED : rc::FileNotFound;
   }
   ErrStr = "Ok";

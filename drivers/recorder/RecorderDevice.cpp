@@ -18,6 +18,8 @@
 #include "DriverExports.h"
 #include "FileConwert.h"
 #include "FolderWalk.h"
+#include "FormatText.h"
+#include "HxStrUtils.h"
 #include "InputFaults.h"
 #include "Language.h"
 #include "LinkLoss.h"
@@ -94,7 +96,12 @@ int32_t TRecorderDevice::ExecSeShell(TCmdParser& Cmd) {
   TCmdParser line;
   line.FSetCommandName(TranslateCommand(Cmd.CommandName()));
   line.Params = Cmd.Params;
-  return CmmDevice->SeShell(chHOST, line.BildCommand(), Cmd.OutStr, 200);
+  const int32_t r = CmmDevice->SeShell(chHOST, line.BildCommand(), Cmd.OutStr, 200);
+  // The device's clock in the one form every driver answers it in ("2009.01.15
+  // 12:00:00.000"), whatever the recorder's shell writes.
+  if (TDateTime t = 0; r == rc::Ok && Cmd.CommandName() == "TIME_GET" && HxStrToDateTime(t, TrimText(Cmd.OutStr)))
+    Cmd.OutStr = HxDateTimeToStr(t);
+  return r;
 }
 
 int32_t TRecorderDevice::ExecUserSeShell(TCmdParser& Cmd) {
@@ -452,10 +459,7 @@ int32_t TRecorderDevice::FileCompare(TCmdParser& Cmd) {
   size_t differ = local.size() > remote.size() ? local.size() - remote.size() : remote.size() - local.size();
   for (size_t i = 0; i < std::min(local.size(), remote.size()); ++i) differ += local[i] != remote[i] ? 1 : 0;
   if (differ != 0) {
-    const std::string format = ThreadText("KEY_COMPARE_ERRORS");
-    const size_t at = format.find("%u");
-    WritePipeLine(at == std::string::npos ? format + " " + std::to_string(differ)
-                                : format.substr(0, at) + std::to_string(differ) + format.substr(at + 2));
+    WritePipeLine(FormatText(ThreadText("KEY_COMPARE_ERRORS"), {differ}));
     return rc::FilesDiffer;
   }
   WritePipeLine(ThreadText("KEY_COMPARE_OK"));
@@ -514,7 +518,7 @@ bool ParamToBool(const std::string& S) {
   const std::string w = AsciiLowerCase(S);
   if (w == "true") return true;
   if (w == "false") return false;
-  throw Exception("'" + S + "' is not a valid boolean value");
+  throw Exception(NotBooleanText(S));
 }
 
 std::string LocalFolderPart(const std::string& Local) {

@@ -14,6 +14,7 @@
 #include "ErrorText.h"
 #include "FtpLink.h"
 #include "HxStrUtils.h"
+#include "InputFaults.h"
 #include "Language.h"
 #include "LinkLoss.h"
 #include "PaneMarkup.h"
@@ -40,8 +41,8 @@ constexpr TTextItem FunctionsTexts[] = {
     {"TXT012", "Rejestrator zakłóceń jest wyłączony."},
     {"TXT014", "Zerwane połączenie"},
     {"TXT013", "Błąd nr"},
-    {"KEY_DEVDEF_TRVK", "Disturbance recorder. (without event recorder)"},
-    {"KEY_DEVDEF_TRVKEV", "Disturbance and event recorder"},
+    {"KEY_DEVDEF_TRVK", "Rejestrator zakłóceń (bez rejestratora zdarzeń)."},
+    {"KEY_DEVDEF_TRVKEV", "Rejestrator zakłóceń i zdarzeń."},
 };
 
 // This unit's codes: the recorder's answers 500 + r, a broken connection, and two
@@ -70,7 +71,7 @@ bool BoolParam(const std::string& S) {
   if (SameText(S, "true")) return true;
   if (SameText(S, "false")) return false;
   int64_t n = 0;
-  if (!TextToInt(TrimText(S), n)) throw Exception("'" + S + "' is not a valid boolean value");
+  if (!TextToInt(TrimText(S), n)) throw Exception(NotBooleanText(S));
   return n != 0;
 }
 

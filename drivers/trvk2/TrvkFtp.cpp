@@ -79,8 +79,7 @@ int32_t TTrvkFtp::Run(F&& Op, int32_t Refused, const char* What) {
       if (Refused == trc::NoFtp || Refused == ListingUnusable) return Refused;
       break;
   }
-  // The client's own message (English) stays as the detail after the driver's sentence.
-  throw Exception(DeviceDefText("TXT024") + " (" + What + "): " + r.Error);
+  throw Exception(DeviceDefText("TXT024") + " (" + What + "): " + FtpOutcomeText(r, FTarget));
 }
 
 int32_t TTrvkFtp::Login() {

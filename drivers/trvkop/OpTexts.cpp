@@ -51,7 +51,7 @@ constexpr TTextItem OpThreadUnitHead[] = {
     {"KEY_ALGORITHM_NAME", "Nazwa algorytmu"},
     {"KEY_TEMPERATURE", "Temperatura [stop.C]"},
     {"KEY_BLK_DEV", "Blokada rejestracji"},
-    {"KEY_TEST_MODE", "Praca w trybie test"},
+    {"KEY_TEST_MODE", "Tryb TEST"},
     {"KEY_DSP_STATUS", "Status"},
     {"KEY_STATUS_REGISTER", "Rejestr statusu"},
     {"KEY_ERROR_CODE_REGISTER", "Rejestr kodu błędu"},

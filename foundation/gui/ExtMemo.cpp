@@ -24,6 +24,7 @@
 
 #include "Cp1250.h"
 #include "DialogService.h"
+#include "FormatText.h"
 #include "GuiConvert.h"
 #include "ReadableColour.h"
 #include "GuiTimer.h"
@@ -315,8 +316,7 @@ void TExtMemo::SayDropped() {
   if (dropped == 0) return;
   FParser.Reset();
   FLineOpen = false;
-  std::string text = LangText(kGroup, "KEY_LOST");
-  if (size_t at = text.find("%u"); at != std::string::npos) text.replace(at, 2, std::to_string(dropped));
+  const std::string text = FormatText(LangText(kGroup, "KEY_LOST"), {dropped});
   const bool fromPipe = std::exchange(FFromPipe, true);
   AddLevelLine(2, text);
   FFromPipe = fromPipe;

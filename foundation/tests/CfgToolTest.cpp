@@ -277,7 +277,9 @@ TEST_F(CfgTool, TranslatedFormatTextsAreNeverPrintfFormats) {
   TSettItem* item = Item(xmSTR, {{"MAX", "2"}});
   std::string nv = "abcd", msg;
   EXPECT_TRUE(item->Tool().TestValue(nv, msg));
-  EXPECT_EQ(msg, "uwaga: %n%d cut abcd% -> ab  %x");
+  // The fields take the two values in order; "%n" is no field, and the fields left
+  // without a value stay as they are written.
+  EXPECT_EQ(msg, "uwaga: %nabcd cut ab% -> %s %s %x");
 }
 
 TEST_F(CfgTool, AttributeSetters) {

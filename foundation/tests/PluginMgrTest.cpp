@@ -148,7 +148,7 @@ TEST(PluginMgr, LoadErrors) {
       {head + tool + "<TOOL><PARAMS><PARAM KEY=\"k\" TYPENAME=\"t\" REQUIRED=\"1\"/>\r\n</PARAMS>\r\n</TOOL>\r\n</TOOLS>\r\n</CONFIG>\r\n",
        1, "Nie znany atrybut: CONFIG\\TOOLS\\TOOL\\PARAMS\\PARAM\\DESCRIPTION", 1},
       {head + tool + "<TOOL><SWITCHES><S KEY=\"k\" DESCRIPTION=\"d\" USEDEFAULT=\"maybe\"/>\r\n</SWITCHES>\r\n</TOOL>\r\n</TOOLS>\r\n</CONFIG>\r\n",
-       0, "'maybe' is not a valid boolean value", 1},
+       0, "'maybe' nie jest wartością logiczną (true, false lub liczba)", 1},
       {head + "<config><TOOLS/>\r\n</config>\r\n", 0, "PluginsConf: ivalid root node name, expected CONFIG, found: config", 0},
       {"", 0, "PluginsConf: Root node not found", 0},
       {head, 0, "PluginsConf: Root node not found", 0},

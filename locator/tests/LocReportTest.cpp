@@ -7,6 +7,7 @@
 #include "Cp1250.h"
 #include "DateTime.h"
 #include "IniFile.h"
+#include "Language.h"
 #include "LocReport.h"
 #include "TempFolder.h"
 #include "VkBase.h"
@@ -60,7 +61,7 @@ TEST(LocReport, ResultsOfAFoundFault) {
       "\r\nMin.imped.pętli L23  (t=120.00[ms])     : 20.00[om]    Poza strefą.\r\n",
       "Wybrana pętla do obliczeń ............. : L2-E\r\nPunkt zwarcia\r\n"
       "  Impedancja .......................... : 12.35[om]\r\n"
-      "  Napięcie pętli....................... : 5.0[U]\r\n"
+      "  Napięcie pętli....................... : 5.0[V]\r\n"
       "  Prąd pętli........................... : 2.0[A]\r\n"
       "  Czas względny (od daty wyzwolenia)... : 130.0[ms]\r\n"
       "  Czas zegarowy .................... : 2023.paź.02 12:00:00,180\r\n"
@@ -73,6 +74,27 @@ TEST(LocReport, ResultsOfAFoundFault) {
   };
   for (const char* e : expected) EXPECT_NE(r.find(e), std::string::npos) << e << "\n---\n" << r;
   EXPECT_EQ(r.find("Błąd"), std::string::npos);
+}
+
+// The report in English, from the locator's English file: nothing of it is Polish, its
+// columns line up as the Polish ones do, and a voltage is in volts.
+TEST(LocReport, SpeaksTheLanguageItIsTold) {
+  InitLanguageReader();
+  TScopedDictionary english;
+  InitRanvelTexts();
+  ASSERT_TRUE(english.Dictionary().UpDateFromFile(std::string(CORVANTA_BIN_DIR) + "/LANG/Ranvel_EN.lng"));
+  TLocRun run = SampleRun();
+  const std::string r = WriteLocReport(run);
+  const char* const expected[] = {
+      "Input file:             /data/r.cfg\r\n",
+      "Recorder trigger time  2023.Oct.02 12:00:00,050\r\n",
+      "\r\nMin.imped.loop L2-E  (t=130.00[ms])     : 12.35[ohm]   fault\r\n",
+      "  Loop voltage ........................ : 5.0[V]\r\n",
+      "  Choice of the point TZ for the computation ...: manual\r\n",
+      "Fault direction ....................... : backward\r\n",
+  };
+  for (const char* e : expected) EXPECT_NE(r.find(e), std::string::npos) << e << "\n---\n" << r;
+  for (const char* letter : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż"}) EXPECT_EQ(r.find(letter), std::string::npos) << letter;
 }
 
 TEST(LocReport, ResultFileOfAFoundFaultAndOfAnError) {

@@ -56,7 +56,8 @@ struct TRunResult {
   std::string Console() const { return Out + Err; }
 };
 
-TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cwd) {
+TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cwd,
+                     const std::vector<std::string>& environment = {}) {
   const std::string program = CORVANTA_BIN_DIR "/Ranvel";
   const std::string out = cwd + "/console.txt", err = cwd + "/errors.txt";
   std::vector<std::string> all{program};
@@ -69,8 +70,13 @@ TRunResult RunRanvel(const std::vector<std::string>& args, const std::string& cw
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> variables = environment;
+  for (char** e = environ; *e; ++e) variables.emplace_back(*e);  // the first of a name counts
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   TRunResult r;
   if (rc != 0) {
@@ -349,6 +355,53 @@ TEST_F(RanvelTest, GivenTimePoints) {
   EXPECT_EQ(Results().ReadString("LOC_RESULTS", "RET_TXT", ""),
             Utf8ToCp1250("Błędna wartość parametru TZ: 17/05/2024,10:15:31.000000, poza czasem rejestracji "
                          "<17/05/2024,10:15:30.250000 , 17/05/2024,10:15:30.489000>"));
+}
+
+namespace {
+// No Polish letter in a text of the English program, the recording's own words aside.
+void ExpectNoPolishWord(std::string text) {
+  for (const std::string own : {"Stacja Wólka", "Linia testowa", "Prąd fazy", "Napięcie fazy"})
+    for (size_t at; (at = text.find(own)) != std::string::npos;) text.erase(at, own.size());
+  for (const char* letter : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż"})
+    EXPECT_EQ(text.find(letter), std::string::npos) << letter << " in\n" << text;
+}
+}  // namespace
+
+// Told English, a run that stops says why in English, in its report and its result file,
+// with no Polish word left: the locator's own messages and the recording reader's.
+TEST_F(RanvelTest, AStoppedRunSaysWhyInTheLanguageItIsTold) {
+  TRecordingSetup setup;
+  setup.Case = RanvelCase(1000);
+  WriteRecording(FDir + "/rec.cfg", setup);
+  WriteLine(FDir + "/line.hdr", 100, setup.Case, "LOC.I0=7\r\n");
+  struct TCase {
+    std::vector<std::string> Args;
+    const char* Report;  // the report's name
+    const char* Said;
+  } cases[] = {
+      {{"rec.cfg"}, "rec", "Error, the line parameter file rec.hdr was not found "},
+      {{"-L", "line.hdr", "rec.cfg"}, "rec", "Io channel number out of range"},
+      {{"-L", "line.hdr", "none.cfg"}, "none", "none.cfg: no cfg file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Said);
+    const TRunResult run = RunRanvel(c.Args, FDir, {"CORVANTA_LANGUAGE=English"});
+    EXPECT_LT(run.Code, 0);
+    EXPECT_EQ(Cp1250ToUtf8(Results(c.Report).ReadString("LOC_RESULTS", "RET_TXT", "")), std::string(c.Said).substr(0, std::string(c.Said).find_last_not_of(' ') + 1));
+    std::string report = ReadReport(FDir + "/" + c.Report + ".LOC").Text;
+    EXPECT_NE(report.find(std::string("\r\n") + c.Said + "\r\nError, code=" + std::to_string(run.Code) + "\r\n"),
+              std::string::npos)
+        << report;
+    ExpectNoPolishWord(report);
+  }
+  // A run that finds the fault, with its detailed log: the log in English too.
+  WriteLine(FDir + "/rec.hdr", 100, setup.Case);
+  const TRunResult run = RunRanvel({"/D", "rec.cfg"}, FDir, {"CORVANTA_LANGUAGE=English"});
+  EXPECT_GT(run.Code, 0);
+  const std::string log = Cp1250ToUtf8(ReadFile(FDir + "/rec.OUT"));
+  EXPECT_NE(log.find("Computing the impedance of L1-E\r\n"), std::string::npos) << log;
+  ExpectNoPolishWord(log);
+  ExpectNoPolishWord(ReadReport(FDir + "/rec.LOC").Text);
 }
 
 TEST_F(RanvelTest, FailedRunsStillWriteTheirFiles) {

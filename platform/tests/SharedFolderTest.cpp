@@ -26,12 +26,6 @@ bool IsLink(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-unsigned ModeOf(const std::string& path) {
-  struct stat st {};
-  lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 }  // namespace
 
 // The names the program makes new (a download's hidden parts) take no link at all, not

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 #include "Registry.h"
 #include "SerialPorts.h"
@@ -33,6 +34,13 @@ public:
 
   std::string Path;
 };
+
+// The permission bits of what stands at Path (a link's own), 0 when nothing does.
+inline unsigned ModeOf(const std::string& Path) {
+  struct stat st {};
+  if (lstat(Path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
 
 // A temporary folder that the environment variable Var names while this object lives;
 // the earlier setting comes back afterwards.

@@ -47,12 +47,6 @@ std::vector<std::string> Names(const std::string& Folder) {
   return names;
 }
 
-unsigned ModeOf(const std::string& Path) {
-  struct stat st {};
-  lstat(Path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 // The victim's home with her settings folder (0700) and file, and the team's folder
 // (everyone may write it here, as a group would) with a device folder "Stacja/Rej1".
 class UserRace : public ::testing::Test {

@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kLangFolder = std::string(CORVANTA_BIN_DIR) + "/LANG";
-// Every module with texts of its own: the program, the four drivers and the translation
-// editor.
-const char* const kModules[] = {"CorvantaV3", "MrlnDev", "TrvkDev2", "TrvkDevOp", "Plx1Drv", "VkTranslator"};
+// Every module with texts of its own: the program, the four drivers, the two
+// communication modules, the locator and the translation editor.
+const char* const kModules[] = {"CorvantaV3", "MrlnDev", "TrvkDev2", "TrvkDevOp", "Plx1Drv",
+                                "OrxTcp",     "Kelvane", "Ranvel",   "VkTranslator"};
 
 std::vector<std::string> ShippedFiles() {
   std::vector<std::string> files;
@@ -263,8 +264,8 @@ TEST_F(ShippedLanguagesTest, TheDriversNameOneThingAlike) {
       {"MrlnDev", "KEY_DEVDEF_MRLN", "Rejestrator zakłóceń."},
       {"MrlnDev", "KEY_DEVDEF_PLC", "Sterownik programowalny."},
       {"TrvkDevOp", "KEY_DEVDEF_OP", "Rejestrator zakłóceń (wersja OP)."},
-      {"TrvkDev2", "KEY_DEVDEF_TRVK", "Disturbance recorder. (without event recorder)"},
-      {"TrvkDev2", "KEY_DEVDEF_TRVKEV", "Disturbance and event recorder"},
+      {"TrvkDev2", "KEY_DEVDEF_TRVK", "Rejestrator zakłóceń (bez rejestratora zdarzeń)."},
+      {"TrvkDev2", "KEY_DEVDEF_TRVKEV", "Rejestrator zakłóceń i zdarzeń."},
       {"Plx1Drv", "KEY_SD_PLX1", "Przekaźnik ziemnozwarciowy jednopolowy"},
       {"Plx1Drv", "KEY_SD_QNDR", "Detektor rezonansu"}};
   for (const auto& [module, key, builtIn] : types) {

@@ -561,7 +561,7 @@ TEST_F(TranslatorFormTest, ModifiedFileAsksBeforeOpeningAnotherOrClosing) {
   // Cancel keeps the file and its edits.
   Dialogs.AnswerMessage(mrCancel);
   EXPECT_FALSE(f->LoadFile(second));
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Plik został zmodyfikowany\rCzy chcesz zapisać");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Plik został zmodyfikowany\rCzy chcesz go zapisać?");
   EXPECT_EQ(Dialogs.Calls().back().Buttons, mbYesNoCancel);
   EXPECT_EQ(f->FileName(), File);
   EXPECT_TRUE(f->Modified());

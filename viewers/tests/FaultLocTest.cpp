@@ -174,8 +174,18 @@ TEST(FaultLocRun, NamesTitlesAndRecognition) {
   EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 1, 4000), LocaleDecimals("S, D, T, fn= 4.00 kHz"));
   EXPECT_EQ(FaultLocChartTitle("S", "D", "T", 2, 4000), "S, D, T");
 
-  EXPECT_EQ(RecognizeChannelsByName({"UL1", "uL2", "UL3x", "IL1", "il2", "IL3", "U0"}),
-            (std::array<int, frRoleCount>{4, 5, 6, 1, 2, 3, 0, 7}));
+  const struct {
+    std::vector<std::string> Names;
+    std::array<int, frRoleCount> Found;  // IR IS IT UR US UT I0 U0
+  } recognised[] = {
+      {{"UL1", "uL2", "UL3x", "IL1", "il2", "IL3", "U0"}, {4, 5, 6, 1, 2, 3, 0, 7}},
+      {{"UA", "UB", "UC", "IA", "IB", "IC", "IN", "UN"}, {4, 5, 6, 1, 2, 3, 7, 8}},
+      {{"ua [kV]", "Ub_line", "UC", "Ia", "ib", "ic", "3I0", "3U0"}, {4, 5, 6, 1, 2, 3, 7, 8}},
+      {{"UAB", "IAx", "INPUT", "UNIT", "Uc2"}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {{"IA", "iL1"}, {2, 0, 0, 0, 0, 0, 0, 0}},  // the role's own name first
+  };
+  for (const auto& c : recognised)
+    EXPECT_EQ(RecognizeChannelsByName(c.Names), c.Found) << ::testing::PrintToString(c.Names);
   EXPECT_EQ(ChannelBoxText("Ua", "Napięcie"), "Ua Opis: Napięcie");
   std::string longDescr;
   for (int i = 0; i < 100; ++i) longDescr += "ł";
@@ -442,6 +452,31 @@ TEST_F(FaultLocWindow, LineFilesAndRoleBoxes) {
   for (int i = 0; i < 5100; ++i) form->AddReportLine("line " + std::to_string(i));
   EXPECT_EQ(form->rptMemo->document()->blockCount(), 5000);
   EXPECT_TRUE(form->rptMemo->toPlainText().endsWith("line 5099"));
+}
+
+// A recording of phases named A, B, C with its line file beside it: the window takes the
+// line the locator would read, and recognises the channels by those names; a role with
+// no channel shows nothing that looks chosen.
+TEST_F(FaultLocWindow, TakesTheLineBesideTheRecordingAndRecognisesPhasesByLetter) {
+  test::TRecordingSetup setup = Generated;
+  const char* names[6] = {"UA", "UB", "UC", "IA", "IB", "IC"};
+  std::copy(std::begin(names), std::end(names), setup.Names);
+  test::WriteRecording(Dir / "phases.cfg", setup);
+  test::WriteLine(Dir / "phases.hdr", 77, setup.Case);
+  Cfg.RecFileName = Dir / "phases.dat";
+  auto form = Open();
+  EXPECT_EQ(FromQ(form->cbLineName->currentText()), Dir / "phases.hdr");
+  form->RecognizeChannels();
+  const std::pair<int, const char*> chosen[] = {{frIR, "IA"}, {frIS, "IB"}, {frIT, "IC"},
+                                                {frUR, "UA"}, {frUS, "UB"}, {frUT, "UC"}};
+  for (const auto& [role, name] : chosen) {
+    EXPECT_TRUE(form->RoleBoxes[role]->currentText().startsWith(QString(name) + " ")) << name;
+    EXPECT_EQ(form->RoleEdits[role]->text(), QString::number(role < frUR ? role + 4 : role - 2)) << name;
+  }
+  for (int role : {frI0, frU0}) {
+    EXPECT_EQ(form->RoleBoxes[role]->currentText(), "") << role;
+    EXPECT_EQ(form->RoleEdits[role]->text(), "") << role;
+  }
 }
 
 // The name typed in "Nazwa" is the name the file keeps and the table shows again; an

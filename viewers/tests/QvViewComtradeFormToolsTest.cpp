@@ -186,7 +186,17 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   // The spreadsheet takes the user's decimal separator.
   auto polish = std::make_unique<TScopedUserLocale>();
   const std::string out1 = Dir / "out1.cfg", out2 = Dir / "out2.csv", out3 = Dir / "out3.cfg";
-  AnswerSave(out1, 1, [](TSaveComtradeDialog& s) {
+  // What the dialog says the file will hold, with the boxes as preset and both cleared.
+  std::string said, saidWhole;
+  AnswerSave(out1, 1, [&](TSaveComtradeDialog& s) {
+    EXPECT_TRUE(s.ContentsLabel->isVisibleTo(&s));
+    said = s.ContentsLabel->text().toStdString();
+    s.SetVisibleOnly(false);
+    s.SetSelectedOnly(false);
+    saidWhole = s.ContentsLabel->text().toStdString();
+    s.SetVisibleOnly(true);
+    s.SetSelectedOnly(true);
+    EXPECT_EQ(s.ContentsLabel->text().toStdString(), said);
     EXPECT_EQ(s.Title(), "Zapis pliku 1 z 3");
     EXPECT_TRUE(s.GetVisibleOnly());
     EXPECT_TRUE(s.VisibleOnlyBox->isEnabled());
@@ -213,6 +223,15 @@ TEST_F(QvViewerTools, SavingAllTakesVisibleChannelsAndTheSliceAndCsv) {
   EXPECT_EQ(back.AnList().GetItem(0)->Name(), "Ua");
   EXPECT_EQ(back.CyfList().Count(), 1);
   polish.reset();
+  // The dialog said what was written, and what the whole recording holds.
+  const int all = Rec(0).AnList().Count() + Rec(0).CyfList().Count();
+  const std::string written = "Plik będzie zawierał kanały: " + std::to_string(back.AnList().Count() + back.CyfList().Count()) +
+                              " z " + std::to_string(all) + ", próbki: " + std::to_string(back.GetProbCnt()) + " z " +
+                              std::to_string(Rec(0).GetProbCnt()) + " (";
+  EXPECT_EQ(said.rfind(written, 0), 0u) << said;
+  const std::string whole = "Plik będzie zawierał kanały: " + std::to_string(all) + " z " + std::to_string(all) +
+                            ", próbki: " + std::to_string(Rec(0).GetProbCnt()) + " z " + std::to_string(Rec(0).GetProbCnt());
+  EXPECT_EQ(saidWhole.rfind(whole, 0), 0u) << saidWhole;
   // 10.2 ms to 19.2 ms: the samples from about 10 to 19, as the recording's rule picks them.
   const int n = back.GetProbCnt();
   EXPECT_GE(n, 9);

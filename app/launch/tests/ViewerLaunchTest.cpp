@@ -93,9 +93,9 @@ TEST_F(ViewerLaunchTest, ACommandLineRecordingOpensInTheViewer) {
     // The save dialog's texts are in the dictionary from the start, so a language file
     // loaded then translates them.
     EXPECT_NE(GlobDictionary().Find("SaveComtradeDialogUnit"), nullptr);
-    // The newer viewer opens a window per request.
+    // A recording the newer viewer shows already comes to the front, not in a second window.
     EXPECT_TRUE(main.OpenRecording(Rec, -1));
-    EXPECT_EQ(Viewers(main).size(), 2u);
+    EXPECT_EQ(Viewers(main).size(), 1u);
     main.MdiArea()->closeAllSubWindows();
   }
   // Closing a viewer writes the shared chart settings beside the program settings.

@@ -117,6 +117,25 @@ TEST_F(InstanceTest, ASecondStartActivatesTheFirstAndHandsItItsRecordings) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ProgCfg().ReopenList.GetLastFile() == recording; }, 10000));
 }
 
+// The launcher clicked again while the window is minimized: the second start ends and
+// the running window comes back to the front, as it does for a recording.
+TEST_F(InstanceTest, ASecondStartWithoutFilesBringsTheMinimizedWindowBack) {
+  TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);
+  TMainForm main({});
+  TSingleInstance first;
+  ASSERT_EQ(first.Acquire(), TSingleInstance::First);
+  ASSERT_TRUE(main.ListenForLaterStarts(first));
+  main.showMinimized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.isMinimized(); }, 5000));
+
+  auto second = Start({});
+  ASSERT_TRUE(WaitFinished(*second));
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(second->readAll().contains("already running (answer 1)"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isMinimized() && main.isVisible(); }, 10000));
+  EXPECT_EQ(main.ActivateCount(), 1);
+}
+
 // A line that is neither the activation nor a recording gets 0 and opens nothing.
 TEST_F(InstanceTest, AnUnknownLineIsAnsweredZero) {
   TScopedEnv runtime("XDG_RUNTIME_DIR", Runtime);

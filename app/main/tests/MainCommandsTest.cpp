@@ -45,12 +45,14 @@
 #include "ComtradeFiles.h"
 #include "ComtradeLang.h"
 #include "FileFormats.h"
+#include "FormatText.h"
 #include "DevTreeView.h"
 #include "DeviceClock.h"
 #include "DeviceFileList.h"
 #include "DeviceTestSupport.h"
 #include "DiscoveryForm.h"
 #include "DiscoveryResponder.h"
+#include "EditConnParam.h"
 #include "EnterPassword.h"
 #include "EvDefinitionForm.h"
 #include "GuiImages.h"
@@ -367,17 +369,27 @@ TEST_F(MainCommandsTest, TreeCommandsOnTheDataFolder) {
   EXPECT_EQ(Dialogs.Calls()[4].Type, mtError);
   EXPECT_EQ(Node("Blocked"), nullptr);
 
-  // A device through the add-device dialog, in the selected folder.
+  // A device through the add-device dialog, in the selected folder; its connection
+  // dialog follows at once, and what it chooses is the device's.
   Select(Node("Bay"));
   Dialogs.AnswerModal([](QDialog& d) {
     auto& form = dynamic_cast<TAddDevForm&>(d);
     QTest::keyClicks(form.DevIdTxt, "Rec7");
     QTest::mouseClick(form.OkBtn, Qt::LeftButton);
   });
+  std::string chosen;
+  Dialogs.AnswerModal([&](QDialog& d) {
+    auto& form = dynamic_cast<TEditConnParamForm&>(d);
+    chosen = form.GetConnStr();
+    QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+  });
   Main->DevAddAct->trigger();
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   TTreeNode* rec = Node("Rec7");
   ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(chosen.empty());
+  ASSERT_NE(DeviceList().FindByName("Rec7"), nullptr);
+  EXPECT_EQ(DeviceList().FindByName("Rec7")->Description().ConnStr, chosen);
   EXPECT_EQ(rec->Parent(), Node("Bay"));
   // The new device shows: the folders above it opened.
   EXPECT_TRUE(Main->DevTree()->ItemOf(Node("Bay"))->isExpanded());
@@ -489,6 +501,8 @@ TEST_F(MainCommandsTest, EveryMainMenuHasItsAltKeyAndANewNodeIsSelected) {
     QTest::keyClicks(form.DevIdTxt, "Rec8");
     QTest::keyClick(form.DevIdTxt, Qt::Key_Return);
   });
+  // The connection dialog cancelled: the device stays, with the driver's connection.
+  Dialogs.AnswerModal([](QDialog& d) { dynamic_cast<TEditConnParamForm&>(d).reject(); });
   Main->FileList()->setFocus();
   Main->DevAddAct->trigger();
   ASSERT_TRUE(Dialogs.Done());
@@ -1214,7 +1228,9 @@ TEST_F(MainCommandsTest, DiscoveryAnswersOnLoopback) {
     EXPECT_EQ(Main->DiscoveryForm()->List->topLevelItemCount(), 1) << c.Id;
     EXPECT_EQ(Main->DiscoveryForm()->Status->text().toStdString(), Tr("TXT_NetScanFound") + ": 1") << c.Id;
   }
-  EXPECT_NE(Memo().find("127.0.0.1 Typ=NOPE  Id=X1"), std::string::npos);
+  // Each answer said in words, never as the protocol's text.
+  EXPECT_NE(Memo().find(FormatText(Tr("TXT_NetScanAnswer"), {"NOPE", "X1", "127.0.0.1"})), std::string::npos) << Memo();
+  EXPECT_EQ(Memo().find("ACK;"), std::string::npos) << Memo();
   EXPECT_NE(Memo().find("127.0.0.1: " + Tr("KEY_BAD_DEV_ID") + " \"..\""), std::string::npos);
   EXPECT_FALSE(fs::exists(Data + "../CorvantaV3.ini"));
 
@@ -1296,10 +1312,12 @@ TEST_F(MainCommandsTest, DiscoveryFloodFillsOneBoundedWindow) {
   }
   EXPECT_TRUE(Dialogs.Calls().empty());
   EXPECT_EQ(Main->findChildren<TDiscoveryForm*>().size(), 1);
-  // The pane shows the datagrams of a search up to the bound only.
+  // The pane says the devices of each search up to the bound only, and no datagram.
+  const std::string said = Tr("TXT_NetScanAnswer").substr(0, Tr("TXT_NetScanAnswer").find('%'));
   size_t lines = 0;
-  for (size_t at = 0; (at = Memo().find("ACK;", at)) != std::string::npos; ++at) ++lines;
+  for (size_t at = 0; (at = Memo().find(said, at)) != std::string::npos; ++at) ++lines;
   EXPECT_LE(lines, 2 * TDiscoveryReplies::kKept);
+  EXPECT_EQ(Memo().find("ACK;"), std::string::npos);
 }
 
 TEST_F(MainCommandsTest, DoubleClickOnACommandOfAnOffLineDeviceAsksOnceToConnect) {
@@ -1721,6 +1739,11 @@ TEST_F(MainCommandsTest, TheShippedLanguagesSwitchBothWaysInEveryWindowAndInQtsO
     m.OpenFileAct->trigger();
     ASSERT_FALSE(Dialogs.Calls().empty());
     EXPECT_EQ(Dialogs.Calls().back().Text.rfind(ShippedText(c.Language, "MainUnit", "TXT_PlikWszyst") + "|*.*", 0), 0u)
+        << Dialogs.Calls().back().Text;
+    // It starts at the recordings (COMTRADE, the entry after all files), not at all files.
+    EXPECT_EQ(Dialogs.Calls().back().FilterIndex, 2);
+    EXPECT_EQ(Dialogs.Calls().back().Text.find("|" + ShippedText(c.Language, "DateFileParserUnit", "KEY_COMTRADE_DESC")),
+              Dialogs.Calls().back().Text.find("|*.*") + 4)
         << Dialogs.Calls().back().Text;
     // And so do the formats' descriptions ("Plik comtrade" is "COMTRADE file").
     for (const char* key : {"KEY_COMTRADE_DESC", "KEY_PLX1_DESC", "KEY_TRVKI_DESC"})

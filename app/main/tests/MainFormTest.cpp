@@ -434,6 +434,34 @@ TEST_F(MainFormTest, OpeningFilesGoesThroughTheWindowKinds) {
   EXPECT_EQ(active->ParserIndex, 2);
 }
 
+// A recording shown already comes to the front, restored when minimized, whichever
+// viewer shows it: no second window of the same recording.
+TEST_F(MainFormTest, AnOpenRecordingComesToTheFrontInEitherViewer) {
+  WriteSettings();
+  TMainForm main({});
+  main.FirstActivation();
+  RegisterTestViewer(TWindowKind::Viewer1);
+  RegisterTestViewer(TWindowKind::Viewer2);
+  ProgCfg().QvViewer = true;
+  main.OpenRecording("/rec/a.cfg", 2);
+  main.OpenRecording("/rec/b.cfg", -1);
+  ASSERT_EQ(main.MdiArea()->subWindowList().size(), 2);
+  QMdiSubWindow* first = main.MdiArea()->subWindowList().front();
+  first->showMinimized();
+  for (bool newer : {true, false}) {
+    SCOPED_TRACE(newer);
+    ProgCfg().QvViewer = newer;
+    main.MdiArea()->setActiveSubWindow(main.MdiArea()->subWindowList().back());
+    EXPECT_TRUE(main.OpenRecording("/rec/a.cfg", -1));
+    EXPECT_EQ(main.MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(main.MdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    auto* active = dynamic_cast<TTestViewer*>(first->widget());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->ParserIndex, 2);
+  }
+}
+
 // A child that counts its after-show steps.
 class TCountingChild : public TSmartMDIChildForm {
 public:

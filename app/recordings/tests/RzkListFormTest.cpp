@@ -396,25 +396,33 @@ TEST_F(RzkListFormTest, DeletingInTheDeviceAsksNamingTheRecordingsAndEnterOrEscK
   EXPECT_EQ(Count("REC_DELFILE FAULT \\F\\c"), 0);
 }
 
-// The pane's line of a delete names the device, as every other line does, and keeps the
-// recording's device path whole.
+// The pane's line of a delete names the device, as every other line does, says the
+// outcome in words and keeps the recording's device path whole.
 TEST_F(RzkListFormTest, ADeleteOnTheDeviceIsSaidWithTheDevicesName) {
-  std::vector<std::string> said;
-  Form->OnMsgOut = [&](const std::string& Text) { said.push_back(Text); };
-  Answer("REC_READLIST", List({"6|A:\\R_FAULT\\new.cfg"}));
-  Select(0);
-  TScriptedDialogService dialogs;
-  TScopedDialogService use(dialogs);
-  dialogs.AnswerMessage(mrYes);
-  Form->DelFileAct->trigger();
-  ASSERT_FALSE(Rec.Jobs.empty());
-  TDoObject* job = Rec.Jobs.back();
-  job->SetCommand("REC_DELFILE=FAULT,A:\\R_FAULT\\new.cfg");
-  job->SetErrStr("OK");
-  Answer("REC_DELFILE", "");
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0], "Rec1: REC_DELFILE=FAULT,A:\\\\R_FAULT\\\\new.cfg - OK\n");
-  EXPECT_EQ(PanePlainText(said[0]), "Rec1: REC_DELFILE=FAULT,A:\\R_FAULT\\new.cfg - OK");
+  const struct {
+    int32_t Code;
+    const char* Said;
+    const char* Line;
+  } cases[] = {{0, "OK", "Rec1: Skasowano w urządzeniu plik A:\\R_FAULT\\new.cfg"},
+               {201, "Brak pliku", "Rec1: Nie skasowano w urządzeniu pliku A:\\R_FAULT\\new.cfg: Brak pliku"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> said;
+    Form->OnMsgOut = [&](const std::string& Text) { said.push_back(Text); };
+    Answer("REC_READLIST", List({"6|A:\\R_FAULT\\new.cfg"}));
+    Select(0);
+    TScriptedDialogService dialogs;
+    TScopedDialogService use(dialogs);
+    dialogs.AnswerMessage(mrYes);
+    Form->DelFileAct->trigger();
+    ASSERT_FALSE(Rec.Jobs.empty());
+    TDoObject* job = Rec.Jobs.back();
+    job->SetCommand("REC_DELFILE=FAULT,A:\\R_FAULT\\new.cfg");
+    job->SetErrStr(c.Said);
+    Answer("REC_DELFILE", "", c.Code);
+    ASSERT_EQ(said.size(), 1u) << c.Line;
+    EXPECT_EQ(PanePlainText(said[0]), c.Line);
+    EXPECT_EQ(PaneDriverMessage(said[0]).Severity, c.Code == 0 ? TSeverity::Normal : TSeverity::Error) << c.Line;
+  }
 }
 
 // A long choice names its first recordings and how many more.

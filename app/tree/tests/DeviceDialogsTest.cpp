@@ -402,7 +402,7 @@ TEST_F(ConnParams, OkGivesTheStringAndTheOnLineFlagCancelNothing) {
     Dialogs.AnswerModal([&](QDialog& d) {
       auto& form = dynamic_cast<TEditConnParamForm&>(d);
       for (int i = 0; i < form.CmmTypeBox->count(); ++i) items.push_back(form.CmmTypeBox->itemText(i).toStdString());
-      EXPECT_EQ(form.CmmTypeBox->currentText().toStdString(), "Port TCP (protocol ORX)");
+      EXPECT_EQ(form.CmmTypeBox->currentText().toStdString(), "Port TCP (protokół ORX)");
       QTest::mouseClick(form.OnLineBox, Qt::LeftButton);
       if (ok) SaveImage(form, "conn-params-mrln");
       QTest::mouseClick(ok ? form.OkBtn : form.CancelBtn, Qt::LeftButton);
@@ -411,7 +411,7 @@ TEST_F(ConnParams, OkGivesTheStringAndTheOnLineFlagCancelNothing) {
     bool onLine = true;
     EXPECT_EQ(ExecuteEditConnParam(driver.get(), conn, onLine), ok);
     // The driver's two modules in its list order.
-    EXPECT_EQ(items, (std::vector<std::string>{"Port RS (protocol Modbus+)", "Port TCP (protocol ORX)"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Port RS (protokół Modbus+)", "Port TCP (protokół ORX)"}));
     EXPECT_EQ(conn, "OTCP;127.0.0.1;5000");
     EXPECT_EQ(onLine, !ok);
   }

@@ -109,7 +109,7 @@ TEST_F(DeviceFamiliesTest, TheConnectionDialogKeepsTheCardPortAndRefusesAPortItC
       auto& f = dynamic_cast<TEditConnParamForm&>(d);
       d.show();
       f.FormActivate();
-      EXPECT_EQ(f.CmmTypeBox->currentText().toStdString(), "Port TCP (protocol ORX)");
+      EXPECT_EQ(f.CmmTypeBox->currentText().toStdString(), "Port TCP (protokół ORX)");
       QLineEdit* port = ParamEdit(f, xmINT);
       ASSERT_NE(port, nullptr);
       if (!s.Typed.empty()) {

@@ -118,19 +118,19 @@ TEST(KelvaneModuleBasics, IdentityDescriptionsTextsAndIds) {
   EXPECT_EQ(m.SetEmulateVer(0), 0);
   std::string old = m.GetLibProperty();
   EXPECT_EQ(old.rfind("<?xml version=\"1.0\" standalone=\"yes\"?><LIB_DESCR><INFO TYPE=\"RS\" "
-                      "DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/><PARAMS>",
+                      "DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/><PARAMS>",
                       0),
             0u);
   EXPECT_NE(old.find("<PARAM DESCR=\"RTU/ASCII\" TYPE=\"SELECT\" DEFAULT=\"RTU\"/></PARAMS></LIB_DESCR>"),
             std::string::npos);
   EXPECT_EQ(m.SetEmulateVer(1), 1);
   std::string now = m.GetLibProperty();
-  EXPECT_NE(now.find("<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protocol Modbus+)\" SIGN=\"MCOM\"/>"),
+  EXPECT_NE(now.find("<CMM_DESCR><CMM_INFO TYPE=\"RS\" DESCR=\"Port RS (protokół Modbus+)\" SIGN=\"MCOM\"/>"),
             std::string::npos);
-  EXPECT_NE(now.find("<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Device number\" DEFVALUE=\"1\" MIN=\"1\" "
+  EXPECT_NE(now.find("<ITEM NAME=\"DEV_NR\" TYPE=\"INT\" DESCR=\"Numer urządzenia\" DEFVALUE=\"1\" MIN=\"1\" "
                      "MAX=\"240\"/>"),
             std::string::npos);
-  EXPECT_NE(now.find("ITEMS=\"N|E|O\" ITEMDESCR=\"No parity|Even|Odd\" DEFVALUE=\"N\"/></GROUP></CMM_DESCR>"),
+  EXPECT_NE(now.find("ITEMS=\"N|E|O\" ITEMDESCR=\"Brak parzystości|Parzysta|Nieparzysta\" DEFVALUE=\"N\"/></GROUP></CMM_DESCR>"),
             std::string::npos);
   m.SetEmulateVer(2);
   EXPECT_EQ(std::string(m.GetLibProperty()), old);
@@ -206,7 +206,7 @@ TEST(KelvaneModuleBasics, TextsFollowTheLanguage) {
   struct Case {
     const char *Language, *Descr, *DevNr, *TimeOut, *Modbus;
   } cases[] = {{"English", "RS port (Modbus+ protocol)", "Device number", "Time-out.", "MODBUS protocol error :3"},
-               {"Polski", "Port RS (protocol Modbus+)", "Device number", "Przekroczony czas oczekiwania.",
+               {"Polski", "Port RS (protokół Modbus+)", "Numer urządzenia", "Przekroczony czas oczekiwania.",
                 "Błąd protokołu MODBUS :3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Language);

@@ -76,13 +76,13 @@ TEST_F(OrxTest, IdentifiesAndDescribesItself) {
   EXPECT_EQ(std::memcmp(guid, expected, 16), 0);
 
   EXPECT_STREQ(M.GetLibProperty(),
-               "<?xml version=\"1.0\" standalone=\"yes\"?><LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Port TCP (protocol "
+               "<?xml version=\"1.0\" standalone=\"yes\"?><LIB_DESCR><INFO TYPE=\"TCP\" DESCR=\"Port TCP (protokół "
                "ORX)\" SIGN=\"OTCP\"/><PARAMS><PARAM DESCR=\"IP\" TYPE=\"IP\" DEFAULT=\"192.168.1.100\"/><PARAM "
                "DESCR=\"Port TCP\" TYPE=\"WORD\" DEFAULT=\"8040\"/></PARAMS></LIB_DESCR>");
   EXPECT_EQ(M.SetEmulateVer(1), 1);
   EXPECT_STREQ(M.GetLibProperty(),
                "<?xml version=\"1.0\" standalone=\"yes\"?><CMM_DESCR><CMM_INFO TYPE=\"TCP\" DESCR=\"Port TCP "
-               "(protocol ORX)\" SIGN=\"OTCP\"/><GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"192.168.1.100\"/>"
+               "(protokół ORX)\" SIGN=\"OTCP\"/><GROUP><ITEM DESCR=\"IP\" TYPE=\"IP\" DEFVALUE=\"192.168.1.100\"/>"
                "<ITEM DESCR=\"Port TCP\" TYPE=\"INT\" MIN=\"0\" MAX=\"65535\" DEFVALUE=\"8040\"/></GROUP></CMM_DESCR>");
   EXPECT_EQ(M.SetEmulateVer(2), 2);
   EXPECT_NE(std::string(M.GetLibProperty()).find("<LIB_DESCR>"), std::string::npos);
@@ -339,7 +339,7 @@ TEST_F(OrxTest, TextsFollowTheLanguage) {
   struct Case {
     const char *Language, *Descr, *Port, *Aborted;
   } cases[] = {{"English", "TCP port (ORX protocol)", "TCP port", "Operation aborted."},
-               {"Polski", "Port TCP (protocol ORX)", "Port TCP", "Operacja przerwana."}};
+               {"Polski", "Port TCP (protokół ORX)", "Port TCP", "Operacja przerwana."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Language);
     M.SetLanguage(module.c_str(), c.Language, 0);

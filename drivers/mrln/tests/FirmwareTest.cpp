@@ -214,12 +214,12 @@ TEST_F(MrlnFirmwareDevice, ReadBuildsThePackageFromTheDevice) {
   EXPECT_NE(verInf.find("\r\nH:MAIN      :  3.007  2009.03.10 10:00:00 [Main program]\r\n"), std::string::npos);
   EXPECT_NE(verInf.find("\r\nB:RSTAC     :  3.014  2009.01.15 12:00:05 [test build]\r\n"), std::string::npos);
   // The package is announced as it is written, after everything was read.
-  EXPECT_GT(Log.find("Create file: " + pkg + "\\i\\n"), Log.rfind("DownLoad ")) << Log;
+  EXPECT_GT(Log.find("Tworzenie pliku: " + pkg + "\\i\\n"), Log.rfind("Pobieranie ")) << Log;
 
   // The package is complete and agrees with its own version list.
   Log.clear();
   EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FirmwareError);  // xlx_beck.bin missing
-  EXPECT_NE(Log.find("W firmware brak pliku :xlx_beck.bin\\e\\n"), std::string::npos);
+  EXPECT_NE(Log.find("W pakiecie oprogramowania brak pliku: xlx_beck.bin\\e\\n"), std::string::npos);
 }
 
 // A read that obtained no module fails, says so and leaves no package that looks like a
@@ -278,9 +278,9 @@ TEST_F(MrlnFirmwareDevice, ReadStopsAtALostLinkAndAnnouncesNoPackage) {
   EXPECT_NE(r, rc::Ok) << Log;
   EXPECT_TRUE(LinkEnded(*Cmm, r)) << r;
   size_t reads = 0;
-  for (size_t at = Log.find("DownLoad "); at != std::string::npos; at = Log.find("DownLoad ", at + 1)) ++reads;
+  for (size_t at = Log.find("Pobieranie "); at != std::string::npos; at = Log.find("Pobieranie ", at + 1)) ++reads;
   EXPECT_EQ(reads, 4u) << Log;
-  EXPECT_EQ(Log.find("Create file"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("Tworzenie pliku"), std::string::npos) << Log;
   EXPECT_TRUE(fs::is_empty(Local.Path)) << Log;
 }
 
@@ -295,7 +295,7 @@ TEST_F(MrlnFirmwareDevice, ReadFetchesTheCommunicationFilesByFtp) {
   ASSERT_EQ(Run("READ_FIRMWARE", Local.Path, server.Port), 0) << Log;
   auto entries = ZipEntries(Local / "Firmware.zip");  // no version file on the device
   EXPECT_EQ(entries["rstac.exe"], files["rstac.exe"]);
-  EXPECT_NE(Log.find("DownLoad A:RSTAC.EXE\\i Ok\\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("Pobieranie A:RSTAC.EXE\\i Ok\\n"), std::string::npos) << Log;
 }
 
 TEST_F(MrlnFirmwareDevice, CheckComparesThePackageWithTheDevice) {
@@ -333,7 +333,7 @@ TEST_F(MrlnFirmwareDevice, CheckComparesThePackageWithTheDevice) {
     Log.clear();
     EXPECT_EQ(Run("CHECK_FIRMWARE", pkg), rc::FirmwareError);
     EXPECT_EQ(Run("WRITE_FIRMWARE", pkg), rc::FirmwareError);
-    EXPECT_NE(Log.find(std::string("W firmware brak pliku :") + missing + "\\e\\n"), std::string::npos);
+    EXPECT_NE(Log.find(std::string("W pakiecie oprogramowania brak pliku: ") + missing + "\\e\\n"), std::string::npos);
   }
   EXPECT_EQ(Run("CHECK_FIRMWARE", Local / "none.zip"), rc::FirmwareError);
 }
@@ -346,7 +346,7 @@ TEST_F(MrlnFirmwareDevice, WriteReplacesOnlyTheChangedModules) {
   WritePackage(pkg, files);
   ASSERT_EQ(Run("WRITE_FIRMWARE", pkg), 0) << Log;
   EXPECT_TRUE(Renames.empty());
-  EXPECT_NE(Log.find("\\nFirmware jest aktualny.\\e\\nNie ma nic do upgrad`u\\e\\n"), std::string::npos);
+  EXPECT_NE(Log.find("\\nFirmware jest aktualny.\\e\\nNie ma nic do aktualizacji\\e\\n"), std::string::npos);
 
   auto next = Release("008");
   next["ver.inf"] = VerInf(next, 8);
@@ -362,8 +362,8 @@ TEST_F(MrlnFirmwareDevice, WriteReplacesOnlyTheChangedModules) {
   const std::vector<std::string> shell = Sim.ShellCommands();
   EXPECT_EQ(shell, std::vector<std::string>({"DELFILE=A:\\FIRMWARE\\MAIN.BIN", "RENAME=A:\\FIRMWARE\\MAIN._IN;MAIN.BIN",
                                              "DELFILE=A:\\FIRMWARE\\VER.INF", "RENAME=A:\\FIRMWARE\\VER._NF;VER.INF"}));
-  EXPECT_NE(Log.find("Need Upgrade:   3.007 ->   3.008 \\i\\n"), std::string::npos) << Log;
-  EXPECT_NE(Log.find("należy zrestartowac rejestrator.\\e\\n"), std::string::npos);
+  EXPECT_NE(Log.find("Do aktualizacji:   3.007 ->   3.008 \\i\\n"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("należy zrestartować rejestrator.\\e\\n"), std::string::npos);
 }
 
 TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
@@ -382,7 +382,7 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_EQ(Run("WRITE_FIRMWARE", pkg), rc::FilesDiffer);
   EXPECT_TRUE(Renames.empty());
   EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), files["Main.bin"]);
-  EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
+  EXPECT_EQ(Log.find("zrestartować"), std::string::npos);
   EXPECT_NE(Log.find("A:\\\\FIRMWARE\\\\MAIN.BIN: "), std::string::npos);
 
   // A delete that fails: its code, the module named, nothing renamed, the old module
@@ -393,7 +393,7 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   EXPECT_NE(Run("WRITE_FIRMWARE", pkg), 0);
   EXPECT_TRUE(Renames.empty());
   EXPECT_EQ(*Dev.FileText("A:\\FIRMWARE\\MAIN.BIN"), files["Main.bin"]);
-  EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
+  EXPECT_EQ(Log.find("zrestartować"), std::string::npos);
   EXPECT_EQ(Log.find("aktualny"), std::string::npos);
   EXPECT_NE(Log.find("A:\\\\FIRMWARE\\\\MAIN.BIN: "), std::string::npos) << Log;
   DelFileFails = false;
@@ -403,7 +403,7 @@ TEST_F(MrlnFirmwareDevice, WriteStopsAtTheFirstFailedStep) {
   Log.clear();
   EXPECT_NE(Run("WRITE_FIRMWARE", pkg), 0);
   EXPECT_EQ(Renames.size(), 1u);
-  EXPECT_EQ(Log.find("zrestartowac"), std::string::npos);
+  EXPECT_EQ(Log.find("zrestartować"), std::string::npos);
   EXPECT_NE(Log.find("A:\\\\FIRMWARE\\\\MAIN.BIN: "), std::string::npos) << Log;
 }
 
@@ -468,19 +468,19 @@ TEST_F(MrlnFirmwareDevice, LogLinesFollowTheLanguage) {
     std::vector<std::string> Lines;
   } cases[] = {
       {"English",
-       {"Contents of the file :", "Module        ver.dev  ver.pck\\n", "The software in the recorder matches the file.\\n",
+       {"Contents of the file: ", "Module        ver.dev  ver.pck\\n", "The software in the recorder matches the file.\\n",
         "\\nThe firmware is up to date.\\e\\nNothing to upgrade\\e\\n", "Sending the firmware: " + newer,
         "Reading A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Upgrade needed:   3.007 ->   3.008 \\i\\n",
         "Sending A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "Verifying A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "\\nSent\\n",
         "Deleting A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Renaming A:\\\\FIRMWARE\\\\MAIN._IN -> MAIN.BIN... \\i",
         "\\nTo start the new software modules\\e\\nrestart the recorder.\\e\\n"}},
       {"Polski",
-       {"Zawartość pliku :", "Nazwa         ver.RZ   ver.pck\\n", "Oprogramowanie w RZ jest zgodne z plikiem.\\n",
-        "\\nFirmware jest aktualny.\\e\\nNie ma nic do upgrad`u\\e\\n", "Upload firmware: " + newer,
-        "DownLoad A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Need Upgrade:   3.007 ->   3.008 \\i\\n",
-        "UpLoad A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "Verify A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "\\nSended\\n",
-        "DelFile A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Rename A:\\\\FIRMWARE\\\\MAIN._IN -> MAIN.BIN... \\i",
-        "\\nAby nowe moduly oprogramowania zostaly uruchomione\\e\\nnależy zrestartowac rejestrator.\\e\\n"}}};
+       {"Zawartość pliku: ", "Nazwa         ver.RZ   ver.pck\\n", "Oprogramowanie w RZ jest zgodne z plikiem.\\n",
+        "\\nFirmware jest aktualny.\\e\\nNie ma nic do aktualizacji\\e\\n", "Wysyłanie oprogramowania: " + newer,
+        "Pobieranie A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Do aktualizacji:   3.007 ->   3.008 \\i\\n",
+        "Wysyłanie A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "Sprawdzanie A:\\\\FIRMWARE\\\\MAIN._IN ... \\i", "\\nWysłano\\n",
+        "Usuwanie A:\\\\FIRMWARE\\\\MAIN.BIN ... \\i", "Zmiana nazwy A:\\\\FIRMWARE\\\\MAIN._IN -> MAIN.BIN... \\i",
+        "\\nAby nowe moduły oprogramowania zostały uruchomione\\e\\nnależy zrestartować rejestrator.\\e\\n"}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Language);
     InitDllMode(list, dir / "MrlnDev.so", k.Language, false);

@@ -225,7 +225,7 @@ TEST_P(MrlnHandlersEndToEnd, FirmwareReadComparedAndWritten) {
   EXPECT_EQ(Sim.ShellCommands(),
             std::vector<std::string>({"DELFILE=A:\\FIRMWARE\\MAIN.BIN", "RENAME=A:\\FIRMWARE\\MAIN._IN;MAIN.BIN",
                                       "DELFILE=A:\\FIRMWARE\\VER.INF", "RENAME=A:\\FIRMWARE\\VER._NF;VER.INF"}));
-  EXPECT_NE(Log().find("należy zrestartowac rejestrator."), std::string::npos);
+  EXPECT_NE(Log().find("należy zrestartować rejestrator."), std::string::npos);
   EXPECT_EQ(Exec(TCmdBldr::CommandText("README_FIRMWARE", pkg)).Code, 0);
 }
 

@@ -220,7 +220,8 @@ TEST_F(MrlnDriver, ShellCommands) {
       EXPECT_EQ(shell[0], c.ShellLine);
     }
   }
-  EXPECT_EQ(Exec("TIME_GET").Out, "2009-01-15 12:00:00");
+  // The clock in the form the other drivers answer it in.
+  EXPECT_EQ(Exec("TIME_GET").Out, "2009.01.15 12:00:00.000");
 
   // "GENER" answers with the shell's code; the device's failure reaches only the log.
   Dev.SetLongCommandResult(true);

@@ -137,15 +137,16 @@ TEST_F(TrvkFtpTest, FilesReadWrittenAndSized) {
   EXPECT_EQ(ReadText(fs::path(Disk.Path) / "A:" / "CHIP.INI"), "[IP]\r\nDHCP=1\r\nIP=10.0.0.6\r\n\r\n");
 
   // A file the disk lacks is a failed transfer: the command ends with the driver's own
-  // sentence (in the active language), the file and then the client's message as detail.
+  // sentence (in the active language), the file and what failed, in the same language.
   EXPECT_THROW(ftp->GetFile("A:\\NONE.TXT", got), Exception);
   try {
     ftp->GetSized("A:\\NONE.TXT", got);
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
     const std::string what = e.what();
-    EXPECT_EQ(what.rfind("Operacja FTP nie powiodła się (A:\\NONE.TXT): ", 0), 0u) << what;
-    EXPECT_GT(what.size(), std::string("Operacja FTP nie powiodła się (A:\\NONE.TXT): ").size()) << what;
+    const std::string head = "Operacja FTP nie powiodła się (A:\\NONE.TXT): ";
+    EXPECT_EQ(what.rfind(head, 0), 0u) << what;
+    EXPECT_NE(what.find("Serwer FTP 127.0.0.1:" + std::to_string(server->Port)), std::string::npos) << what;
   }
 }
 

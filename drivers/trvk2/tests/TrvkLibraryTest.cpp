@@ -16,10 +16,10 @@ protected:
 TEST_F(TrvkLib, DeviceTypeListSpeaksTheBuiltInLanguage) {
   const Reply r = Call("GET_DEV_DEF");
   ASSERT_EQ(r.Code, 0);
-  EXPECT_EQ(r.Out,
-            "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
-            "<DEV_DEF_ITEM NAME=\"Trvk\" DESCR=\"Disturbance recorder. (without event recorder)\"/>"
-            "<DEV_DEF_ITEM NAME=\"TrvkEV\" DESCR=\"Disturbance and event recorder\"/></DEV_DEF_LIST>");
+  EXPECT_EQ(r.Out, Utf8ToCp1250(
+                       "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?><DEV_DEF_LIST>"
+                       "<DEV_DEF_ITEM NAME=\"Trvk\" DESCR=\"Rejestrator zakłóceń (bez rejestratora zdarzeń).\"/>"
+                       "<DEV_DEF_ITEM NAME=\"TrvkEV\" DESCR=\"Rejestrator zakłóceń i zdarzeń.\"/></DEV_DEF_LIST>"));
 }
 
 TEST_F(TrvkLib, ServiceTreeOfTheRecorder) {

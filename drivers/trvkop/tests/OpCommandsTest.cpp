@@ -123,7 +123,7 @@ TEST_F(OpDriver, DeviceInformationAndVersions) {
   ASSERT_EQ(info.Code, 0) << info.Err;
   const auto lines = StatusLines(info.Out);
   for (const char* line : {"MAIN/ID=OP01", "MAIN/Typ=TrvkOP", "MAIN/Nr seryjny.=54321", "MAIN/Adres IP=127.0.0.1",
-                           "STATUS/Praca w trybie test=Tak", "DSP/Wykorzystanie DSP=20", "GPS/Załączony=TAK",
+                           "STATUS/Tryb TEST=Tak", "DSP/Wykorzystanie DSP=20", "GPS/Załączony=TAK",
                            "GPS/Status impulsów synchronizujących=Brak", "SNTP/Status=synchronizacja OK",
                            "SOFT/HOST=3.014 (2011.05.20 08:30:00.000)", "SOFT/DSP=2.007 "})
     EXPECT_TRUE(Has(lines, line)) << line << "\n" << info.Out;
