@@ -2008,7 +2008,7 @@ void InitMainForm() {
       {"KEY_TRIG_CAUSE", "Przyczyna"},
       {"KEY_COMMENT", "Komentarz"},
       {"KEY_SHOW_DEV_TYPE_HINT", "Pokaż typ urządzenia"},
-      {"KEY_SHOW_DEV_STR_HINT", "Pokaż sposób polaczenia"},
+      {"KEY_SHOW_DEV_STR_HINT", "Pokaż sposób połączenia"},
       {"KEY_SHOW_DEV_PATH_HINT", "Pokaż katalog roboczy"},
       {"TXT_PasswordProm", "Tryb serwisowy"},
       {"TXT_PasswordInp", "Podaj hasło trybu serwisowego"},

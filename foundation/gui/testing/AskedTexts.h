@@ -54,7 +54,17 @@ public:
   }
 
 private:
-  using TKeys = std::set<std::pair<std::string, std::string>>;
+  // Looked up by views first: a test that counts what the program allocates must not
+  // count the keys of texts this check already holds.
+  struct TKeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& L, const B& R) const {
+      return std::pair<std::string_view, std::string_view>(L.first, L.second) <
+             std::pair<std::string_view, std::string_view>(R.first, R.second);
+    }
+  };
+  using TKeys = std::set<std::pair<std::string, std::string>, TKeyLess>;
   static std::mutex& Lock() {
     static std::mutex lock;
     return lock;
@@ -69,8 +79,9 @@ private:
   }
   static void Tell(std::string_view Group, std::string_view Key, bool Found) {
     std::lock_guard<std::mutex> guard(Lock());
-    Asked().emplace(std::string(Group), std::string(Key));
-    if (!Found) Missed().emplace(std::string(Group), std::string(Key));
+    const std::pair<std::string_view, std::string_view> asked(Group, Key);
+    if (!Asked().count(asked)) Asked().emplace(Group, Key);
+    if (!Found && !Missed().count(asked)) Missed().emplace(Group, Key);
   }
 
   // Group -> keys of the shipped file of the module in one of Languages.
