@@ -441,7 +441,7 @@ void TSignal::SetScale(const TSignalScale& Value) {
   if (Chart) Chart->RequestRebuild();
 }
 
-TValueAxis* TSignal::GetAxis() const { return Plot ? &Plot->Axis : nullptr; }
+const TValueAxis* TSignal::GetAxis() const { return Plot ? &Plot->Axis() : nullptr; }
 
 std::string TSignal::GetValueFormat() const {
   const TValueAxis* a = GetAxis();
@@ -558,6 +558,16 @@ TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
     : Plots(APlots), Properties(&TProperties::Make<TSignalProp>), Chart(AChart) {}
 
 TPlot::~TPlot() { FreeSignals(); }
+
+const TValueAxis& TPlot::Axis() const {
+  static const TValueAxis kNone;
+  return FAxis ? *FAxis : kNone;
+}
+
+TValueAxis& TPlot::MakeAxis() {
+  if (!FAxis) FAxis = std::make_unique<TValueAxis>();
+  return *FAxis;
+}
 
 TSignal* TPlot::AddSignal() {
   FSignals.push_back(std::make_unique<TSignal>(this, Chart));

@@ -229,7 +229,7 @@ public:
   // Copies Value (texts cut to 30 characters) and asks for a rebuild when it differs.
   void SetScale(const TSignalScale& Value);
   // The value axis of the signal's plot; nullptr without a plot.
-  TValueAxis* GetAxis() const;
+  const TValueAxis* GetAxis() const;
   // The format of measured values: the axis's, else "%1.2f".
   std::string GetValueFormat() const;
   TScalePair GetAxisScale() const;
@@ -344,7 +344,10 @@ public:
   TColor Color = ColorWhite;
   bool Selected = false;
   TRect Bounds;
-  TValueAxis Axis;
+  // The value scale as last computed (ComputeAxis). A plot never drawn keeps none and
+  // reads as the empty axis: a recording of many channels draws few of its plots.
+  const TValueAxis& Axis() const;
+  TValueAxis& MakeAxis();
 
 private:
   friend class TSignal;
@@ -353,6 +356,7 @@ private:
   // is shown no more and a plot left with binary signals only becomes a binary one.
   void SignalLeft();
   std::vector<std::unique_ptr<TSignal>> FSignals;
+  std::unique_ptr<TValueAxis> FAxis;
   // Some signal has named this plot its HomePlot: only then does deleting the plot look
   // for the signals to forget it, so that deleting plots one by one stays linear.
   bool FIsHome = false;

@@ -1,6 +1,7 @@
 #include "ValueAxis.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -129,7 +130,7 @@ void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
 }  // namespace
 
 void ComputeAxis(TPlot& Plot, double DpiY) {
-  TValueAxis& a = Plot.Axis;
+  TValueAxis& a = Plot.MakeAxis();
   a.Count = 0;
   const TPointSetKind kind = Plot.GetKind();
   if (kind == pskNone) return;
@@ -162,10 +163,11 @@ void ComputeAxis(TPlot& Plot, double DpiY) {
     // Bounded by the candidates, not only by hi: a step too small to move v ends it.
     double v = std::trunc(lo / step) * step;
     a.ZeroIndex = -1;
+    std::array<double, kMaxAxisLines> found{};
     int i = 0;
     for (int candidates = 0; v < hi && i < kMaxAxisLines && candidates < 4 * kMaxAxisLines; ++candidates) {
       if (v > lo) {
-        a.Positions[i] = (v - mn) * 100 / (mx - mn);
+        found[i] = (v - mn) * 100 / (mx - mn);
         if (std::fabs(v) < step * 0.01) a.ZeroIndex = i;
         ++i;
       }
@@ -174,7 +176,10 @@ void ComputeAxis(TPlot& Plot, double DpiY) {
       v = next;
     }
     a.Count = i;
+    a.Positions.assign(found.begin(), found.begin() + i);
   }
+  // A span too narrow for lines keeps one line where the last computation put its first.
+  if (a.Positions.size() < static_cast<size_t>(a.Count)) a.Positions.resize(a.Count);
   a.Valid = true;
 }
 

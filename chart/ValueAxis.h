@@ -1,10 +1,10 @@
 #pragma once
 // A plot's value scale: the grid lines of its visible value span, the formats of its
 // values and the unit prefix, and the plot heights in millimetres and pixels.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvanta {
 
@@ -36,8 +36,9 @@ struct TValueAxis {
   bool Valid = false;
   int32_t Count = 0;
   int32_t ZeroIndex = 0;
-  std::array<double, kMaxAxisLines> Positions{};  // percent of the full range from its minimum
-  std::string UnitsText2;                          // second short unit text, empty here
+  // Percent of the full range from its minimum: at least Count of them, at most
+  // kMaxAxisLines, held as many as the last computation found.
+  std::vector<double> Positions;
 
   // A grid value as the axis writes it (scaled, ValueFormat).
   std::string FormatValue(double V) const;
@@ -45,7 +46,8 @@ struct TValueAxis {
   std::string FormatLabel(double V) const;
 };
 
-// Computes Plot.Axis for a surface of DpiY pixels per inch.
+// Computes the plot's axis (made at its first computation) for a surface of DpiY pixels
+// per inch.
 void ComputeAxis(TPlot& Plot, double DpiY);
 
 // MinSpan := max(1e-6, 100 / MaxZoom) (0 = no limit).

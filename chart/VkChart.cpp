@@ -633,7 +633,7 @@ void TVkChart::DrawAbsoluteGrid(QPainter& P, const TDrawContext& c, bool WithLab
 
 std::vector<TVkChart::TValueLabel> TVkChart::ValueLabels(const QFontMetrics& Fm, TPlot& Plot, const TRect& Trace) {
   std::vector<TValueLabel> labels;
-  const TValueAxis& a = Plot.Axis;
+  const TValueAxis& a = Plot.Axis();
   const int th = Fm.height();
   if (RectHeight(Trace) < th || RectWidth(Trace) <= 0) return labels;
   // Clear of the trace's right edge (and of a frame drawn on it) by half a blank.
@@ -679,7 +679,7 @@ std::vector<TVkChart::TValueLabel> TVkChart::ValueLabels(const QFontMetrics& Fm,
 void TVkChart::DrawValueGrid(QPainter& P, const TDrawContext& c, TPlot& Plot, const TRect& Trace,
                              const std::vector<TValueLabel>& Labels) {
   if (!HasOption(DisplayOptions2(), voYGrids)) return;
-  const TValueAxis& a = Plot.Axis;
+  const TValueAxis& a = Plot.Axis();
   const int hw = std::max(2, P.fontMetrics().horizontalAdvance(' ') / 2);
   for (int i = 0; i < a.Count && i < kMaxAxisLines; ++i) {
     const int y = Trace.Bottom - static_cast<int>(std::nearbyint((a.Positions[i] - Plot.Offset) / Plot.Size * RectHeight(Trace)));
@@ -717,7 +717,7 @@ void TVkChart::DrawPlotContents(QPainter& P, const TDrawContext& c, TPlot& Plot,
   P.fillRect(ToQRect(PlotRect), ToQColor(Plot.Color));
   if (RectWidth(trace) <= 0 || RectHeight(trace) <= 0) return;
   if (HasOption(DisplayOptions2(), voXGrids)) DrawTimeGrid(P, c, false, trace, trace);
-  if (!Plot.LayoutValid || !Plot.Axis.Valid) ComputeAxis(Plot, c.DpiY);
+  if (!Plot.LayoutValid || !Plot.Axis().Valid) ComputeAxis(Plot, c.DpiY);
   const bool binaryPlot = Plot.GetKind() == pskBinary;
   P.setFont(font());
   const std::vector<TValueLabel> labels = binaryPlot ? std::vector<TValueLabel>{} : ValueLabels(P.fontMetrics(), Plot, trace);

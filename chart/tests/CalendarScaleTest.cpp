@@ -134,14 +134,14 @@ TEST(SignalScale, SameRecordAsksNothingAndCustomScaleReachesTheAxis) {
   sig->SetScale(s);
   EXPECT_EQ(chart.RebuildCount(), 1u);
   ComputeAxis(*plot, 96);
-  EXPECT_EQ(plot->Axis.UnitsText, "mV");
+  EXPECT_EQ(plot->Axis().UnitsText, "mV");
   EXPECT_EQ(sig->GetAxisScale(), MakeScale(1000, 1));
   EXPECT_EQ(sig->FormatMeasure(0.5), LocaleDecimals("500.000 mV"));
   // Automatic units again: the axis's own unit.
   s.AutoUnits = true;
   sig->SetScale(s);
   ComputeAxis(*plot, 96);
-  EXPECT_EQ(plot->Axis.UnitsText, "V");
+  EXPECT_EQ(plot->Axis().UnitsText, "V");
   // Texts are cut to 30 characters.
   s.CustomUnits = std::string(40, 'x');
   sig->SetScale(s);

@@ -416,8 +416,9 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
 // set for each channel: what they ask of operator new for one bound channel (the
-// amortised growth of the chart's lists and the temporaries included) stays within 5 kB
-// (4.9 kB now; 9.4 kB when every property kept its own name, keys and captions and every
+// amortised growth of the chart's lists and the temporaries included) stays within
+// 3,960 bytes (3,443 now; 4,019 when every plot kept a value axis of its own before it
+// was drawn, 9.4 kB when every property kept its own name, keys and captions and every
 // signal its measured texts).
 TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   TComtrade rec;
@@ -436,7 +437,7 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 5u * 1024);
+  EXPECT_LE(meter.Total() / kChannels, 3960u);
 }
 
 TEST(ComtradeBinding, TimesCarryTheAnalogSkew) {

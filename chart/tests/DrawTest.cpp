@@ -484,7 +484,7 @@ TEST_F(FrameFixture, ValueLabelsOnTheEdgeLinesStayWhole) {
   const QImage img = Render();
   const QFontMetrics fm(chart->font());
   for (TPlot* p : {plot, below}) {
-    ASSERT_EQ(p->Axis.Count, 6);  // 0, 20, ... 100: the first and last lie a pixel from the edges
+    ASSERT_EQ(p->Axis().Count, 6);  // 0, 20, ... 100: the first and last lie a pixel from the edges
     const TRect& b = p->Bounds;
     const int left = b.Right - fm.horizontalAdvance("100") - fm.horizontalAdvance(' ') - 2;
     // Rows holding the labels' dark ink, grouped into runs.

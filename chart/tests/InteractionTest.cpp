@@ -395,7 +395,7 @@ TEST_F(MeasureFixture, SineOfOnePeriod) {
   const TStdValues& m = sig->MeasTexts(0);
   EXPECT_EQ(m[ifCurrent].Name, "Y(t)");
   EXPECT_EQ(m[ifRMZ].Name, "RMS AC");
-  EXPECT_EQ(m[ifRMS].Units, analog->Axis.UnitsText);
+  EXPECT_EQ(m[ifRMS].Units, analog->Axis().UnitsText);
   EXPECT_NEAR(Number(m[ifRMS].Value), 70.71, 0.005);
   EXPECT_NEAR(Number(m[ifAVR].Value), 0, 0.005);
   EXPECT_EQ(m[ifRMZ].Value, m[ifRMS].Value);
@@ -403,7 +403,7 @@ TEST_F(MeasureFixture, SineOfOnePeriod) {
   EXPECT_NEAR(Number(m[ifMAX].Value), 100, 1e-9);
   EXPECT_NEAR(Number(m[ifMIN].Value), -100, 1e-9);
   // The axis's format: its decimals and its unit after the number.
-  EXPECT_EQ(m[ifMAX].Value, analog->Axis.FormatLabel(100));
+  EXPECT_EQ(m[ifMAX].Value, analog->Axis().FormatLabel(100));
   EXPECT_NE(m[ifRMS].Value.find(" V"), std::string::npos);
   // The scale 1/1000 divides every text.
   TSignalScale s = sig->Scale();

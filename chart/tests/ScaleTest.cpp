@@ -101,7 +101,7 @@ struct AxisFixture : ::testing::Test {
 TEST_F(AxisFixture, ZeroToHundredAt70mm) {
   Make(0, 100, "V", 70);
   ComputeAxis(*plot, 96);
-  const TValueAxis& a = plot->Axis;
+  const TValueAxis& a = plot->Axis();
   ASSERT_EQ(a.Count, 4);
   EXPECT_DOUBLE_EQ(a.Positions[0], 20);
   EXPECT_DOUBLE_EQ(a.Positions[3], 80);
@@ -130,15 +130,15 @@ TEST_F(AxisFixture, UnitPrefixTable) {
     AddChannel(*s, chan, pskAnalog)->SetRangeMinMax(0, c.hi);
     p->RealHeight = 70;
     ComputeAxis(*p, 96);
-    EXPECT_EQ(p->Axis.UnitsText, c.shown);
-    EXPECT_EQ(p->Axis.FormatLabel(12600), LocaleDecimals(c.label));  // shown to the user
+    EXPECT_EQ(p->Axis().UnitsText, c.shown);
+    EXPECT_EQ(p->Axis().FormatLabel(12600), LocaleDecimals(c.label));  // shown to the user
   }
 }
 
 TEST_F(AxisFixture, SymmetricRangeHasZeroLine) {
   Make(-1, 1, "V", 20);
   ComputeAxis(*plot, 96);
-  const TValueAxis& a = plot->Axis;
+  const TValueAxis& a = plot->Axis();
   ASSERT_GE(a.ZeroIndex, 0);
   EXPECT_DOUBLE_EQ(a.Positions[a.ZeroIndex], 50);
   EXPECT_GE(a.Digits, 1);
@@ -147,7 +147,7 @@ TEST_F(AxisFixture, SymmetricRangeHasZeroLine) {
 TEST_F(AxisFixture, TallPlotStopsAtFiftyLines) {
   Make(0, 100, "V", 100000);
   ComputeAxis(*plot, 96);
-  EXPECT_EQ(plot->Axis.Count, kMaxAxisLines);
+  EXPECT_EQ(plot->Axis().Count, kMaxAxisLines);
 }
 
 TEST_F(AxisFixture, VanishingStepEndsTheGrid) {
@@ -156,8 +156,8 @@ TEST_F(AxisFixture, VanishingStepEndsTheGrid) {
   plot->Offset = 50;
   plot->Size = 1e-14;
   ComputeAxis(*plot, 96);
-  EXPECT_LE(plot->Axis.Count, kMaxAxisLines);
-  EXPECT_TRUE(plot->Axis.Valid);
+  EXPECT_LE(plot->Axis().Count, kMaxAxisLines);
+  EXPECT_TRUE(plot->Axis().Valid);
 }
 
 TEST(Scale, ParseAndMaxZoom) {
