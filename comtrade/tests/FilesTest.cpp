@@ -340,6 +340,29 @@ TEST_F(Files, DefaultInfAndOwnInf) {
             0u);
 }
 
+// A recording of many channels: what reading its .inf holds at its peak, a channel.
+TEST_F(Files, TheInfOfManyChannelsIsReadASectionAtATime) {
+  const auto peak = [](int Channels) {
+    std::string cfg = "st,rej,1999\r\n" + std::to_string(Channels) + "," + std::to_string(Channels) + "A,0D\r\n";
+    for (int c = 1; c <= Channels; ++c)
+      cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,linia,kV,0.01,0.5,0,-1000,1000,100,1,P\r\n";
+    cfg += "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+    TComtrade written;
+    LoadCfg(written, cfg, nullptr);
+    for (TAnalogDescr* a : written.AnList()) a->SetUserWaveComment("uwaga " + a->Name());
+    TDataStream inf(TComtradeInterface::InfText(written, "BINARY"));
+    TComtrade read;
+    LoadCfg(read, cfg, nullptr);
+    test::AllocationMeter meter;
+    TComtradeInterface::LoadInfFile(read, &inf);
+    const double held = double(meter.Peak());
+    EXPECT_EQ(read.AnList().GetItem(Channels - 1)->UserWaveComment(), "uwaga U" + std::to_string(Channels));
+    return held;
+  };
+  const double few = peak(500), many = peak(4500);
+  EXPECT_LT((many - few) / 4000, 128.0) << few << " and " << many << " bytes at the peak";
+}
+
 TEST_F(Files, BadSets) {
   TComtrade c;
   test::BuildFixture(c);
