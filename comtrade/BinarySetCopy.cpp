@@ -204,11 +204,10 @@ bool TBinarySetCopy::Load(TComtrade& Rec, const std::string& FileName, TDataFile
   Rec.FWorkDir = ExtractFilePath(std::filesystem::absolute(FileName).string());
   Rec.FileName = FileName;
   TComtradeInterface::LoadHdrFile(Rec, streamAt(FindExtIndex(".HDR", names)));
-  TComtradeInterface::LoadInfFile(Rec, streamAt(FindExtIndex(".INF", names)));
   LoadCfg(Rec, cfg->Bytes(), out);
   if (const int def = FindFileIndex("DEFAULT.INF", names); def > 0)
     TComtradeInterface::ParseDefaultInfFile(Rec, streamAt(def), out);
-  TComtradeInterface::ParseInfFile(Rec, out);
+  TComtradeInterface::LoadInfFile(Rec, streamAt(FindExtIndex(".INF", names)));
   FDat = names[FindExtIndex(".DAT", names)];
   FCount = Rec.RateList().LastSampNo();
   FReadMultiplier = Rec.FileParam.TimeMultiplier;

@@ -497,14 +497,13 @@ void TComtradeInterface::LoadFromStream(TComtrade& c, const TStringArray& fileNa
     return streams[i].get();
   };
   LoadHdrFile(c, streamAt(FindExtIndex(".HDR", fileNames)));
-  LoadInfFile(c, streamAt(FindExtIndex(".INF", fileNames)));
   TDataStream* cfg = streamAt(FindExtIndex(".CFG", fileNames));
   if (!cfg) RaiseComtrade(SetFileName(".CFG", fileNames) + ": " + DfpText("KEY_CFG_NOT_FOUND"));
   work.FDataFileMode = LoadCfg(c, cfg->Bytes(), out);
-  work.LoadData(c, fileNames, streams, out);
   int def = FindFileIndex("DEFAULT.INF", fileNames);
   if (def > 0) ParseDefaultInfFile(c, streamAt(def), out);
-  ParseInfFile(c, out);
+  LoadInfFile(c, streamAt(FindExtIndex(".INF", fileNames)));
+  work.LoadData(c, fileNames, streams, out);
 }
 
 void TComtradeInterface::LoadData(TComtrade& c, const TStringArray& fileNames, TStreamArray& streams,

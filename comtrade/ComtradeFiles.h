@@ -211,8 +211,10 @@ public:
 
   // .hdr and .inf (ComtradeInf.cpp).
   static void LoadHdrFile(TComtrade& comtrade, TDataStream* data);
+  // Both read their file a piece at a time and put the display keys on the channels the
+  // .cfg made: the folder defaults first, then the .inf over them. The .inf's maker's
+  // section is kept in the recording's InfFile (the data's reading asks it already).
   static void LoadInfFile(TComtrade& comtrade, TDataStream* data);
-  static void ParseInfFile(TComtrade& comtrade, const TMsgOut& msgOut);
   static void ParseDefaultInfFile(TComtrade& comtrade, TDataStream* data, const TMsgOut& msgOut);
   // The recording's .inf text (in the file's code page), put out a section at a time
   // in file order. Channel sections describe the given channels (all channels without

@@ -5,6 +5,8 @@
 
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
+#include "Cp1250.h"
+#include "DotNumber.h"
 #include "Round.h"
 
 namespace corvanta {
@@ -34,19 +36,102 @@ void WriteDisplayKeys(TMemIniFile& ini, const std::string& sec, const TSygDescr&
   ini.WriteString(sec, "UserWaveComment", OneLine(s.UserWaveComment()));
 }
 
-void ReadDisplayKeys(const TMemIniFile& ini, const std::string& sec, TSygDescr& s) {
-  s.PenColor = static_cast<uint32_t>(ini.ReadInteger(sec, "Pen_Color", static_cast<int32_t>(s.PenColor)));
-  s.BkColor = static_cast<uint32_t>(ini.ReadInteger(sec, "Background_Color", static_cast<int32_t>(s.BkColor)));
-  s.SetVisible(ini.ReadBool(sec, "Channel_Visible", s.Visible()));
-  s.SetUserWaveComment(ini.ReadString(sec, "UserWaveComment", ""));
-}
+// Reads a .inf or "Default.inf" a piece at a time and puts each channel section's display
+// keys on its channel as the section comes, so that a recording of very many channels is
+// never held as a whole settings file. What is read is what TMemIniFile would read from
+// the whole text: of repeated keys the first, a value that is no number leaves the
+// channel as it is, and a channel without a comment gets none. With a keeper, the
+// maker's section is kept there (it is read again after the load).
+class TInfDisplayReader {
+public:
+  TInfDisplayReader(TComtrade& c, TMemIniFile* keeper)
+      : FAnalogs(c.AnList()), FDigitals(c.CyfList()), FKeeper(keeper),
+        FTaken(size_t(FAnalogs.Count()) + size_t(FDigitals.Count()), 0) {
+    for (TAnalogDescr* a : FAnalogs) a->SetUserWaveComment("");
+    for (TCyfrDescr* d : FDigitals) d->SetUserWaveComment("");
+  }
 
-void ApplyDisplayKeys(TComtrade& c, const TMemIniFile& ini) {
-  int n = 1;
-  for (TAnalogDescr* a : c.AnList()) ReadDisplayKeys(ini, TComtradeInterface::GetAnalogInfSectionName(n++), *a);
-  n = 1;
-  for (TCyfrDescr* d : c.CyfList()) ReadDisplayKeys(ini, TComtradeInterface::GetDigitalInfSectionName(n++), *d);
-}
+  void Read(TDataStream& data) {
+    TIniTextReader reader([this](std::string_view section) { Enter(section); },
+                          [this](std::string_view section, std::string_view name, std::string_view value) {
+                            Value(section, name, value);
+                          });
+    constexpr size_t kPiece = 64 * 1024;
+    std::string piece(kPiece, '\0');
+    bool utf8 = false;
+    for (uint64_t pos = 0;;) {
+      const size_t got = data.ReadAt(pos, piece.data(), kPiece);
+      const std::string_view bytes(piece.data(), got);
+      // The code page is told by the text's start, as FileTextToUtf8 tells it.
+      if (pos == 0) utf8 = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+      if (utf8)
+        reader.Feed(pos == 0 ? bytes.substr(3) : bytes);
+      else
+        reader.Feed(Cp1250ToUtf8(bytes));
+      pos += got;
+      if (got < kPiece) break;
+    }
+    reader.Finish();
+  }
+
+private:
+  enum : uint8_t { kPen = 1, kBk = 2, kVisible = 4, kComment = 8 };
+
+  // The channel whose section this is, if any: its index among all channels.
+  static bool Number(std::string_view name, std::string_view prefix, int count, int& n) {
+    if (name.size() <= prefix.size() || !SameText(name.substr(0, prefix.size()), prefix)) return false;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.front() == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      return false;
+    n = 0;
+    for (char ch : digits) n = n * 10 + (ch - '0');
+    return n <= count;
+  }
+
+  void Enter(std::string_view section) {
+    FChannel = nullptr;
+    FAttribs = FKeeper && SameText(section, kRecAttribs);
+    int n = 0;
+    if (Number(section, "Public Analog_Channel_#", FAnalogs.Count(), n)) {
+      FChannel = FAnalogs[n - 1];
+      FIndex = size_t(n - 1);
+    } else if (Number(section, "Public Status_Channel_#", FDigitals.Count(), n)) {
+      FChannel = FDigitals[n - 1];
+      FIndex = size_t(FAnalogs.Count()) + size_t(n - 1);
+    }
+  }
+
+  void Value(std::string_view section, std::string_view name, std::string_view value) {
+    if (FAttribs) FKeeper->AddLine(section, name, value);
+    if (!FChannel) return;
+    uint8_t& taken = FTaken[FIndex];
+    const auto first = [&](uint8_t key, const char* keyName) {
+      if ((taken & key) || !SameText(name, keyName)) return false;
+      taken |= key;
+      return true;
+    };
+    int32_t i = 0;
+    int64_t b = 0;
+    if (first(kPen, "Pen_Color")) {
+      if (TextToInt(value, i)) FChannel->PenColor = static_cast<uint32_t>(i);
+    } else if (first(kBk, "Background_Color")) {
+      if (TextToInt(value, i)) FChannel->BkColor = static_cast<uint32_t>(i);
+    } else if (first(kVisible, "Channel_Visible")) {
+      if (TextToInt(value, b)) FChannel->SetVisible(b != 0);
+    } else if (first(kComment, "UserWaveComment")) {
+      FChannel->SetUserWaveComment(std::string(value));
+    }
+  }
+
+  TAnalogList& FAnalogs;
+  TCyfrList& FDigitals;
+  TMemIniFile* FKeeper;
+  std::vector<uint8_t> FTaken;  // the display keys already read, per channel
+  TSygDescr* FChannel = nullptr;
+  size_t FIndex = 0;
+  bool FAttribs = false;
+};
 
 }  // namespace
 
@@ -65,19 +150,14 @@ void TComtradeInterface::LoadHdrFile(TComtrade& c, TDataStream* data) {
 
 void TComtradeInterface::LoadInfFile(TComtrade& c, TDataStream* data) {
   c.InfFile->Clear();
-  if (data && !data->IsMissing()) c.InfFile->SetText(FileTextToUtf8(data->Bytes()));
-}
-
-void TComtradeInterface::ParseInfFile(TComtrade& c, const TMsgOut&) {
-  ApplyDisplayKeys(c, *c.InfFile);
+  TInfDisplayReader reader(c, c.InfFile.get());
+  if (data && !data->IsMissing()) reader.Read(*data);
   LoadVorntekRecAttribs(*c.InfFile, c.RecAttribs);
 }
 
 void TComtradeInterface::ParseDefaultInfFile(TComtrade& c, TDataStream* data, const TMsgOut&) {
   if (!data || data->IsMissing() || data->Size() == 0) return;
-  TMemIniFile ini;
-  ini.SetText(FileTextToUtf8(data->Bytes()));
-  ApplyDisplayKeys(c, ini);
+  TInfDisplayReader(c, nullptr).Read(*data);
 }
 
 void TComtradeInterface::SaveVorntekRecAttribs(TMemIniFile& inf, const TRecAttribs& r) {

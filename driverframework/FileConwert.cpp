@@ -372,9 +372,8 @@ void CheckWrittenSet(const std::string& Cfg, bool BinMode, bool DataByRecord) {
     TComtradeInterface reader;
     const auto member = [&](const char* Ext) { return TDataStream::OverFile(ExistingMember(Cfg, Ext)); };
     reader.LoadHdrFile(check, member(".HDR").get());
-    reader.LoadInfFile(check, member(".INF").get());
     const std::string mode = LoadCfg(check, ReadWholeFile(Cfg), nullptr);
-    reader.ParseInfFile(check, nullptr);
+    reader.LoadInfFile(check, member(".INF").get());
     const std::string dat = ExistingMember(Cfg, ".DAT");
     const std::string wanted = BinMode ? "BINARY" : "ASCII";
     if (mode != wanted || dat.empty()) throw Exception("no " + wanted + " data file");

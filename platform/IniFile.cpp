@@ -50,33 +50,62 @@ const std::string* TMemIniFile::FindValue(std::string_view section, std::string_
   return nullptr;
 }
 
+void TIniTextReader::Feed(std::string_view Piece) {
+  for (size_t end = Piece.find_first_of("\r\n"); end != std::string_view::npos;
+       end = Piece.find_first_of("\r\n")) {
+    if (FCarry.empty()) {
+      Line(Piece.substr(0, end));
+    } else {
+      FCarry.append(Piece.substr(0, end));
+      Line(FCarry);
+      FCarry.clear();
+    }
+    Piece.remove_prefix(end + 1);
+  }
+  FCarry.append(Piece);
+}
+
+void TIniTextReader::Finish() {
+  if (!FCarry.empty()) Line(FCarry);
+  FCarry.clear();
+}
+
+void TIniTextReader::Line(std::string_view Text) {
+  std::string_view line = TrimText(Text);
+  if (line.empty() || line.front() == ';') return;
+  if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+    FSection.assign(line.substr(1, line.size() - 2));
+    FOnSection(FSection);
+    return;
+  }
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos)
+    FOnValue(FSection, line, {});
+  else
+    FOnValue(FSection, TrimText(line.substr(0, eq)), TrimText(line.substr(eq + 1)));
+}
+
 void TMemIniFile::SetText(std::string_view text) {
   Clear();
-  TSection* current = nullptr;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = TrimText(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-      std::string_view name = line.substr(1, line.size() - 2);
-      current = Find(name);
-      if (!current) current = &AddSection(name);
-      continue;
-    }
-    if (!current) {
-      current = Find("");
-      if (!current) current = &AddSection("");
-    }
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-      current->Values.emplace_back(std::string(line), std::string());
-    else
-      current->Values.emplace_back(std::string(TrimText(line.substr(0, eq))),
-                                   std::string(TrimText(line.substr(eq + 1))));
-  }
+  // The section being read, by index: adding one may move the others.
+  size_t current = SIZE_MAX;
+  const auto enter = [&](std::string_view name) {
+    const TSection* s = Find(name);
+    if (!s) s = &AddSection(name);
+    current = static_cast<size_t>(s - FSections.data());
+  };
+  TIniTextReader reader(enter, [&](std::string_view, std::string_view name, std::string_view value) {
+    if (current == SIZE_MAX) enter("");
+    FSections[current].Values.emplace_back(std::string(name), std::string(value));
+  });
+  reader.Feed(text);
+  reader.Finish();
+}
+
+void TMemIniFile::AddLine(std::string_view section, std::string_view name, std::string_view value) {
+  TSection* s = Find(section);
+  if (!s) s = &AddSection(section);
+  s->Values.emplace_back(std::string(name), std::string(value));
 }
 
 std::string TMemIniFile::GetText() const {

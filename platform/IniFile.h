@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,28 @@ namespace corvanta {
 // section with the empty name. A repeated section continues the first one; of
 // repeated names the first is the one read and written. Writing: "[name]", the
 // section's lines, an empty line, for every section, with LineBreak after each line.
+// The reading of TMemIniFile's text format a piece at a time, for a text too large to
+// be held as a whole model: every section line and every value is told in file order,
+// a value with the name of the section it stands in ("" before the first section). A
+// line broken across two pieces is joined first.
+class TIniTextReader {
+public:
+  using TOnSection = std::function<void(std::string_view Section)>;
+  using TOnValue = std::function<void(std::string_view Section, std::string_view Name, std::string_view Value)>;
+  TIniTextReader(TOnSection OnSection, TOnValue OnValue)
+      : FOnSection(std::move(OnSection)), FOnValue(std::move(OnValue)) {}
+  void Feed(std::string_view Piece);
+  // The text's last line, which has no line break.
+  void Finish();
+
+private:
+  void Line(std::string_view Line);
+  TOnSection FOnSection;
+  TOnValue FOnValue;
+  std::string FSection;
+  std::string FCarry;
+};
+
 class TMemIniFile {
 public:
   using TValues = std::vector<std::pair<std::string, std::string>>;
@@ -37,6 +60,8 @@ public:
 
   // Replaces the content by the text's sections (format above).
   void SetText(std::string_view text);
+  // Adds a value as reading a text does: no checks, a repeated name stays behind the first.
+  void AddLine(std::string_view section, std::string_view name, std::string_view value);
   std::string GetText() const;
   // Writes the content to FileName safely (temporary file, then rename); with backup,
   // the previous file is kept under its backup name. Throws EFileError.

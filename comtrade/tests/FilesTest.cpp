@@ -340,6 +340,67 @@ TEST_F(Files, DefaultInfAndOwnInf) {
             0u);
 }
 
+// The .inf read a piece at a time reads what a whole settings file of it reads.
+TEST_F(Files, AnInfReadsAsAWholeSettingsFileWould) {
+  struct TCase {
+    const char* Name;
+    std::string Inf;
+    uint32_t Pen;
+    bool Visible;
+    std::string Comment;
+  };
+  const std::vector<TCase> cases = {
+      {"repeated key: the first", "[Public Analog_Channel_#1]\r\nPen_Color=5\r\nPen_Color=6\r\n", 5, false, ""},
+      {"repeated section continues the first",
+       "[Public Analog_Channel_#1]\r\nPen_Color=5\r\n[x]\r\n[PUBLIC analog_channel_#1]\r\nchannel_visible=1\r\nPEN_COLOR=7\n",
+       5, true, ""},
+      {"no number keeps the value", "[Public Analog_Channel_#1]\nPen_Color=czerwony\nPen_Color=9\n", 255, false, ""},
+      {"not the channel's name", "[Public Analog_Channel_#01]\nPen_Color=9\n[ Public Analog_Channel_#1]\nPen_Color=9\n",
+       255, false, ""},
+      {"code page text", "[Public Analog_Channel_#1]\rUserWaveComment= \xB9 \r", 255, false, "\xC4\x85"},
+      {"UTF-8 text", "\xEF\xBB\xBF[Public Analog_Channel_#1]\r\nUserWaveComment=\xC4\x85\r\nChannel_Visible=$1", 255,
+       true, "\xC4\x85"},
+  };
+  for (const TCase& t : cases) {
+    TComtrade c;
+    LoadCfg(c, "st,rej,1999\r\n1,1A,0D\r\n1,U1,A,linia,kV,0.01,0.5,0,-1000,1000,100,1,P\r\n"
+               "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n",
+            nullptr);
+    TAnalogDescr& a = *c.AnList().GetItem(0);
+    a.PenColor = 255;
+    a.SetVisible(false);
+    a.SetUserWaveComment("stary");
+    TDataStream inf(t.Inf);
+    TComtradeInterface::LoadInfFile(c, &inf);
+    EXPECT_EQ(a.PenColor, t.Pen) << t.Name;
+    EXPECT_EQ(a.Visible(), t.Visible) << t.Name;
+    EXPECT_EQ(a.UserWaveComment(), t.Comment) << t.Name;
+  }
+}
+
+// A recording of many channels: what reading its .inf holds at its peak, a channel.
+TEST_F(Files, TheInfOfManyChannelsIsReadASectionAtATime) {
+  const auto peak = [](int Channels) {
+    std::string cfg = "st,rej,1999\r\n" + std::to_string(Channels) + "," + std::to_string(Channels) + "A,0D\r\n";
+    for (int c = 1; c <= Channels; ++c)
+      cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,linia,kV,0.01,0.5,0,-1000,1000,100,1,P\r\n";
+    cfg += "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+    TComtrade written;
+    LoadCfg(written, cfg, nullptr);
+    for (TAnalogDescr* a : written.AnList()) a->SetUserWaveComment("uwaga " + a->Name());
+    TDataStream inf(TComtradeInterface::InfText(written, "BINARY"));
+    TComtrade read;
+    LoadCfg(read, cfg, nullptr);
+    test::AllocationMeter meter;
+    TComtradeInterface::LoadInfFile(read, &inf);
+    const double held = double(meter.Peak());
+    EXPECT_EQ(read.AnList().GetItem(Channels - 1)->UserWaveComment(), "uwaga U" + std::to_string(Channels));
+    return held;
+  };
+  const double few = peak(500), many = peak(4500);
+  EXPECT_LT((many - few) / 4000, 128.0) << few << " and " << many << " bytes at the peak";
+}
+
 TEST_F(Files, BadSets) {
   TComtrade c;
   test::BuildFixture(c);
