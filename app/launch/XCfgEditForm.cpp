@@ -73,7 +73,7 @@ constexpr TLangText kTexts[] = {
     {"TXT_WrTime", "Data wgrania do urządzenia"},
     {"TXT_BildTime", "Data modyfikacji"},
     {"TXT_SaveToFile", "Zapis do pliku"},
-    {"TXT_CfgSended", "Przesłano konfigurację do urządzenia."},
+    {"TXT_CfgSended", "Przesłano konfigurację do urządzenia ."},
     {"TXT_CfgSendedErr", "Błąd podczas wysyłania konfiguracji do urządzenia"},
     {"TXT_CfgRead", "Odczytano konfigurację z urządzenia"},
     {"TXT_CfgReadErr", "Błąd podczas odczytu konfiguracji z urządzenia"},

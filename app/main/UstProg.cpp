@@ -515,7 +515,7 @@ void InitUstProg() {
       {"TXT_Zakladka4", "Wykres"},
       {"TXT_ZakladkaEvent", "Zdarzenia"},
       {"TXT_PlikZapis", "Folder roboczy"},
-      {"TXT_Schowaj", "Chowaj do zasobnika systemowego"},
+      {"TXT_Schowaj", "Schowaj do kosza systemowego"},
       {"TXT_ShowStatusBar", "Pokaż linie statusu dla okienek roboczych"},
       {"TXT_Monitor", "Monitoruj status urządzenia"},
       {"Txt_ShowFrame", "Pokaż ramkę statusu po nawiązaniu połączenia"},

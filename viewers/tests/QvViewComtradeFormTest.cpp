@@ -52,15 +52,15 @@ protected:
   // x and y: one recorder, one second apart; y names Ua "UA" and skews Ib by 500 us;
   // z: another recorder.
   void WriteThree() {
-    TRecordingSpec x;
+    TRecordingPlan x;
     x.Analog = {{"Ua"}, {"Ib", 15000, 0, "A"}};
     x.Digital = {{"Wyl"}};
     WriteRecording(X, x);
-    TRecordingSpec y = x;
+    TRecordingPlan y = x;
     y.Analog = {{"UA"}, {"Ib", 15000, 500, "A"}};
     y.Start = "10:00:01.000000";
     WriteRecording(Y, y);
-    TRecordingSpec z;
+    TRecordingPlan z;
     z.Device = "REJ2";
     z.Analog = {{"Ua"}};
     WriteRecording(Z, z);
@@ -241,7 +241,7 @@ TEST_F(QvViewer, CaptionAndChartTitle) {
 }
 
 TEST_F(QvViewer, AllHiddenAsksOnceAndYesShowsEverything) {
-  TRecordingSpec quiet;
+  TRecordingPlan quiet;
   quiet.Analog = {{"Ua", 10}, {"Ub", 10}};  // far below the level
   quiet.Digital = {{"Wyl", false}};
   WriteRecording(Dir / "q1.cfg", quiet);
@@ -329,10 +329,10 @@ TEST_F(QvViewer, ShowAllAfterTheQuestionDrawsEveryChannel) {
 }
 
 TEST_F(QvViewer, AHiddenChannelOfASecondRecordingLeavesAVisiblePlotVisible) {
-  TRecordingSpec loud;
+  TRecordingPlan loud;
   loud.Analog = {{"Ua"}};
   loud.Digital = {{"Wyl"}};
-  TRecordingSpec quiet = loud;
+  TRecordingPlan quiet = loud;
   quiet.Analog = {{"Ua", 10}};
   quiet.Digital = {{"Wyl", false}};
   WriteRecording(Dir / "loud.cfg", loud);
@@ -669,7 +669,7 @@ TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
   };
   for (const TCase& k : {TCase{1, 2}, TCase{4, 2}, TCase{3, 0}}) {
     SCOPED_TRACE(std::to_string(k.Analog) + " analog, " + std::to_string(k.Digital) + " binary");
-    TRecordingSpec s;
+    TRecordingPlan s;
     for (int i = 0; i < k.Analog; ++i) s.Analog.push_back({"U" + std::to_string(i)});
     for (int i = 0; i < k.Digital; ++i) s.Digital.push_back({"D" + std::to_string(i)});
     WriteRecording(X, s);

@@ -21,7 +21,7 @@
 
 namespace corvanta::qvtest {
 
-struct TAnalogSpec {
+struct TAnalogPlan {
   std::string Name;
   double Amplitude = 20000;  // raw units (scale 0.001), half as much again from half-way
   double SkewUs = 0;
@@ -32,23 +32,23 @@ struct TAnalogSpec {
   double Third = 0, Fifth = 0;
 };
 
-struct TDigitalSpec {
+struct TDigitalPlan {
   std::string Name;
   bool Changes = true;  // changes state half-way, else stays 0
 };
 
-struct TRecordingSpec {
+struct TRecordingPlan {
   std::string Station = "Stacja";
   std::string Device = "REJ1";
-  std::vector<TAnalogSpec> Analog;
-  std::vector<TDigitalSpec> Digital;
+  std::vector<TAnalogPlan> Analog;
+  std::vector<TDigitalPlan> Digital;
   int Samples = 50;
   double Rate = 1000;
   std::string Start = "10:00:00.000000";  // on 12/12/2026
 };
 
 // Writes Path (".cfg") and its ".dat" beside it.
-inline void WriteRecording(const std::string& Path, const TRecordingSpec& S) {
+inline void WriteRecording(const std::string& Path, const TRecordingPlan& S) {
   std::ofstream cfg(Path, std::ios::binary);
   cfg << S.Station << "," << S.Device << ",1999\r\n";
   cfg << S.Analog.size() + S.Digital.size() << "," << S.Analog.size() << "A," << S.Digital.size() << "D\r\n";
@@ -62,13 +62,13 @@ inline void WriteRecording(const std::string& Path, const TRecordingSpec& S) {
   for (int k = 0; k < S.Samples; ++k) {
     dat << k + 1 << "," << static_cast<int64_t>(k * 1e6 / S.Rate);
     for (size_t i = 0; i < S.Analog.size(); ++i) {
-      const TAnalogSpec& a = S.Analog[i];
+      const TAnalogPlan& a = S.Analog[i];
       const double w = 2 * std::numbers::pi * 50 * k / S.Rate;
       const double wave = a.Steady ? std::sin(w) + a.Third * std::sin(3 * w) + a.Fifth * std::sin(5 * w)
                                    : (k >= S.Samples / 2 ? 1.5 : 1) * std::sin(w + i);
       dat << "," << std::lround(a.Amplitude * wave);
     }
-    for (const TDigitalSpec& d : S.Digital) dat << "," << (d.Changes && k >= S.Samples / 2 ? 1 : 0);
+    for (const TDigitalPlan& d : S.Digital) dat << "," << (d.Changes && k >= S.Samples / 2 ? 1 : 0);
     dat << "\r\n";
   }
 }

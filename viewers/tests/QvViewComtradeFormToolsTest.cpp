@@ -60,7 +60,7 @@ class QvViewerTools : public ViewerFixture, public ::testing::Test {
 protected:
   // x at 10:00:00 and y at 10:00:01 (one recorder), 50 samples at 1 kHz each; z: another recorder.
   void LoadThree() {
-    TRecordingSpec x;
+    TRecordingPlan x;
     x.Analog = {{"Ua"}, {"Ib", 15000, 0, "A"}};
     x.Digital = {{"Wyl"}};
     WriteRecording(X, x);
@@ -416,7 +416,7 @@ TEST_F(QvViewerTools, AMathFunctionAddsAChannelToTheChartAndSetsModified) {
 // Closing a changed viewer asks: Yes saves every recording first; a save dialog cancelled
 // keeps the window and the change; an unchanged viewer closes without a question.
 TEST_F(QvViewerTools, ClosingAChangedViewerAsksAndYesSavesFirst) {
-  TRecordingSpec x;
+  TRecordingPlan x;
   x.Analog = {{"Ua"}};
   WriteRecording(X, x);
   ASSERT_TRUE(Viewer->OpenFile(X));
@@ -443,7 +443,7 @@ TEST_F(QvViewerTools, ClosingAChangedViewerAsksAndYesSavesFirst) {
 }
 
 TEST_F(QvViewerTools, ResamplingRedrawsTheWholeRecording) {
-  TRecordingSpec fast;
+  TRecordingPlan fast;
   fast.Analog = {{"Ua"}};
   fast.Samples = 400;
   fast.Rate = 4000;
@@ -516,13 +516,13 @@ TEST_F(QvViewerTools, HarmonicItemsFollowTheMarkersAndHandTheWindowOver) {
 class QvViewerHarmonics : public QvViewerTools {
 protected:
   void SetUp() override {
-    TRecordingSpec spec;
+    TRecordingPlan plan;
     // 20 V peak with 20 % of the third and 10 % of the fifth harmonic: THD 22.36 %.
-    spec.Analog = {{"Ua", 20000, 0, "V", true, 0.2, 0.1}, {"Ub", 10000, 0, "V", true}};
-    spec.Digital = {{"Wyl"}};
-    spec.Rate = 4000;
-    spec.Samples = 800;
-    WriteRecording(X, spec);
+    plan.Analog = {{"Ua", 20000, 0, "V", true, 0.2, 0.1}, {"Ub", 10000, 0, "V", true}};
+    plan.Digital = {{"Wyl"}};
+    plan.Rate = 4000;
+    plan.Samples = 800;
+    WriteRecording(X, plan);
     ASSERT_TRUE(Viewer->LoadFiles({X}, false, -1));
     ASSERT_TRUE(Dialogs.Done());
   }
@@ -662,7 +662,7 @@ class QvViewerDeviceSet : public QvViewerTools {
 protected:
   void SetUp() override {
     fs::create_directories(Dir / "dev");
-    TRecordingSpec known;
+    TRecordingPlan known;
     known.Analog = {{"U1"}, {"I1", 15000, 0, "A"}};
     known.Digital = {{"B1"}};
     WriteRecording(RecFile, known);
@@ -754,7 +754,7 @@ TEST_F(QvViewerDeviceSet, ReplacingTheOriginalSaysWhatIsLostAndKeepsItsAttribute
 // and nothing beside them, and says nothing. Not cancelled, it writes the whole file
 // while its box goes forward.
 TEST_F(QvViewerTools, ALongSaveShowsItsProgressAndACancelLeavesEveryFileAsItWas) {
-  TRecordingSpec set;
+  TRecordingPlan set;
   set.Analog = {{"U1"}, {"I1"}};
   set.Digital = {{"Wyl"}};
   set.Samples = 200000;
@@ -817,7 +817,7 @@ TEST_F(QvViewerTools, AnExportLetsTheProgramAnswerFromItsFirstMoment) {
     ~TShowAfter() { TLoadProgress::ShowAfterMs = Was; }
   } restore;
   TLoadProgress::ShowAfterMs = 3600000;
-  TRecordingSpec set;
+  TRecordingPlan set;
   set.Analog = {{"U1"}};
   set.Samples = 20000;
   WriteRecording(X, set);
@@ -844,7 +844,7 @@ TEST_F(QvViewerTools, AnExportLetsTheProgramAnswerFromItsFirstMoment) {
 // A close of the viewer while it saves stops the save, as Cancel does, and the viewer
 // stays; a close after it closes the viewer.
 TEST_F(QvViewerTools, AClosedViewerStopsItsSaveAndStays) {
-  TRecordingSpec set;
+  TRecordingPlan set;
   set.Analog = {{"U1"}, {"I1"}};
   set.Samples = 200000;
   WriteRecording(X, set);
@@ -872,7 +872,7 @@ TEST_F(QvViewerTools, AClosedViewerStopsItsSaveAndStays) {
 }
 
 TEST_F(QvViewerTools, ASaveOnAFullDiskLeavesNoFileAndSaysWhy) {
-  TRecordingSpec set;
+  TRecordingPlan set;
   set.Analog = {{"U1"}, {"I1"}};
   set.Samples = 20000;
   WriteRecording(X, set);

@@ -449,7 +449,7 @@ TEST_F(XCfgEditFormTest, DeviceReadOnStartUpSendAndCompare) {
   EXPECT_EQ(Device.Commands.back(), "CFG_READ CFG");
   EXPECT_EQ(Dialogs.Calls().back().Text, "Czy wysłać konfigurację do urządzenia?");
   Answer(f, WM_CFG_VERIFY, Device.Sent);
-  EXPECT_EQ(Dialogs.Calls().back().Text, "Przesłano konfigurację do urządzenia.");
+  EXPECT_EQ(Dialogs.Calls().back().Text, "Przesłano konfigurację do urządzenia .");
 
   // Compared with what the device now holds: no differences.
   Dialogs.AnswerMessage(mrOk);
@@ -530,7 +530,7 @@ TEST_F(XCfgEditFormTest, ASettingTheDeviceHoldsOtherwiseIsSaidAfterTheSend) {
   const auto& said = Dialogs.Calls().back();
   EXPECT_EQ(said.Type, mtError);
   EXPECT_EQ(said.Text, "Urządzenie przechowuje inne wartości niż wysłane:\rGłówne: Poziom: wysłano 12, urządzenie przechowuje 10");
-  for (const auto& c : Dialogs.Calls()) EXPECT_NE(c.Text, "Przesłano konfigurację do urządzenia.");
+  for (const auto& c : Dialogs.Calls()) EXPECT_NE(c.Text, "Przesłano konfigurację do urządzenia .");
   EXPECT_NE(Pane.back().find("Poziom: wysłano 12, urządzenie przechowuje 10"), std::string::npos) << Pane.back();
 
   // A read-back that fails leaves the send unconfirmed, and says so.
@@ -901,7 +901,7 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
   ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 3 && form->PendingJobs() == 0; }, 10000));
-  EXPECT_EQ(Dialogs.Calls()[2].Text, "Przesłano konfigurację do urządzenia.");
+  EXPECT_EQ(Dialogs.Calls()[2].Text, "Przesłano konfigurację do urządzenia .");
 
   // What the recorder now builds equals the edited tree.
   Dialogs.AnswerMessage(mrOk);
@@ -928,7 +928,7 @@ TEST_F(XCfgEditChainTest, TheDevsimRecorderHoldsTheSentConfiguration) {
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
   ASSERT_TRUE(WaitUntil([&] { return Dialogs.Calls().size() == 8 && form->PendingJobs() == 0; }, 10000));
-  EXPECT_EQ(Dialogs.Calls()[7].Text, "Przesłano konfigurację do urządzenia.");
+  EXPECT_EQ(Dialogs.Calls()[7].Text, "Przesłano konfigurację do urządzenia .");
   QPointer<TXCfgEditForm> alive(form);
   form->SubWindow()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -273,7 +273,7 @@ TEST_P(FamilyRoadTest, ClockLoginAndTheConfigurationRoadAgainstDevsim) {
   Dialogs.AnswerMessage(mrOk);
   form->SendCfgActExecute();
   ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
-  ASSERT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia.") << PaneText();
+  ASSERT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
   Dialogs.AnswerMessage(mrOk);
   form->CompareDevCfgExecute();
   ASSERT_TRUE(Settled(*form, b + 5)) << PaneText();
@@ -360,7 +360,7 @@ TEST_F(FamilyRoadTest, ASendWithoutTheLevelAsksForTheLoginAndThenSends) {
     ASSERT_TRUE(Settled(*form, b + 3)) << PaneText();
     EXPECT_NE(why.find("Brak uprawnień"), std::string::npos) << why;
     EXPECT_EQ(refusedBefore, c.AskedBefore ? 0 : 1) << PaneText();
-    EXPECT_EQ(Dialogs.Calls()[b + 2].Text, "Przesłano konfigurację do urządzenia.") << PaneText();
+    EXPECT_EQ(Dialogs.Calls()[b + 2].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
     EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
     EXPECT_EQ(device->GetPermission(), c.Family.Permission);
     EXPECT_EQ(ShownSince(mark), 0) << PaneText();
@@ -398,7 +398,7 @@ TEST_F(FamilyRoadTest, APasswordBelowTheLevelIsAskedForAgain) {
   ASSERT_TRUE(Settled(*form, 6)) << PaneText();
   EXPECT_EQ(why, (std::vector<std::string>{"Brak uprawnień (ADMIN)", "Urządzenie odrzuciło logowanie: nieprawidłowe hasło",
                                            "Brak uprawnień (ADMIN)"}));
-  EXPECT_EQ(Dialogs.Calls()[5].Text, "Przesłano konfigurację do urządzenia.") << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[5].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(ShownSince(mark), 1) << PaneText();
   EXPECT_EQ(ShownSince(mark, "TrvkV3: Logowanie: Urządzenie odrzuciło logowanie: nieprawidłowe hasło"), 1) << PaneText();
@@ -435,7 +435,7 @@ TEST_F(FamilyRoadTest, TheDevicesOwnRefusalAsksForTheLoginAndSendsAgain) {
   ASSERT_TRUE(Settled(*form, b + 4)) << PaneText();
   const std::string refused = "Błąd, Błąd. Brak uprawnień do wykonania operacji.";  // the driver's words
   EXPECT_EQ(why, (std::vector<std::string>{refused, refused})) << PaneText();
-  EXPECT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia.") << PaneText();
+  EXPECT_EQ(Dialogs.Calls()[b + 3].Text, "Przesłano konfigurację do urządzenia .") << PaneText();
   EXPECT_TRUE(Dialogs.Done()) << (Dialogs.Errors().empty() ? "" : Dialogs.Errors()[0]);
   EXPECT_EQ(ShownSince(mark), 0) << PaneText();
   EXPECT_EQ(ShownSince(mark, "TrvkV2: Logowanie: USERNAME=ADMIN"), 1) << PaneText();
