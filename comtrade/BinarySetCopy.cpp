@@ -344,9 +344,12 @@ void TBinarySetCopy::SaveToFile(TComtrade& Rec, const std::string& FileName, con
   extremes.Apply(Rec, out);
   if (wrapped) out(PaneLine(TSeverity::Warning, DfpText("KEY_STAMP_WRAPPED")));
 
-  const std::string cfg = StoreCfg(Rec, Mode, 0, FCount, an, cy);
+  // The .cfg goes to its file as its lines are made: of many channels it is the largest
+  // member but the data.
+  TSafeFileWriter cfg(MemberOf(FileName, ".CFG"));
+  StoreCfg(Rec, Mode, 0, FCount, an, cy, [&cfg](std::string_view Piece) { cfg.Write(Piece); });
   const std::string hdr = TComtradeInterface::HdrText(Rec);
-  WriteMember(MemberOf(FileName, ".CFG"), cfg);
+  cfg.Commit();
   sink.Commit();
   WriteMember(MemberOf(FileName, ".HDR"), hdr);
   // The .inf goes to its file a section at a time: a recording of many channels never

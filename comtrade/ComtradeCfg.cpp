@@ -391,17 +391,35 @@ TDateTime StrToDateDMY(const std::string& s) {
 
 // ---------------------------------------------------------------- reader
 
-TSourceList::TSourceList(std::string_view text) : FLines(SplitLines(text)) {}
+namespace {
 
-std::string TSourceList::readln() {
-  if (lnr >= static_cast<int>(FLines.size()))
-    RaiseComtrade(TooFewText("", TListItems::Lines, FLines.size(), static_cast<size_t>(lnr) + 1));
-  return Trim(FLines[lnr++]);
+// Where the line starting at From ends (its break or the text's end).
+size_t LineEnd(std::string_view Text, size_t From) { return std::min(Text.find_first_of("\r\n", From), Text.size()); }
+
+// Where the line after the one ending at End starts.
+size_t NextLine(std::string_view Text, size_t End) {
+  if (End >= Text.size()) return Text.size();
+  return End + (Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n' ? 2 : 1);
 }
 
-std::string LoadCfg(TComtrade& comtrade, std::string_view data, const TMsgOut& msgOut) {
+}  // namespace
+
+TSourceList::TSourceList(std::string text) : FText(std::move(text)) {
+  for (size_t at = 0; at < FText.size(); at = NextLine(FText, LineEnd(FText, at))) ++FCount;
+}
+
+std::string TSourceList::readln() {
+  if (lnr >= FCount) RaiseComtrade(TooFewText("", TListItems::Lines, size_t(FCount), static_cast<size_t>(lnr) + 1));
+  const size_t end = LineEnd(FText, FAt);
+  std::string line = Trim(std::string_view(FText).substr(FAt, end - FAt));
+  FAt = NextLine(FText, end);
+  ++lnr;
+  return line;
+}
+
+std::string LoadCfg(TComtrade& comtrade, std::string data, const TMsgOut& msgOut) {
   TMsgOut out = msgOut ? msgOut : [](const std::string&) {};
-  TSourceList src(FileTextToUtf8(data));
+  TSourceList src(FileTextToUtf8(std::move(data)));
   std::string fileMode;
   try {
     LoadCfgLines(comtrade, src, out, fileMode);
@@ -471,16 +489,27 @@ void StoreCfg(const TComtrade& c, std::vector<std::string>& lines, TDataFileForm
   PutCfgLines(c, TCfgLines{put}, mode, start, stop, an, cy);
 }
 
-// The text is made line by line: a recording of many channels holds no list of its lines
-// beside it.
+// The text is made line by line and handed on in pieces of about 64 kB: a recording of
+// many channels holds neither a list of its lines nor the whole text.
+void StoreCfg(const TComtrade& c, TDataFileFormat mode, int32_t start, int32_t stop, const TAnalogList& an,
+              const TCyfrList& cy, const std::function<void(std::string_view Piece)>& Write) {
+  constexpr size_t kPiece = size_t(64) << 10;
+  std::string piece;
+  const std::function<void(std::string)> put = [&](std::string Line) {
+    piece += Utf8ToFileText(Line);
+    piece += "\r\n";
+    if (piece.size() < kPiece) return;
+    Write(piece);
+    piece.clear();
+  };
+  PutCfgLines(c, TCfgLines{put}, mode, start, stop, an, cy);
+  if (!piece.empty()) Write(piece);
+}
+
 std::string StoreCfg(const TComtrade& c, TDataFileFormat mode, int32_t start, int32_t stop, const TAnalogList& an,
                      const TCyfrList& cy) {
   std::string text;
-  const std::function<void(std::string)> put = [&text](std::string Line) {
-    text += Utf8ToFileText(Line);
-    text += "\r\n";
-  };
-  PutCfgLines(c, TCfgLines{put}, mode, start, stop, an, cy);
+  StoreCfg(c, mode, start, stop, an, cy, [&text](std::string_view Piece) { text += Piece; });
   return text;
 }
 

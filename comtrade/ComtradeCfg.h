@@ -1,6 +1,7 @@
 #pragma once
 // The .cfg file of a COMTRADE set: reader and writer.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,23 +10,29 @@
 
 namespace corvanta {
 
-// Lines of a text with a read cursor: lnr is the number of lines read so far.
+// Lines of a text with a read cursor: lnr is the number of lines read so far. A line
+// ends at CR, LF or CR LF; the lines are cut from the text as they are read, so a .cfg
+// of many channels is held once, not again as a list of its lines.
 class TSourceList {
 public:
-  explicit TSourceList(std::string_view text);
+  explicit TSourceList(std::string text);
   // The next line without leading and trailing blanks.
   std::string readln();
-  int Remaining() const { return static_cast<int>(FLines.size()) - lnr; }
+  int Remaining() const { return FCount - lnr; }
   int lnr = 0;
 
 private:
-  std::vector<std::string> FLines;
+  std::string FText;
+  size_t FAt = 0;  // where the next line starts
+  int FCount = 0;  // lines in the text
 };
 
 // Parses a .cfg into the recording (cleared by the caller) and returns its data
 // file type word, upper-cased. Channel buffers are sized later, by the data reader,
 // once the data's own size is known. Throws "Błąd w %u linii pliku .cfg : %s".
-std::string LoadCfg(TComtrade& comtrade, std::string_view data, const TMsgOut& msgOut);
+// The bytes are the reader's: a caller that gives them up (a file read for this alone)
+// has the text held once.
+std::string LoadCfg(TComtrade& comtrade, std::string data, const TMsgOut& msgOut);
 
 // The .cfg lines for the given channels and sample range (Start and Stop -1, or 0
 // and the buffer size, for the whole recording).
@@ -34,6 +41,10 @@ void StoreCfg(const TComtrade& comtrade, std::vector<std::string>& cfgList, TDat
 // The same lines as code-page-1250 text, each ended by CR LF.
 std::string StoreCfg(const TComtrade& comtrade, TDataFileFormat mode, int32_t start, int32_t stop,
                      const TAnalogList& locAnList, const TCyfrList& locCyList);
+// The same text handed to Write in pieces as it is made.
+void StoreCfg(const TComtrade& comtrade, TDataFileFormat mode, int32_t start, int32_t stop,
+              const TAnalogList& locAnList, const TCyfrList& locCyList,
+              const std::function<void(std::string_view Piece)>& Write);
 
 // The multiplier a .cfg without its multiplier line means: 1 000 000 / the first
 // rate, and microseconds for a time-stamped file (rate 0).

@@ -101,6 +101,14 @@ std::string FileTextToUtf8(std::string_view bytes) {
   return Cp1250ToUtf8(bytes);
 }
 
+std::string FileTextToUtf8(std::string&& bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::move(bytes);
+  std::string text = FileTextToUtf8(std::string_view(bytes));
+  std::string().swap(bytes);
+  return text;
+}
+
 std::string Utf8ToFileText(std::string_view text) { return Utf8ToCp1250(text); }
 
 double ComStrToFloat(std::string_view s) {

@@ -34,6 +34,9 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // Text of an 8-bit recording file as UTF-8 (a UTF-8 byte-order mark is honoured,
 // anything else is code page 1250), and back to code page 1250.
 std::string FileTextToUtf8(std::string_view bytes);
+// The same for bytes the caller gives up (they are freed): a text of ASCII alone is its
+// own UTF-8 and is handed back as it is, not copied.
+std::string FileTextToUtf8(std::string&& bytes);
 std::string Utf8ToFileText(std::string_view text);
 
 // Trimmed field as a number with "."; throws the platform's conversion error text.

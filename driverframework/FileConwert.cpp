@@ -462,8 +462,13 @@ bool Konwer(const std::string& FileName, bool BinMode, bool DoStdName, const TMs
     if (DoStdName)
       outName = ExtractFilePath(FileName) + BildRzkFileName(rec.FileParam.WzwTime()) + ExtractFileExt(FileName);
     const bool inPlace = SameName(outName, FileName);
-    const TSetWriter save = streamed ? TSetWriter([&](const std::string& Name) { copy.SaveToFile(rec, Name, MsgOut); })
-                                     : WholeSave(rec, BinMode, MsgOut);
+    // Once written, the recording is let go before the set is checked: the check loads
+    // the set's own channels, and a download holds one copy of them at a time.
+    const TSetWriter save = [&, whole = WholeSave(rec, BinMode, MsgOut)](const std::string& Name) {
+      if (streamed) copy.SaveToFile(rec, Name, MsgOut);
+      else whole(Name);
+      rec.Clear();
+    };
     outName = SaveWhole(save, outName, BinMode, !inPlace, MsgOut, streamed);
     if (!inPlace) RemoveMembers(FileName);
     Txt = outName;

@@ -174,8 +174,8 @@ TEST_F(BinarySetCopy, WritesTheInformationFileAsBefore) {
 }
 
 // What a copy holds at its peak grows with the channels by little more than their
-// descriptions: the set's text files go out as they are made, never held whole as a
-// settings model (which took some 3 kB a channel).
+// descriptions: the set's text files go out as they are made, never held whole (the
+// .cfg's text took some 0.2 kB a channel, the .inf as a settings model some 3 kB).
 TEST_F(BinarySetCopy, HoldsLittleMoreAChannelThanItsDescription) {
   const auto peak = [&](int Channels) {
     TSetCase c{"many channels", Channels, 3, "1\r\n1000,2\r\n", "1999", 2, kWave};
@@ -189,7 +189,7 @@ TEST_F(BinarySetCopy, HoldsLittleMoreAChannelThanItsDescription) {
     return double(meter.Peak());
   };
   const double few = peak(500), many = peak(4500);
-  EXPECT_LT((many - few) / 4000, 512.0) << few << " and " << many << " bytes at the peak";
+  EXPECT_LT((many - few) / 4000, 64.0) << few << " and " << many << " bytes at the peak";
 }
 
 TEST_F(BinarySetCopy, LeavesOtherSetsToTheWholeLoad) {

@@ -378,13 +378,40 @@ TEST_F(Files, AnInfReadsAsAWholeSettingsFileWould) {
   }
 }
 
+namespace {
+
+// The .cfg of a BINARY recording of Channels analog channels and two samples.
+std::string ManyChannelCfg(int Channels) {
+  std::string cfg = "st,rej,1999\r\n" + std::to_string(Channels) + "," + std::to_string(Channels) + "A,0D\r\n";
+  for (int c = 1; c <= Channels; ++c)
+    cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,linia,kV,0.01,0.5,0,-1000,1000,100,1,P\r\n";
+  cfg += "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+  return cfg;
+}
+
+}  // namespace
+
+// A .cfg of many channels given up to its reader is held once while it is read: no
+// list of its lines, no second copy as UTF-8 (each took about a line's length again). A
+// channel then costs its description alone.
+TEST_F(Files, ACfgOfManyChannelsIsHeldOnceWhileRead) {
+  const auto peak = [](int Channels) {
+    std::string cfg = ManyChannelCfg(Channels);
+    TComtrade read;
+    test::AllocationMeter meter;
+    LoadCfg(read, std::move(cfg), nullptr);
+    EXPECT_EQ(read.AnList().GetItem(Channels - 1)->Name(), "U" + std::to_string(Channels));
+    return double(meter.Peak());
+  };
+  const double few = peak(500), many = peak(4500);
+  const double description = sizeof(TAnalogDescr) + sizeof(void*);
+  EXPECT_LT((many - few) / 4000, description + 48) << few << " and " << many << " bytes at the peak";
+}
+
 // A recording of many channels: what reading its .inf holds at its peak, a channel.
 TEST_F(Files, TheInfOfManyChannelsIsReadASectionAtATime) {
   const auto peak = [](int Channels) {
-    std::string cfg = "st,rej,1999\r\n" + std::to_string(Channels) + "," + std::to_string(Channels) + "A,0D\r\n";
-    for (int c = 1; c <= Channels; ++c)
-      cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,linia,kV,0.01,0.5,0,-1000,1000,100,1,P\r\n";
-    cfg += "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+    const std::string cfg = ManyChannelCfg(Channels);
     TComtrade written;
     LoadCfg(written, cfg, nullptr);
     for (TAnalogDescr* a : written.AnList()) a->SetUserWaveComment("uwaga " + a->Name());

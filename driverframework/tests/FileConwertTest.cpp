@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AllocationMeter.h"
 #include "ComtradeFiles.h"
 #include "ComtradeText.h"
 #include "FileConwert.h"
@@ -215,6 +216,31 @@ TEST_F(FileConwertTest, WrittenSetIsCheckedAsTheReaderTakesIt) {
     EXPECT_THROW(CheckWrittenSet(c.Set + ".cfg", c.Binary), EUnreadableSet);
     WriteFileSafely(file, before);
   }
+}
+
+// A downloaded recording of many channels is converted holding one set of channel
+// descriptions at a time: the recording's own go once its set is written, before the
+// check of the set loads the set's (together they were three descriptions' worth).
+TEST_F(FileConwertTest, ConversionHoldsOneDescriptionAChannel) {
+  const auto peak = [&](int Channels) {
+    const std::string dir = FDir.Path() + std::to_string(Channels) + "/";
+    fs::create_directory(dir);
+    std::string cfg = "st,rej,1999\r\n" + std::to_string(Channels) + "," + std::to_string(Channels) + "A,0D\r\n";
+    for (int c = 1; c <= Channels; ++c)
+      cfg += std::to_string(c) + ",U" + std::to_string(c) + ",A,,kV,0.01,0,0,-1000,1000,1,1,P\r\n";
+    cfg += "50\r\n1\r\n1000,2\r\n05/03/2024,10:20:30.356000\r\n05/03/2024,10:20:30.456000\r\nBINARY\r\n1\r\n";
+    WriteFileSafely(dir + "R0001.cfg", cfg);
+    std::string dat(2 * (8 + 2 * size_t(Channels)), '\0');
+    dat[0] = 1;
+    dat[8 + 2 * size_t(Channels)] = 2;
+    WriteFileSafely(dir + "R0001.dat", dat);
+    std::string txt, err;
+    test::AllocationMeter meter;
+    EXPECT_TRUE(KonwerComtrade(dir + "R0001.cfg", true, false, {}, txt, err)) << err;
+    return double(meter.Peak());
+  };
+  const double few = peak(500), many = peak(4500);
+  EXPECT_LT((many - few) / 4000, 2.0 * sizeof(TAnalogDescr)) << few << " and " << many << " bytes at the peak";
 }
 
 TEST_F(FileConwertTest, AnotherRecordingUnderTheStandardNameIsKept) {
