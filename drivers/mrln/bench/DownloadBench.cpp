@@ -325,12 +325,14 @@ sim::MrlnSimDevice::Recording ManyChannelRecording(int Channels) {
   return r;
 }
 
-// The download of a recording of many channels (argument: how many) until its set is
-// stored, BINARY: "bytes_per_channel" is the most resident memory the download added
-// over its channels (its samples are 4 bytes a channel), "us_per_channel" its wall time over them.
+// The download of a recording of many channels (arguments: how many, and 1 to store it
+// BINARY, 0 as text, the program's default) until its set is stored: "bytes_per_channel"
+// is the most resident memory the download added over its channels (its samples are 4
+// bytes a channel), "us_per_channel" its wall time over them.
 void BM_DownloadManyChannels(benchmark::State& state) {
   TBench& b = Bench();
   const int channels = int(state.range(0));
+  const char* mode = state.range(1) ? "1" : "0";
   static std::map<int, bool> added;
   if (!added[channels]) added[channels] = b.Dev.AddRecording("FAULT", ManyChannelRecording(channels), true);
   // A test recording of its own, apart from the large one.
@@ -348,7 +350,7 @@ void BM_DownloadManyChannels(benchmark::State& state) {
       TTemp local;
       const auto start = std::chrono::steady_clock::now();
       const double added = bench::PeakResidentAdded([&] {
-        if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, local.Path + "/*", "1"), out, err) != 0)
+        if (host.Exec(TCmdBldr::CommandText(cmREC_READ, "FAULT", remote, local.Path + "/*", mode), out, err) != 0)
           state.SkipWithError(("download: " + err).c_str());
       });
       wall = std::min(wall, bench::Seconds(std::chrono::steady_clock::now() - start));
@@ -365,7 +367,7 @@ BENCHMARK(BM_LoopbackCopy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 BENCHMARK(BM_RequestAnswerFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ModuleRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DownloadRecording)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_DownloadManyChannels)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DownloadManyChannels)->Args({20000, 1})->Args({200000, 1})->Args({200000, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
