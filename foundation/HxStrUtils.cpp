@@ -244,13 +244,16 @@ std::string Utf8PadRight(std::string_view Text, size_t Width, char Fill) {
   return out;
 }
 
+std::string ShownDecimal(std::string DotText) {
+  const size_t dot = DotText.find('.');
+  if (dot != std::string::npos) DotText[dot] = LocaleFormatSettings().DecimalSeparator;
+  return DotText;
+}
+
 std::string SizeToKBStr(int64_t Count) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(Count) / 1024, std::chars_format::fixed, 2);
-  std::string text(buf, res.ptr);
-  size_t dot = text.find('.');
-  if (dot != std::string::npos) text[dot] = LocaleFormatSettings().DecimalSeparator;
-  return text + " kB";
+  return ShownDecimal(std::string(buf, res.ptr)) + " kB";
 }
 
 bool StrToIP(std::string_view Text, uint32_t& IP) {
@@ -336,10 +339,7 @@ void TTxtStream::TrimAtZero() {
 std::string SizeToMBStr(uint64_t Count) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(Count) / 1048576.0, std::chars_format::fixed, 2);
-  std::string text(buf, res.ptr);
-  const size_t dot = text.find('.');
-  if (dot != std::string::npos) text[dot] = LocaleFormatSettings().DecimalSeparator;
-  return text + " MB";
+  return ShownDecimal(std::string(buf, res.ptr)) + " MB";
 }
 
 std::string IPToStr(uint32_t Addr) {

@@ -68,8 +68,11 @@ std::string Utf8Left(std::string_view Text, size_t Count);
 
 std::string Bool2Str(bool B);            // "1" / "0"
 bool Str2Bool(std::string_view Text);    // "1", "TAK", "YES" in any letter case
+// A number written with "." as the user is shown it: the decimal separator of the
+// user's display format (LocaleFormatSettings).
+std::string ShownDecimal(std::string DotText);
 // Count / 1024 with two decimals and " kB", with the decimal separator of the user's
-// display format (LocaleFormatSettings; the text is shown to the user).
+// display format (the text is shown to the user).
 std::string SizeToKBStr(int64_t Count);
 // Dotted IPv4 text to a value with the first number in the lowest byte; IP is written
 // only on success.

@@ -195,9 +195,10 @@ std::string RzkLengthText(double Seconds, bool Dash) {
   // A recorder that counts samples gives lengths such as 100 / 3000 s; the recording's
   // start is taken to the millisecond, and so is its length shown. A recording shorter
   // than that is shown to the microsecond rather than as a length of 0.
+  // Shown to the user, as the size beside it: with the user's decimal separator.
   double ms = RoundHalfEven(Seconds * 1000) / 1000;
-  if (ms == 0 && Seconds != 0) return DotFloatToStr(RoundHalfEven(Seconds * 1e6) / 1e6);
-  return DotFloatToStr(ms);
+  if (ms == 0 && Seconds != 0) return ShownDecimal(DotFloatToStr(RoundHalfEven(Seconds * 1e6) / 1e6));
+  return ShownDecimal(DotFloatToStr(ms));
 }
 
 std::string RzkCellText(const TRzkItem& I, int Cell) {
@@ -210,11 +211,7 @@ std::string RzkCellText(const TRzkItem& I, int Cell) {
     case 5: return std::to_string(I.Priority);
     case 6: return TakNieLang(I.Ack);
     case 7: return RecordingTimeText(I.AckTime);
-    case 8: {
-      char size[32];
-      std::snprintf(size, sizeof size, "%.2f kB", I.FileSize / 1024.0);
-      return size;
-    }
+    case 8: return SizeToKBStr(I.FileSize);
     case 9: return I.RemoteName;
     default: return {};
   }

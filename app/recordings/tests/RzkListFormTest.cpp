@@ -169,7 +169,7 @@ TEST_F(RzkListFormTest, ListAnswersFillRowsDetailsAndRemoveWhatTheDeviceDropped)
   EXPECT_EQ(Column(2), (Strings{"", "TAK", ""}));
   EXPECT_EQ(Column(5), (Strings{"Zwarcie", "Kod=5", ""}));
   EXPECT_EQ(Column(9)[2], LocaleDecimals("2.00 kB"));
-  EXPECT_EQ(Column(4)[2], "1.25");
+  EXPECT_EQ(Column(4)[2], LocaleDecimals("1.25"));  // shown as the size is: the user's separator
   EXPECT_EQ(Column(3)[2], "2023.03.15 12:00:00.000");
   EXPECT_GT(Form->List->columnWidth(3), Form->List->fontMetrics().horizontalAdvance("2023.03.15 12:00:00.000"));
   // The first row came selected, its details shown.

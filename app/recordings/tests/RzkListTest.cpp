@@ -88,7 +88,7 @@ TEST_F(RzkListTest, RowTextsOfAnItem) {
                                   "PRIORITY=\"3\" WZW_TIME=\"2024.01.02 03:04:05.006\"",
                                   "6|\\rec\\r6.cfg|REASON=\"U1&gt;\" REASONCODE=\"5\" ACK=\"1\""}));
   EXPECT_EQ(RzkRowTexts(*l.Items(0)),
-            (std::vector<std::string>{"5T", "TAK", "2024.01.02 03:04:05.006", "1.5", "Kod=5", "3", "Nie", "",
+            (std::vector<std::string>{"5T", "TAK", "2024.01.02 03:04:05.006", LocaleDecimals("1.5"), "Kod=5", "3", "Nie", "",
                                       LocaleDecimals("2.50 kB"), "\\rec\\test\\r5.cfg"}));
   std::vector<std::string> six = RzkRowTexts(*l.Items(1));
   EXPECT_EQ(six[0], "6");
@@ -105,7 +105,7 @@ TEST_F(RzkListTest, LengthsShowWholeMilliseconds) {
   for (const auto& [seconds, text] : cases) {
     TRzkItem item;
     item.Length = seconds;
-    EXPECT_EQ(RzkRowTexts(item)[3], text) << seconds;
+    EXPECT_EQ(RzkRowTexts(item)[3], LocaleDecimals(text)) << seconds;
   }
   EXPECT_EQ(RzkLengthText(0, false), "0");
 }
