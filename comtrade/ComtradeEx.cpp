@@ -110,8 +110,18 @@ bool TPomValues::GetHarmonic(int mode, int index, std::string& units, double& va
 
 // ---------------------------------------------------------------- TAnalogDescrEx
 
+TPomValues& TAnalogDescrEx::PomValues() {
+  if (!FPomValues) FPomValues = std::make_unique<TPomValues>(this);
+  return *FPomValues;
+}
+
+const TPomValues& TAnalogDescrEx::PomValues() const {
+  static const TPomValues kNone(nullptr);
+  return FPomValues ? *FPomValues : kNone;
+}
+
 void TAnalogDescrEx::CalcStat(int32_t start, int32_t stop) {
-  TPomValues& p = FPomValues;
+  TPomValues& p = PomValues();
   p.StatOk = false;
   ValidDataWsk(start, stop);
   const int64_t n = int64_t(stop) - start + 1;
@@ -138,7 +148,7 @@ void TAnalogDescrEx::CalcStat(int32_t start, int32_t stop) {
 }
 
 void TAnalogDescrEx::CalcHarmonics(int32_t start, int32_t stop, int32_t count, int32_t period) {
-  TPomValues& p = FPomValues;
+  TPomValues& p = PomValues();
   p.HarmOk = false;
   p.HarmCount = std::max(count, 0);
   p.Harm.assign(p.HarmCount, THarmonic{});
@@ -188,7 +198,7 @@ void TAnalogDescrEx::CalcHarmonics(int32_t start, int32_t stop, int32_t count, i
 }
 
 void TAnalogDescrEx::ShiftPhases(double angle) {
-  TPomValues& p = FPomValues;
+  TPomValues& p = PomValues();
   for (int32_t j = 1; j < p.HarmCount && j < int32_t(p.Harm.size()); ++j) {
     double ph = std::remainder(p.Harm[j].Phase - j * angle, 2 * kPi);  // in [-pi, pi]
     if (ph <= -kPi) ph += 2 * kPi;
@@ -331,7 +341,7 @@ void TComtradeEx::CalcStatOfVisible(int32_t start, int32_t stop) {
     TAnalogDescrEx* a = an.GetItem(i);
     if (a->Visible()) {
       a->CalcStat(start, stop);
-    } else {
+    } else if (a->HasPomValues()) {
       a->PomValues().StatOk = false;
     }
   }
@@ -374,7 +384,7 @@ void TComtradeEx::CalcHarmonics(int32_t& count) {
     TAnalogDescrEx* a = an.GetItem(i);
     if (a->Visible()) {
       a->CalcHarmonics(start, stop, count, period);
-    } else {
+    } else if (a->HasPomValues()) {
       a->PomValues().HarmOk = false;
     }
   }

@@ -43,9 +43,12 @@ public:
 
 class TAnalogDescrEx : public TAnalogDescr {
 public:
-  explicit TAnalogDescrEx(TBufferType memMode) : TAnalogDescr(memMode), FPomValues(this) {}
-  TPomValues& PomValues() { return FPomValues; }
-  const TPomValues& PomValues() const { return FPomValues; }
+  explicit TAnalogDescrEx(TBufferType memMode) : TAnalogDescr(memMode) {}
+  // The measured values, made when first asked for: most channels of a large recording
+  // are never measured. Read before, they are the empty ones (nothing computed).
+  TPomValues& PomValues();
+  const TPomValues& PomValues() const;
+  bool HasPomValues() const { return FPomValues != nullptr; }
 
   // Statistics over samples start..stop inclusive.
   void CalcStat(int32_t start, int32_t stop);
@@ -59,7 +62,7 @@ public:
   void Resample(const TRateList& rateList, double newFreq);
 
 private:
-  TPomValues FPomValues;
+  std::unique_ptr<TPomValues> FPomValues;
 };
 
 class TCyfrDescrEx : public TCyfrDescr {

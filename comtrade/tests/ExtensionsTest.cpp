@@ -104,6 +104,26 @@ TEST_F(Extensions, StatisticsOfSineAndSquare) {
   EXPECT_TRUE(c->GetAnList().GetItem(0)->PomValues().StatOk);
 }
 
+// Most channels of a large recording are never measured: a channel keeps its measured
+// values only once it is (they were a hundred bytes on every channel), and a channel
+// never measured reads as one with nothing computed.
+TEST_F(Extensions, AChannelKeepsMeasuredValuesOnlyOnceMeasured) {
+  auto c = Make(1000, 200, {[](int i) { return Sine(100, i, 20); }, [](int i) { return Sine(10, i, 20); }});
+  c->AnList()[1]->SetVisible(false);
+  const TAnalogDescrEx& hidden = *c->GetAnList().GetItem(1);
+  c->CalcValues();
+  int32_t count = 5;
+  c->CalcHarmonics(count);
+  EXPECT_TRUE(c->GetAnList().GetItem(0)->HasPomValues());
+  EXPECT_FALSE(hidden.HasPomValues());
+  EXPECT_FALSE(hidden.PomValues().StatOk);
+  EXPECT_FALSE(hidden.PomValues().HarmOk);
+  std::string units;
+  double value = -1;
+  EXPECT_FALSE(hidden.PomValues().GetHarmonic(0, 1, units, value, 0, 0));
+  EXPECT_LT(sizeof(TAnalogDescrEx), sizeof(TAnalogDescr) + sizeof(TPomValues));
+}
+
 TEST_F(Extensions, HarmonicsAndThdMatchAnalyticValues) {
   auto c = Make(1000, 200,
                 {[](int i) { return Sine(100, i, 20); }, [](int i) { return Sine(100, i, 20, kPi / 2); },
