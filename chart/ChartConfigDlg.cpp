@@ -991,7 +991,7 @@ void TfrmChartConfig::BuildPointSetPanel(TPointSet& PointSet) {
   QTreeWidgetItem* node = FDisplayedNode;
   auto* comment = new TMyEdit(propPanel);
   comment->setObjectName("edPtsetTitle");
-  comment->SetTextA(PointSet.WaveComment ? PointSet.WaveComment->Value : "");
+  comment->SetTextA(PointSet.WaveComment ? PointSet.WaveComment->GetAsString() : "");
   rows.Full(comment);
   comment->OnNewVal = [this, &PointSet, node, comment](QWidget*) {
     FEditor.SetComment(PointSet, comment->Text());

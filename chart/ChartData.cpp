@@ -54,7 +54,7 @@ std::string CutUnits(std::string_view units) {
 // ---------------------------------------------------------------- TPointSet
 
 TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Properties(&TProperties::Make<TSignalProp>), Comments(this),
+    : Chart(AChart), Signal(ASignal), Properties(3), Comments(this),
       FEnvelope(std::make_unique<TEnvelopeCache>(*this)) {
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
@@ -349,7 +349,7 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 // ---------------------------------------------------------------- TSignal
 
 TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
-    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Properties(&TProperties::Make<TSignalProp>), Chart(AChart),
+    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Properties(8), Chart(AChart),
       Plot(APlot) {
   WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
@@ -555,7 +555,7 @@ bool TSignal::GetDataRange(double& Min, double& Max) {
 // ---------------------------------------------------------------- TPlot
 
 TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
-    : Plots(APlots), Properties(&TProperties::Make<TSignalProp>), Chart(AChart) {}
+    : Plots(APlots), Properties(4), Chart(AChart) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 

@@ -170,7 +170,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TPointSet& ps = *signal->AddPointSet();
   // The envelope the drawing folds pixel columns from is folded from the channel's
   // buffer when the plot is first drawn: an open folds only the channels it shows.
-  TComtradeChartBinding::Bind(ps, Recording, Channel, Analog);
+  FBinding.Bind(ps, Recording, Channel, Analog);
   ps.ChannelKeepsVisible = true;
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
@@ -340,7 +340,7 @@ void TQvViewComtradeData::RebuildChart() {
       }
       TSignal* signal = FBinding.AddSignal(r, *channel, analog);
       TPointSet& ps = *signal->AddPointSet();
-      TComtradeChartBinding::Bind(ps, r, *channel, analog);
+      FBinding.Bind(ps, r, *channel, analog);
       if (analog) SetMaxZoom(*signal->Plot, Settings.MaxZoom);
       RebuildBinding(ps, r, *channel, analog);
     };

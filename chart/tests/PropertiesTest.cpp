@@ -36,7 +36,7 @@ public:
 };
 
 TEST(Properties, FindAddAndCaptions) {
-  TProperties props(&TProperties::Make<TSignalProp>);
+  TProperties props;
   TProperty* station = props.Add("STATION_NAME");
   EXPECT_EQ(props.Find("station_name"), station);
   EXPECT_EQ(props.Find("STACJA"), nullptr);
@@ -66,7 +66,7 @@ TEST(Properties, FindAddAndCaptions) {
 }
 
 TEST(Properties, AsText) {
-  TProperties props(&TProperties::Make<TSignalProp>);
+  TProperties props;
   props.Add("A")->SetAsString("x");
   props.Add("B")->SetAsString("y");
   props.Add("C")->SetAsString("z");
