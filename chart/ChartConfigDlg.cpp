@@ -979,7 +979,7 @@ void TfrmChartConfig::BuildSignalPanel(TSignal& Signal) {
     const bool builtIn = p == Signal.WaveTitle || p == Signal.RecId || p == Signal.StationName ||
                          p == Signal.DeviceName || p == Signal.SignalId || p == Signal.SignalName ||
                          p == Signal.SignalDescr || p == Signal.RecFileName;
-    if (builtIn || !p->Visible) continue;
+    if (builtIn || !p->Visible()) continue;
     rows.Edit(ToQ(p->GetLabel()), p->Name().c_str(), p->Value);
   }
   rows.End();

@@ -602,10 +602,7 @@ void TPlot::FreeSignals() {
 void TPlot::Invalidate() {
   LayoutValid = false;
   ImageValid = false;
-  for (const auto& s : FSignals) {
-    s->MeasTimes[0] = s->MeasTimes[1] = -1.0L;
-    s->MeasWidths[0] = s->MeasWidths[1] = -1.0L;
-  }
+  for (const auto& s : FSignals) s->ForgetMeasures();
 }
 
 void TPlot::SetSize(double x) {

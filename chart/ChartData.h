@@ -245,8 +245,8 @@ public:
   // measure (most signals of a large recording are never measured, so none is kept).
   const TStdValues& MeasTexts(int Block) const;
   const TStdValue& AreaValue(int Index) const;  // "MAX" and "MIN"; their values stay empty
-  TChartTime MeasWidths[2] = {-1, -1};
-  int MeasPositions[2] = {-1, -1};
+  // The next UpdateMeasures computes the texts whatever the windows.
+  void ForgetMeasures();
   uint64_t MeasureRuns = 0;  // how often the texts were computed
 
   TChartTime GetStartTime() const;
@@ -265,7 +265,6 @@ public:
 
   TPointSetKind Kind = pskNone;  // 0 = from the point sets
   double LineFreq = 50;
-  TChartTime MeasTimes[2] = {-1.0L, -1.0L};  // marker times of the cached measurements
   TDrawMode DrawMode = dmDEFAULT;
   bool LinkLimitOn = false;
   double LinkTimeLimit = 0;
@@ -288,6 +287,10 @@ private:
   struct TMeasures {
     TStdValues Texts[2];
     TStdValue Area[2];
+    // The windows the texts were computed for.
+    TChartTime Times[2] = {-1.0L, -1.0L};
+    TChartTime Widths[2] = {-1, -1};
+    int Positions[2] = {-1, -1};
   };
   TSignalScale FScale;
   std::vector<std::unique_ptr<TPointSet>> FPointSets;

@@ -36,7 +36,8 @@ const TPropKind* TPropKind::Share(const TPropKind& Kind) {
     std::less<const void*> less;
     if (a.Key != b.Key) return less(a.Key, b.Key);
     if (a.Label != b.Label) return less(a.Label, b.Label);
-    return less(a.ShortLabel, b.ShortLabel);
+    if (a.ShortLabel != b.ShortLabel) return less(a.ShortLabel, b.ShortLabel);
+    return a.Hidden < b.Hidden;
   };
   static std::mutex lock;
   static std::set<TPropKind, decltype(order)> kinds(order);
@@ -83,36 +84,50 @@ const std::string& TPropText::str() const {
 std::ostream& operator<<(std::ostream& Out, const TPropText& Text) { return Out << Text.str(); }
 
 const TPropKind* TProperty::NoKind() {
-  static const TPropKind* none = TPropKind::Share({TPropKey::Share({}), nullptr, nullptr});
+  static const TPropKind* none = TPropKind::Share({TPropKey::Share({}), nullptr, nullptr, false});
   return none;
 }
 
 void TProperty::SetNameValue(std::string_view AName, std::string_view AValue) {
   TPropKey key = *FKind->Key;
   key.Name = AName;
-  FKind = TPropKind::Share({TPropKey::Share(std::move(key)), nullptr, FKind->ShortLabel});
+  FKind = TPropKind::Share({TPropKey::Share(std::move(key)), nullptr, FKind->ShortLabel, false});
   Value = AValue;
-  Visible = true;
+}
+
+void TProperty::SetVisible(bool Value) {
+  TPropKind kind = *FKind;
+  kind.Hidden = !Value;
+  FKind = TPropKind::Share(kind);
 }
 
 void TProperty::SetLabel(std::string_view Text) {
-  FKind = TPropKind::Share({FKind->Key, ShareText(Text), FKind->ShortLabel});
+  TPropKind kind = *FKind;
+  kind.Label = ShareText(Text);
+  FKind = TPropKind::Share(kind);
 }
 
 void TProperty::SetShortLabel(std::string_view Text) {
-  FKind = TPropKind::Share({FKind->Key, FKind->Label, ShareText(Text)});
+  TPropKind kind = *FKind;
+  kind.ShortLabel = ShareText(Text);
+  FKind = TPropKind::Share(kind);
 }
 
 void TProperty::SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary) {
   const TPropKey* key =
       TPropKey::Share({FKind->Key->Name, std::string(LabelKey), std::string(ShortLabelKey), UseDictionary});
-  FKind = TPropKind::Share({key, FKind->Label, FKind->ShortLabel});
+  TPropKind kind = *FKind;
+  kind.Key = key;
+  FKind = TPropKind::Share(kind);
 }
 
 void TProperty::UpdateLabel() {
   const TPropKey& key = *FKind->Key;
   if (!key.UseDictionary) return;
-  FKind = TPropKind::Share({FKind->Key, ShareText(ChartText(key.LabelKey)), ShareText(ChartText(key.ShortLabelKey))});
+  TPropKind kind = *FKind;
+  kind.Label = ShareText(ChartText(key.LabelKey));
+  kind.ShortLabel = ShareText(ChartText(key.ShortLabelKey));
+  FKind = TPropKind::Share(kind);
 }
 
 TProperty* TProperties::GetItem(size_t Index) const {
@@ -148,7 +163,7 @@ std::string TProperties::AsText(bool WithLabels, std::string_view Separator, boo
   std::string result;
   for (size_t i = 0; i < Count(); ++i) {
     const TProperty* p = GetItem(i);
-    if (OnlyVisible && !p->Visible) continue;
+    if (OnlyVisible && !p->Visible()) continue;
     if (!result.empty()) result += Separator;
     if (WithLabels) result += p->GetLabel() + ": ";
     result += p->Value.str();

@@ -27,12 +27,14 @@ struct TPropKey {
 // A text kept once for the program (a caption many properties show); never null.
 const std::string* ShareText(std::string_view Text);
 
-// A property's key with its two captions (null: none), kept once for the program
-// like the key: a property holds one pointer for all it shares with its kind.
+// A property's key with its two captions (null: none) and whether it is hidden, kept
+// once for the program like the key: a property holds one pointer for all it shares
+// with the properties of its kind.
 struct TPropKind {
   const TPropKey* Key = nullptr;
   const std::string* Label = nullptr;
   const std::string* ShortLabel = nullptr;
+  bool Hidden = false;
   static const TPropKind* Share(const TPropKind& Kind);
 };
 
@@ -86,8 +88,10 @@ public:
   // Captions from the dictionary keys (only when the key says UseDictionary).
   void UpdateLabel();
 
+  bool Visible() const { return !FKind->Hidden; }
+  void SetVisible(bool Value);
+
   TPropText Value;  // every writer stores text; unassigned reads as the empty text
-  bool Visible = true;
 
 private:
   const TPropKind* FKind = NoKind();

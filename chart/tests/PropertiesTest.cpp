@@ -49,7 +49,7 @@ TEST(Properties, FindAddAndCaptions) {
   TProperty* fresh = props.FindOrAdd("NEW", added);
   EXPECT_TRUE(added);
   EXPECT_EQ(fresh->Value, "");
-  EXPECT_TRUE(fresh->Visible);
+  EXPECT_TRUE(fresh->Visible());
   EXPECT_EQ(props.Count(), 3u);
 
   // Without captions the name stands for both; a caption alone stands for both.
@@ -70,7 +70,7 @@ TEST(Properties, AsText) {
   props.Add("A")->SetAsString("x");
   props.Add("B")->SetAsString("y");
   props.Add("C")->SetAsString("z");
-  props.GetItem(2)->Visible = false;
+  props.GetItem(2)->SetVisible(false);
   EXPECT_EQ(props.AsText(true, " ", true), "A: x B: y");
   EXPECT_EQ(props.AsText(false, ";", false), "x;y;z");
 }
