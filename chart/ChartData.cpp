@@ -555,7 +555,7 @@ bool TSignal::GetDataRange(double& Min, double& Max) {
 // ---------------------------------------------------------------- TPlot
 
 TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
-    : Plots(APlots), Properties(4), Chart(AChart) {}
+    : Plots(APlots), Chart(AChart), Properties(4) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 

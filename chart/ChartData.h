@@ -137,25 +137,22 @@ public:
   // edit, another data mode): the data range and the envelope are built again.
   void DataChanged();
 
+  // The members are ordered so that a point set takes little room: a chart holds one
+  // for every channel it shows.
   TChartCore* Chart;
   TSignal* Signal;
   TChartTime TimeCorrection = 0;  // seconds added to every time
+  TChartTime StartDateTime = 0;   // date-time of sample 0 without correction; 0 = not set
+  TChartTime TrigDateTime = 0;    // 0 = none
+  TChartTime Duration = 0;        // seconds from sample 0 to the last sample
   TSignalProp* RecId = nullptr;
   TSignalProp* WaveId = nullptr;
   TSignalProp* WaveComment = nullptr;
-  bool AutoRange = true;
   double RangeMin = 0;
   double RangeMax = 0;
-  bool RangeValid = false;
-  bool LinkLimitOn = false;
   double LinkTimeLimit = 0;  // seconds
   TProperties Properties;
-  TChartTime StartDateTime = 0;  // date-time of sample 0 without correction; 0 = not set
-  TChartTime TrigDateTime = 0;   // 0 = none
-  TChartTime Duration = 0;       // seconds from sample 0 to the last sample
   double LineFreq = 0;
-  TPointSetKind Kind = pskNone;
-  bool Equidistant = true;
   TComments Comments;
   // The recording and the channel the owner shows here, when it shows one (the data
   // events read their samples; the envelope cache folds the channel's buffer); null for
@@ -169,6 +166,11 @@ public:
   // without a skew; nullptr otherwise.
   const TComtrade* SharedTimeBase() const;
   TColor Color = 0;
+  TPointSetKind Kind = pskNone;
+  bool AutoRange = true;
+  bool RangeValid = false;
+  bool LinkLimitOn = false;
+  bool Equidistant = true;
   // The channel keeps whether this point set's plot is shown (a viewer's binding, so
   // the recording and the chart never tell two stories): the plot asks it (TPlot::Visible).
   bool ChannelKeepsVisible = false;
@@ -263,10 +265,8 @@ public:
   // The caption of the signal in labels and dialogs.
   std::string GetLabelText() const;
 
-  TPointSetKind Kind = pskNone;  // 0 = from the point sets
+  // Ordered so that a signal takes little room, as the point set's.
   double LineFreq = 50;
-  TDrawMode DrawMode = dmDEFAULT;
-  bool LinkLimitOn = false;
   double LinkTimeLimit = 0;
   TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
   TProperties Properties;
@@ -281,6 +281,9 @@ public:
   TSignalProp* RecFileName = nullptr;
   TPlot* Plot;
   TColor Color = 0;
+  TPointSetKind Kind = pskNone;  // 0 = from the point sets
+  TDrawMode DrawMode = dmDEFAULT;
+  bool LinkLimitOn = false;
 
 private:
   friend class TPointSet;
@@ -328,25 +331,26 @@ public:
   void SettleVisible() { SetVisible(Visible()); }
   std::string GetTitle() const;
 
-  TPointSetKind Kind = pskNone;  // cached; 0 until known
-  std::string Title;
+  // Ordered so that a plot takes little room, as the point set's.
   // The cached picture of the plot and its time window (kept by the drawing).
   TChartTime CacheEnd = 0;
   TChartTime CacheStart = 0;
-  uint8_t CacheMode = 0;
+  std::string Title;
   double Offset = 0;  // visible value span: start, percent of the full range
   double Size = 100;  // visible value span: width, percent of the full range
-  bool ImageValid = false;
   double RealHeight = -1.0;  // millimetres; negative = the chart's default for the kind
+  double MinSpan = 0.01;  // smallest visible value span, percent
   TPlots* Plots;
-  bool LayoutValid = false;
+  TChartCore* Chart;
   TProperties Properties;
   std::string Key;
-  TChartCore* Chart;
-  double MinSpan = 0.01;  // smallest visible value span, percent
-  TColor Color = ColorWhite;
-  bool Selected = false;
   TRect Bounds;
+  TColor Color = ColorWhite;
+  TPointSetKind Kind = pskNone;  // cached; 0 until known
+  uint8_t CacheMode = 0;
+  bool ImageValid = false;
+  bool LayoutValid = false;
+  bool Selected = false;
   // The value scale as last computed (ComputeAxis). A plot never drawn keeps none and
   // reads as the empty axis: a recording of many channels draws few of its plots.
   const TValueAxis& Axis() const;

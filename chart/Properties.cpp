@@ -5,6 +5,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 
 #include "ChartTexts.h"
 #include "XmlLightFormat.h"
@@ -131,7 +132,9 @@ void TProperty::UpdateLabel() {
 }
 
 TProperty* TProperties::GetItem(size_t Index) const {
-  return Index < FBlockCount ? &FBlock[Index] : FMore.at(Index - FBlockCount).get();
+  if (Index < FBlockCount) return &FBlock[Index];
+  if (!FMore) throw std::out_of_range("TProperties::GetItem");
+  return FMore->at(Index - FBlockCount).get();
 }
 
 TProperty* TProperties::Find(std::string_view Name) const {
@@ -143,11 +146,12 @@ TProperty* TProperties::Find(std::string_view Name) const {
 
 TProperty* TProperties::Add(std::string_view Name) {
   TProperty* p;
-  if (FMore.empty() && FBlockCount < FBlockSize) {
+  if (!FMore && FBlockCount < FBlockSize) {
     if (!FBlock) FBlock = std::make_unique<TProperty[]>(FBlockSize);
     p = &FBlock[FBlockCount++];
   } else {
-    p = FMore.emplace_back(std::make_unique<TProperty>()).get();
+    if (!FMore) FMore = std::make_unique<std::vector<std::unique_ptr<TProperty>>>();
+    p = FMore->emplace_back(std::make_unique<TProperty>()).get();
   }
   p->SetNameValue(Name, "");
   return p;

@@ -118,13 +118,14 @@ public:
   }
   std::string AsText(bool WithLabels, std::string_view Separator, bool OnlyVisible) const;
   TProperty* GetItem(size_t Index) const;
-  size_t Count() const { return FBlockCount + FMore.size(); }
+  size_t Count() const { return FBlockCount + (FMore ? FMore->size() : 0); }
 
 private:
   std::unique_ptr<TProperty[]> FBlock;
   uint32_t FBlockSize;
   uint32_t FBlockCount = 0;
-  std::vector<std::unique_ptr<TProperty>> FMore;
+  // The items after the block; made for the first of them.
+  std::unique_ptr<std::vector<std::unique_ptr<TProperty>>> FMore;
 };
 
 // A dictionary-captioned property appended to Props (the chart's own properties).
