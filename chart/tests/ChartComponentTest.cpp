@@ -417,9 +417,10 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
 // set for each channel: what they ask of operator new for one bound channel (the
 // amortised growth of the chart's lists and the temporaries included) stays within
-// 3,960 bytes (3,443 now; 4,019 when every plot kept a value axis of its own before it
-// was drawn, 9.4 kB when every property kept its own name, keys and captions and every
-// signal its measured texts).
+// 2,150 bytes (2,045 now; 3,443 when each property was an object of its own with its own
+// copy of the recording's station, device and file name, 4,019 when every plot kept a
+// value axis of its own before it was drawn, 9.4 kB when every property kept its own
+// name, keys and captions and every signal its measured texts).
 TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -437,7 +438,7 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 3960u);
+  EXPECT_LE(meter.Total() / kChannels, 2150u);
 }
 
 TEST(ComtradeBinding, TimesCarryTheAnalogSkew) {
