@@ -432,10 +432,15 @@ int64_t TSignal::TotalSampleCount() const {
 
 void TSignal::SetUnits(std::string_view Units) { FScale.Units = CutUnits(Units); }
 
+void TSignal::SetUnits(const TPropText& Units) {
+  if (CutUnits(Units.str()) == Units.str()) FScale.Units = Units;
+  else SetUnits(Units.str());
+}
+
 void TSignal::SetScale(const TSignalScale& Value) {
   TSignalScale v = Value;
-  v.Units = CutUnits(v.Units);
-  v.CustomUnits = CutUnits(v.CustomUnits);
+  v.Units = CutUnits(v.Units.str());
+  v.CustomUnits = CutUnits(v.CustomUnits.str());
   if (v == FScale) return;
   FScale = std::move(v);
   if (Chart) Chart->RequestRebuild();

@@ -183,9 +183,9 @@ private:
 
 // A signal's unit and how its axis shows it; compared and copied as a whole.
 struct TSignalScale {
-  std::string Units;        // at most 30 characters; empty for binary signals
+  TPropText Units;          // at most 30 characters; empty for binary signals
   bool AutoUnits = true;    // the axis chooses the unit prefix itself
-  std::string CustomUnits;  // at most 30 characters; used with CustomScale when AutoUnits is off
+  TPropText CustomUnits;    // at most 30 characters; used with CustomScale when AutoUnits is off
   TScalePair CustomScale;
   bool operator==(const TSignalScale&) const = default;
 };
@@ -225,8 +225,10 @@ public:
   int64_t TotalSampleCount() const;
 
   // The unit text, at most 30 characters (cut on the code-page form).
-  const std::string& GetUnits() const { return FScale.Units; }
+  const std::string& GetUnits() const { return FScale.Units.str(); }
   void SetUnits(std::string_view Units);
+  // Takes Units itself when it needs no cut: the signals of one recording share it.
+  void SetUnits(const TPropText& Units);
   const TSignalScale& Scale() const { return FScale; }
   // Copies Value (texts cut to 30 characters) and asks for a rebuild when it differs.
   void SetScale(const TSignalScale& Value);

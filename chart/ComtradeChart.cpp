@@ -78,7 +78,8 @@ TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSyg
   signal->SignalId->Value = id;
   signal->SignalName->Value = name;
   signal->SignalDescr->SetAsString(Channel.Opis());
-  signal->SetUnits(Analog ? static_cast<const TAnalogDescr&>(Channel).Units() : std::string());
+  if (Analog) signal->SetUnits(Shared(FUnits, static_cast<const TAnalogDescr&>(Channel).Units()));
+  else signal->SetUnits(std::string_view());
   signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
   return signal;
 }

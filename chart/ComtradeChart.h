@@ -68,6 +68,7 @@ private:
   TChartCore& FChart;
   // The texts of the recording bound last, one for all its channels' properties.
   TPropText FStation, FDevice, FFileName;
+  TPropText FUnits;  // of the analog channel bound last: the next one has the same often
   std::string FFilePath;  // the path FFileName was taken from
 };
 

@@ -58,6 +58,7 @@ public:
   const std::string& str() const;
   operator const std::string&() const { return str(); }
   bool empty() const { return !FRep; }
+  size_t size() const { return str().size(); }
   // Whether both hold the very same text (not merely equal ones).
   bool SharesWith(const TPropText& Other) const { return FRep == Other.FRep; }
   friend bool operator==(const TPropText& A, std::string_view B) { return A.str() == B; }
