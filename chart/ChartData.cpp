@@ -54,8 +54,7 @@ std::string CutUnits(std::string_view units) {
 // ---------------------------------------------------------------- TPointSet
 
 TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Properties(3), Comments(this),
-      FEnvelope(std::make_unique<TEnvelopeCache>(*this)) {
+    : Chart(AChart), Signal(ASignal), Properties(3), Comments(this) {
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
   WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
@@ -335,11 +334,18 @@ bool TPointSet::GetRange(double& Min, double& Max) {
   return true;
 }
 
-const TSampleEnvelope* TPointSet::GetEnvelope() { return FEnvelope->Get(); }
+TEnvelopeCache& TPointSet::Envelope() {
+  if (!FEnvelope) FEnvelope = std::make_unique<TEnvelopeCache>(*this);
+  return *FEnvelope;
+}
 
-bool TPointSet::GetDataRange(double& Min, double& Max) { return FEnvelope->DataRange(Min, Max); }
+const TSampleEnvelope* TPointSet::GetEnvelope() { return Envelope().Get(); }
 
-void TPointSet::DataChanged() { FEnvelope->Forget(); }
+bool TPointSet::GetDataRange(double& Min, double& Max) { return Envelope().DataRange(Min, Max); }
+
+void TPointSet::DataChanged() {
+  if (FEnvelope) FEnvelope->Forget();
+}
 
 const TComtrade* TPointSet::SharedTimeBase() const {
   const auto* analog = dynamic_cast<const TAnalogDescr*>(Channel);

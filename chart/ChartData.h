@@ -130,8 +130,9 @@ public:
   bool GetRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
   // The extremes over blocks of samples and the data range, kept and built by the
-  // point set's envelope cache (EnvelopeCache.h); nullptr or false without data.
-  TEnvelopeCache& Envelope() { return *FEnvelope; }
+  // point set's envelope cache (EnvelopeCache.h), made at the first question (most
+  // binary channels of a large recording are never drawn); nullptr or false without data.
+  TEnvelopeCache& Envelope();
   const TSampleEnvelope* GetEnvelope();
   // The owner calls this when the values it gives change while the count stays (an
   // edit, another data mode): the data range and the envelope are built again.

@@ -409,10 +409,10 @@ TEST_F(QvViewer, PublicSetsLoadWithTheirChannels) {
 
 // A recording of many channels opens with little more at its peak than the chart keeps
 // for each channel: what the window's thread holds at most during the open stays within
-// 1,390 bytes a channel (1,353 now; the load runs on a thread of its own and is not
-// counted, and the progress box is kept away). The chart's objects hold about 1.25 kB of
+// 1,370 bytes a channel (1,331 now; the load runs on a thread of its own and is not
+// counted, and the progress box is kept away). The chart's objects hold about 1.2 kB of
 // it; the index that matches a channel to the signal of the same name, while it held a
-// folded key text and a list for every signal, brought the peak to 1,433 bytes.
+// folded key text and a list for every signal, brought the peak to 80 bytes more.
 TEST_F(QvViewer, AnOpenOfManyChannelsPeaksLittleAboveWhatTheChartKeeps) {
   constexpr int kAnalog = 3000, kDigital = 1000;
   TRecordingPlan plan;
@@ -433,7 +433,7 @@ TEST_F(QvViewer, AnOpenOfManyChannelsPeaksLittleAboveWhatTheChartKeeps) {
   ASSERT_TRUE(opened);
   EXPECT_TRUE(Dialogs.Done());
   ASSERT_EQ(Viewer->Chart().Plots().Count(), kAnalog + kDigital);
-  EXPECT_LE(peak / (kAnalog + kDigital), 1390u);
+  EXPECT_LE(peak / (kAnalog + kDigital), 1370u);
 }
 
 TEST_F(QvViewer, ChartSettingsFileReadOnShowAndWrittenOnClose) {
