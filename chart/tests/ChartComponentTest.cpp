@@ -441,6 +441,38 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   EXPECT_LE(meter.Total() / kChannels, 2000u);
 }
 
+// The texts every channel of a recording shows (station, device, file name, a unit) are
+// one text for all its properties, and a channel's own name and identifier one text for
+// its plot and its signal; a value changed later is the changed property's alone.
+TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
+  TComtrade rec;
+  rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
+  TChartCore chart;
+  TComtradeChartBinding binding(chart);
+  binding.Fill(rec);
+  ASSERT_GE(chart.Plots().Count(), 3);
+  auto signal = [&](int p) { return chart.Plots().GetPlot(p)->GetSignal(0); };
+  auto plotProp = [&](int p, const char* Name) { return chart.Plots().GetPlot(p)->Properties.Find(Name); };
+  TSignal* first = signal(0);
+  for (int p = 0; p < chart.Plots().Count(); ++p) {
+    SCOPED_TRACE(p);
+    TSignal* s = signal(p);
+    EXPECT_TRUE(s->StationName->Value.SharesWith(first->StationName->Value));
+    EXPECT_TRUE(s->DeviceName->Value.SharesWith(first->DeviceName->Value));
+    EXPECT_TRUE(s->RecFileName->Value.SharesWith(first->RecFileName->Value));
+    EXPECT_TRUE(s->GetPointSet(0)->RecId->Value.SharesWith(first->RecFileName->Value));
+    EXPECT_TRUE(plotProp(p, "STATION_NAME")->Value.SharesWith(first->StationName->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_NAME")->Value.SharesWith(s->SignalName->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_ID")->Value.SharesWith(s->SignalId->Value));
+  }
+  EXPECT_FALSE(first->StationName->GetAsString().empty());
+  EXPECT_TRUE(signal(1)->Scale().Units.SharesWith(first->Scale().Units));
+  signal(1)->StationName->SetAsString("Inna");
+  EXPECT_EQ(signal(1)->StationName->GetAsString(), "Inna");
+  EXPECT_EQ(signal(2)->StationName->GetAsString(), rec.FileParam.Station_Name);
+  EXPECT_EQ(plotProp(1, "STATION_NAME")->GetAsString(), rec.FileParam.Station_Name);
+}
+
 TEST(ComtradeBinding, TimesCarryTheAnalogSkew) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");

@@ -65,6 +65,27 @@ TEST(Properties, FindAddAndCaptions) {
   EXPECT_EQ(fresh->GetLabel(), "NEW");  // the caption is forgotten
 }
 
+// A value copied shares its text; an equal text assigned keeps what is shared, another
+// one gives the property a text of its own; the empty text holds none.
+TEST(Properties, ValuesShareTheirTextUntilOneChanges) {
+  TPropText a("Stacja"), empty;
+  TPropText b = a;
+  EXPECT_TRUE(b.SharesWith(a));
+  b = std::string("Stacja");
+  EXPECT_TRUE(b.SharesWith(a));
+  b = "Stacja B";
+  EXPECT_FALSE(b.SharesWith(a));
+  EXPECT_EQ(a, "Stacja");
+  EXPECT_EQ(b, "Stacja B");
+  EXPECT_TRUE(empty.SharesWith(TPropText("")));
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.str(), "");
+  b = a;
+  a = "";
+  EXPECT_EQ(b, "Stacja");  // the text lives while one value holds it
+  EXPECT_TRUE(a.empty());
+}
+
 TEST(Properties, AsText) {
   TProperties props;
   props.Add("A")->SetAsString("x");
