@@ -199,7 +199,7 @@ std::string PointSetNodeText(const TPointSet& PointSet, int Position) {
   for (const TProperty* p : {static_cast<const TProperty*>(PointSet.RecId), static_cast<const TProperty*>(PointSet.WaveComment)}) {
     if (!p || p->Value.empty()) continue;
     if (!text.empty()) text += "; ";
-    text += p->GetLabel() + ": " + p->Value;
+    text += p->GetLabel() + ": " + p->Value.str();
   }
   return text;
 }

@@ -979,7 +979,7 @@ void TfrmChartConfig::BuildSignalPanel(TSignal& Signal) {
     const bool builtIn = p == Signal.WaveTitle || p == Signal.RecId || p == Signal.StationName ||
                          p == Signal.DeviceName || p == Signal.SignalId || p == Signal.SignalName ||
                          p == Signal.SignalDescr || p == Signal.RecFileName;
-    if (builtIn || !p->Visible) continue;
+    if (builtIn || !p->Visible()) continue;
     rows.Edit(ToQ(p->GetLabel()), p->Name().c_str(), p->Value);
   }
   rows.End();
@@ -991,7 +991,7 @@ void TfrmChartConfig::BuildPointSetPanel(TPointSet& PointSet) {
   QTreeWidgetItem* node = FDisplayedNode;
   auto* comment = new TMyEdit(propPanel);
   comment->setObjectName("edPtsetTitle");
-  comment->SetTextA(PointSet.WaveComment ? PointSet.WaveComment->Value : "");
+  comment->SetTextA(PointSet.WaveComment ? PointSet.WaveComment->GetAsString() : "");
   rows.Full(comment);
   comment->OnNewVal = [this, &PointSet, node, comment](QWidget*) {
     FEditor.SetComment(PointSet, comment->Text());

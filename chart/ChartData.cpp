@@ -54,8 +54,7 @@ std::string CutUnits(std::string_view units) {
 // ---------------------------------------------------------------- TPointSet
 
 TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Properties(&TProperties::Make<TSignalProp>), Comments(this),
-      FEnvelope(std::make_unique<TEnvelopeCache>(*this)) {
+    : Chart(AChart), Signal(ASignal), Properties(3), Comments(this) {
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
   WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
@@ -335,11 +334,18 @@ bool TPointSet::GetRange(double& Min, double& Max) {
   return true;
 }
 
-const TSampleEnvelope* TPointSet::GetEnvelope() { return FEnvelope->Get(); }
+TEnvelopeCache& TPointSet::Envelope() {
+  if (!FEnvelope) FEnvelope = std::make_unique<TEnvelopeCache>(*this);
+  return *FEnvelope;
+}
 
-bool TPointSet::GetDataRange(double& Min, double& Max) { return FEnvelope->DataRange(Min, Max); }
+const TSampleEnvelope* TPointSet::GetEnvelope() { return Envelope().Get(); }
 
-void TPointSet::DataChanged() { FEnvelope->Forget(); }
+bool TPointSet::GetDataRange(double& Min, double& Max) { return Envelope().DataRange(Min, Max); }
+
+void TPointSet::DataChanged() {
+  if (FEnvelope) FEnvelope->Forget();
+}
 
 const TComtrade* TPointSet::SharedTimeBase() const {
   const auto* analog = dynamic_cast<const TAnalogDescr*>(Channel);
@@ -349,7 +355,7 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 // ---------------------------------------------------------------- TSignal
 
 TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
-    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Properties(&TProperties::Make<TSignalProp>), Chart(AChart),
+    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Properties(8), Chart(AChart),
       Plot(APlot) {
   WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
@@ -432,10 +438,15 @@ int64_t TSignal::TotalSampleCount() const {
 
 void TSignal::SetUnits(std::string_view Units) { FScale.Units = CutUnits(Units); }
 
+void TSignal::SetUnits(const TPropText& Units) {
+  if (CutUnits(Units.str()) == Units.str()) FScale.Units = Units;
+  else SetUnits(Units.str());
+}
+
 void TSignal::SetScale(const TSignalScale& Value) {
   TSignalScale v = Value;
-  v.Units = CutUnits(v.Units);
-  v.CustomUnits = CutUnits(v.CustomUnits);
+  v.Units = CutUnits(v.Units.str());
+  v.CustomUnits = CutUnits(v.CustomUnits.str());
   if (v == FScale) return;
   FScale = std::move(v);
   if (Chart) Chart->RequestRebuild();
@@ -555,7 +566,7 @@ bool TSignal::GetDataRange(double& Min, double& Max) {
 // ---------------------------------------------------------------- TPlot
 
 TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
-    : Plots(APlots), Properties(&TProperties::Make<TSignalProp>), Chart(AChart) {}
+    : Plots(APlots), Chart(AChart), Properties(4) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 
@@ -602,10 +613,7 @@ void TPlot::FreeSignals() {
 void TPlot::Invalidate() {
   LayoutValid = false;
   ImageValid = false;
-  for (const auto& s : FSignals) {
-    s->MeasTimes[0] = s->MeasTimes[1] = -1.0L;
-    s->MeasWidths[0] = s->MeasWidths[1] = -1.0L;
-  }
+  for (const auto& s : FSignals) s->ForgetMeasures();
 }
 
 void TPlot::SetSize(double x) {

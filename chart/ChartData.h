@@ -130,32 +130,30 @@ public:
   bool GetRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
   // The extremes over blocks of samples and the data range, kept and built by the
-  // point set's envelope cache (EnvelopeCache.h); nullptr or false without data.
-  TEnvelopeCache& Envelope() { return *FEnvelope; }
+  // point set's envelope cache (EnvelopeCache.h), made at the first question (most
+  // binary channels of a large recording are never drawn); nullptr or false without data.
+  TEnvelopeCache& Envelope();
   const TSampleEnvelope* GetEnvelope();
   // The owner calls this when the values it gives change while the count stays (an
   // edit, another data mode): the data range and the envelope are built again.
   void DataChanged();
 
+  // The members are ordered so that a point set takes little room: a chart holds one
+  // for every channel it shows.
   TChartCore* Chart;
   TSignal* Signal;
   TChartTime TimeCorrection = 0;  // seconds added to every time
+  TChartTime StartDateTime = 0;   // date-time of sample 0 without correction; 0 = not set
+  TChartTime TrigDateTime = 0;    // 0 = none
+  TChartTime Duration = 0;        // seconds from sample 0 to the last sample
   TSignalProp* RecId = nullptr;
   TSignalProp* WaveId = nullptr;
   TSignalProp* WaveComment = nullptr;
-  bool AutoRange = true;
   double RangeMin = 0;
   double RangeMax = 0;
-  bool RangeValid = false;
-  bool LinkLimitOn = false;
   double LinkTimeLimit = 0;  // seconds
   TProperties Properties;
-  TChartTime StartDateTime = 0;  // date-time of sample 0 without correction; 0 = not set
-  TChartTime TrigDateTime = 0;   // 0 = none
-  TChartTime Duration = 0;       // seconds from sample 0 to the last sample
   double LineFreq = 0;
-  TPointSetKind Kind = pskNone;
-  bool Equidistant = true;
   TComments Comments;
   // The recording and the channel the owner shows here, when it shows one (the data
   // events read their samples; the envelope cache folds the channel's buffer); null for
@@ -169,6 +167,11 @@ public:
   // without a skew; nullptr otherwise.
   const TComtrade* SharedTimeBase() const;
   TColor Color = 0;
+  TPointSetKind Kind = pskNone;
+  bool AutoRange = true;
+  bool RangeValid = false;
+  bool LinkLimitOn = false;
+  bool Equidistant = true;
   // The channel keeps whether this point set's plot is shown (a viewer's binding, so
   // the recording and the chart never tell two stories): the plot asks it (TPlot::Visible).
   bool ChannelKeepsVisible = false;
@@ -181,9 +184,9 @@ private:
 
 // A signal's unit and how its axis shows it; compared and copied as a whole.
 struct TSignalScale {
-  std::string Units;        // at most 30 characters; empty for binary signals
+  TPropText Units;          // at most 30 characters; empty for binary signals
   bool AutoUnits = true;    // the axis chooses the unit prefix itself
-  std::string CustomUnits;  // at most 30 characters; used with CustomScale when AutoUnits is off
+  TPropText CustomUnits;    // at most 30 characters; used with CustomScale when AutoUnits is off
   TScalePair CustomScale;
   bool operator==(const TSignalScale&) const = default;
 };
@@ -223,8 +226,10 @@ public:
   int64_t TotalSampleCount() const;
 
   // The unit text, at most 30 characters (cut on the code-page form).
-  const std::string& GetUnits() const { return FScale.Units; }
+  const std::string& GetUnits() const { return FScale.Units.str(); }
   void SetUnits(std::string_view Units);
+  // Takes Units itself when it needs no cut: the signals of one recording share it.
+  void SetUnits(const TPropText& Units);
   const TSignalScale& Scale() const { return FScale; }
   // Copies Value (texts cut to 30 characters) and asks for a rebuild when it differs.
   void SetScale(const TSignalScale& Value);
@@ -245,8 +250,8 @@ public:
   // measure (most signals of a large recording are never measured, so none is kept).
   const TStdValues& MeasTexts(int Block) const;
   const TStdValue& AreaValue(int Index) const;  // "MAX" and "MIN"; their values stay empty
-  TChartTime MeasWidths[2] = {-1, -1};
-  int MeasPositions[2] = {-1, -1};
+  // The next UpdateMeasures computes the texts whatever the windows.
+  void ForgetMeasures();
   uint64_t MeasureRuns = 0;  // how often the texts were computed
 
   TChartTime GetStartTime() const;
@@ -263,11 +268,8 @@ public:
   // The caption of the signal in labels and dialogs.
   std::string GetLabelText() const;
 
-  TPointSetKind Kind = pskNone;  // 0 = from the point sets
+  // Ordered so that a signal takes little room, as the point set's.
   double LineFreq = 50;
-  TChartTime MeasTimes[2] = {-1.0L, -1.0L};  // marker times of the cached measurements
-  TDrawMode DrawMode = dmDEFAULT;
-  bool LinkLimitOn = false;
   double LinkTimeLimit = 0;
   TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
   TProperties Properties;
@@ -282,12 +284,19 @@ public:
   TSignalProp* RecFileName = nullptr;
   TPlot* Plot;
   TColor Color = 0;
+  TPointSetKind Kind = pskNone;  // 0 = from the point sets
+  TDrawMode DrawMode = dmDEFAULT;
+  bool LinkLimitOn = false;
 
 private:
   friend class TPointSet;
   struct TMeasures {
     TStdValues Texts[2];
     TStdValue Area[2];
+    // The windows the texts were computed for.
+    TChartTime Times[2] = {-1.0L, -1.0L};
+    TChartTime Widths[2] = {-1, -1};
+    int Positions[2] = {-1, -1};
   };
   TSignalScale FScale;
   std::vector<std::unique_ptr<TPointSet>> FPointSets;
@@ -325,25 +334,26 @@ public:
   void SettleVisible() { SetVisible(Visible()); }
   std::string GetTitle() const;
 
-  TPointSetKind Kind = pskNone;  // cached; 0 until known
-  std::string Title;
+  // Ordered so that a plot takes little room, as the point set's.
   // The cached picture of the plot and its time window (kept by the drawing).
   TChartTime CacheEnd = 0;
   TChartTime CacheStart = 0;
-  uint8_t CacheMode = 0;
+  std::string Title;
   double Offset = 0;  // visible value span: start, percent of the full range
   double Size = 100;  // visible value span: width, percent of the full range
-  bool ImageValid = false;
   double RealHeight = -1.0;  // millimetres; negative = the chart's default for the kind
+  double MinSpan = 0.01;  // smallest visible value span, percent
   TPlots* Plots;
-  bool LayoutValid = false;
+  TChartCore* Chart;
   TProperties Properties;
   std::string Key;
-  TChartCore* Chart;
-  double MinSpan = 0.01;  // smallest visible value span, percent
-  TColor Color = ColorWhite;
-  bool Selected = false;
   TRect Bounds;
+  TColor Color = ColorWhite;
+  TPointSetKind Kind = pskNone;  // cached; 0 until known
+  uint8_t CacheMode = 0;
+  bool ImageValid = false;
+  bool LayoutValid = false;
+  bool Selected = false;
   // The value scale as last computed (ComputeAxis). A plot never drawn keeps none and
   // reads as the empty axis: a recording of many channels draws few of its plots.
   const TValueAxis& Axis() const;

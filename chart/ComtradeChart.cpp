@@ -19,10 +19,6 @@ TChartTime UsTimeToChart(const TUsTime& t) {
   return static_cast<TChartTime>(t.ToMicroseconds()) / kUsPerDay;
 }
 
-void SetName(TProperties& props, const char* name, const std::string& value) {
-  props.FindOrAdd(name)->SetAsString(value);
-}
-
 }  // namespace
 
 TComtradeChartBinding::TComtradeChartBinding(TChartCore& Chart) : FChart(Chart) {
@@ -59,21 +55,31 @@ void TComtradeChartBinding::SetTimeBase(TPointSet& PointSet, const TComtrade& Re
   PointSet.Equidistant = Recording.RateList().IsOneStablePeriod();
 }
 
+const TPropText& TComtradeChartBinding::Shared(TPropText& Kept, std::string_view Text) {
+  Kept = Text;  // kept as it is while the text stays
+  return Kept;
+}
+
 TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSygDescr& Channel, bool Analog) {
   const TObFileParam& fp = Recording.FileParam;
+  const TPropText& station = Shared(FStation, fp.Station_Name);
+  const TPropText& device = Shared(FDevice, fp.Rec_Dev_Id);
+  // The plot and its signal show one text of the channel's.
+  const TPropText id(Channel.getIdent()), name(Channel.Name());
   TPlot* plot = FChart.Plots().AddPlot();
-  SetName(plot->Properties, "STATION_NAME", fp.Station_Name);
-  SetName(plot->Properties, "DEVICE_NAME", fp.Rec_Dev_Id);
-  SetName(plot->Properties, "SIGNAL_ID", Channel.getIdent());
-  SetName(plot->Properties, "SIGNAL_NAME", Channel.Name());
+  plot->Properties.FindOrAdd("STATION_NAME")->Value = station;
+  plot->Properties.FindOrAdd("DEVICE_NAME")->Value = device;
+  plot->Properties.FindOrAdd("SIGNAL_ID")->Value = id;
+  plot->Properties.FindOrAdd("SIGNAL_NAME")->Value = name;
   plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
   TSignal* signal = plot->AddSignal();
-  signal->StationName->SetAsString(fp.Station_Name);
-  signal->DeviceName->SetAsString(fp.Rec_Dev_Id);
-  signal->SignalId->SetAsString(Channel.getIdent());
-  signal->SignalName->SetAsString(Channel.Name());
+  signal->StationName->Value = station;
+  signal->DeviceName->Value = device;
+  signal->SignalId->Value = id;
+  signal->SignalName->Value = name;
   signal->SignalDescr->SetAsString(Channel.Opis());
-  signal->SetUnits(Analog ? static_cast<const TAnalogDescr&>(Channel).Units() : std::string());
+  if (Analog) signal->SetUnits(Shared(FUnits, static_cast<const TAnalogDescr&>(Channel).Units()));
+  else signal->SetUnits(std::string_view());
   signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
   return signal;
 }
@@ -83,17 +89,20 @@ void TComtradeChartBinding::Bind(TPointSet& PointSet, TComtrade& Recording, TSyg
   PointSet.Channel = &Channel;
   PointSet.Recording = &Recording;
   SetTimeBase(PointSet, Recording);
-  PointSet.RecId->SetAsString(std::filesystem::path(Recording.FileName).filename().string());
+  if (Recording.FileName != FFilePath) {
+    FFileName = std::filesystem::path(Recording.FileName).filename().string();
+    FFilePath = Recording.FileName;
+  }
+  PointSet.RecId->Value = FFileName;
   PointSet.WaveComment->SetAsString(Channel.UserWaveComment());
 }
 
 void TComtradeChartBinding::Fill(TComtrade& Recording) {
-  const std::string fileName = std::filesystem::path(Recording.FileName).filename().string();
   auto add = [&](TSygDescr& channel, bool analog) {
     TSignal* signal = AddSignal(Recording, channel, analog);
-    signal->RecFileName->SetAsString(fileName);
     TPointSet* ps = signal->AddPointSet();
     Bind(*ps, Recording, channel, analog);
+    signal->RecFileName->Value = FFileName;
     // Folded while bound, so that the first redraw reads envelopes only.
     ps->GetEnvelope();
   };

@@ -7,8 +7,11 @@
 // The recording must outlive the binding's use by the chart, and the binding must not
 // outlive the chart (it gives the chart's events back when it goes).
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ChartTypes.h"
+#include "Properties.h"
 
 namespace corvanta {
 
@@ -40,7 +43,7 @@ public:
   TSignal* AddSignal(const TComtrade& Recording, const TSygDescr& Channel, bool Analog);
   // PointSet shows Channel of Recording: its kind, channel, recording, time base, the
   // recording's file name and the channel's wave comment.
-  static void Bind(TPointSet& PointSet, TComtrade& Recording, TSygDescr& Channel, bool Analog);
+  void Bind(TPointSet& PointSet, TComtrade& Recording, TSygDescr& Channel, bool Analog);
   // The recording-wide values of a point set: start, trigger, length, sample count and
   // whether the samples are evenly spaced (one sampling rate).
   static void SetTimeBase(TPointSet& PointSet, const TComtrade& Recording);
@@ -59,7 +62,14 @@ public:
   static int32_t SampleCount(const TComtrade& Recording);
 
 private:
+  // Kept holds Text, as it was when equal: the properties it is given to share it.
+  static const TPropText& Shared(TPropText& Kept, std::string_view Text);
+
   TChartCore& FChart;
+  // The texts of the recording bound last, one for all its channels' properties.
+  TPropText FStation, FDevice, FFileName;
+  TPropText FUnits;  // of the analog channel bound last: the next one has the same often
+  std::string FFilePath;  // the path FFileName was taken from
 };
 
 }  // namespace corvanta

@@ -1,9 +1,10 @@
 #pragma once
 // A point set's envelope (TSampleEnvelope) and data range: the one place they are built
-// and kept. Each TPointSet owns one, made with it; the drawing (TraceWalk) and the value
-// ranges ask it, and it builds on the first question: from the buffer of the channel the
-// point set is bound to (TPointSet::Channel) where it can, which is many times faster,
-// else by one pass over the samples the chart's data source gives (TPointSet::GetValue).
+// and kept. Each TPointSet owns one, made when first asked for; the drawing (TraceWalk)
+// and the value ranges ask it, and it builds on the first question: from the buffer of
+// the channel the point set is bound to (TPointSet::Channel) where it can, which is many
+// times faster, else by one pass over the samples the chart's data source gives
+// (TPointSet::GetValue).
 // Both give the same blocks at every level and the same range. What it keeps lasts while
 // the point set's count, data source, kind and values stay (Forget says they changed).
 #include <cstdint>

@@ -45,14 +45,17 @@ std::string TSignal::FormatMeasure(double Value) const {
 
 void TSignal::UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2) {
   const TMeasureWindow* w[2] = {&T1, &T2};
+  // Kept only for a signal measured once: most signals of a large recording never are.
+  if (!FMeasures) FMeasures = std::make_unique<TMeasures>();
+  TMeasures& m = *FMeasures;
   bool same = true;
   for (int k = 0; k < 2; ++k)
-    same = same && MeasTimes[k] == w[k]->Time && MeasWidths[k] == w[k]->WidthMs && MeasPositions[k] == w[k]->Pos;
+    same = same && m.Times[k] == w[k]->Time && m.Widths[k] == w[k]->WidthMs && m.Positions[k] == w[k]->Pos;
   if (same) return;
   for (int k = 0; k < 2; ++k) {
-    MeasTimes[k] = w[k]->Time;
-    MeasWidths[k] = w[k]->WidthMs;
-    MeasPositions[k] = w[k]->Pos;
+    m.Times[k] = w[k]->Time;
+    m.Widths[k] = w[k]->WidthMs;
+    m.Positions[k] = w[k]->Pos;
   }
   ++MeasureRuns;
   const TValueAxis* axis = GetAxis();
@@ -60,13 +63,17 @@ void TSignal::UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2)
   const int n = Plot ? Plot->SignalCount() : 1;
   const std::string current = n > 1 ? "Y" + std::to_string(Plot->IndexOfSignal(this) + 1) + "(t)" : "Y(t)";
   static const char* const kNames[] = {"", "RMS", "AVR", "RMS AC", "MAX", "MIN", "STD DEV"};
-  if (!FMeasures) FMeasures = std::make_unique<TMeasures>();
   for (TStdValues& block : FMeasures->Texts)
     for (size_t i = 0; i < block.size(); ++i) block[i] = {i == ifCurrent ? current : kNames[i], "", units};
   FMeasures->Area[0] = {"MAX", "", units};
   FMeasures->Area[1] = {"MIN", "", units};
   ComputeMeasures(FMeasures->Texts[0], T1);
   ComputeMeasures(FMeasures->Texts[1], T2);
+}
+
+void TSignal::ForgetMeasures() {
+  if (!FMeasures) return;
+  for (int k = 0; k < 2; ++k) FMeasures->Times[k] = FMeasures->Widths[k] = -1.0L;
 }
 
 const TStdValues& TSignal::MeasTexts(int Block) const {

@@ -1,7 +1,11 @@
 #include "Properties.h"
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <ostream>
 #include <set>
+#include <stdexcept>
 
 #include "ChartTexts.h"
 #include "XmlLightFormat.h"
@@ -26,38 +30,131 @@ const std::string* ShareText(std::string_view Text) {
   return &*it;
 }
 
+const TPropKind* TPropKind::Share(const TPropKind& Kind) {
+  // Ordered by the addresses of what the kind shares: each is kept once, so the same
+  // address is the same key or caption.
+  auto order = [](const TPropKind& a, const TPropKind& b) {
+    std::less<const void*> less;
+    if (a.Key != b.Key) return less(a.Key, b.Key);
+    if (a.Label != b.Label) return less(a.Label, b.Label);
+    if (a.ShortLabel != b.ShortLabel) return less(a.ShortLabel, b.ShortLabel);
+    return a.Hidden < b.Hidden;
+  };
+  static std::mutex lock;
+  static std::set<TPropKind, decltype(order)> kinds(order);
+  std::lock_guard hold(lock);
+  return &*kinds.insert(Kind).first;
+}
+
+struct TPropText::TRep {
+  std::atomic<uint32_t> Refs{1};
+  std::string Text;
+};
+
+TPropText::TPropText(std::string_view Text) : FRep(Text.empty() ? nullptr : new TRep{{1}, std::string(Text)}) {}
+
+TPropText::TPropText(const TPropText& Other) noexcept : FRep(Other.FRep) {
+  if (FRep) FRep->Refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+TPropText& TPropText::operator=(const TPropText& Other) noexcept {
+  TPropText copy(Other);
+  std::swap(FRep, copy.FRep);
+  return *this;
+}
+
+TPropText& TPropText::operator=(TPropText&& Other) noexcept {
+  std::swap(FRep, Other.FRep);
+  return *this;
+}
+
+TPropText::~TPropText() {
+  if (FRep && FRep->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FRep;
+}
+
+TPropText& TPropText::operator=(std::string_view Text) {
+  if (str() != Text) *this = TPropText(Text);
+  return *this;
+}
+
+const std::string& TPropText::str() const {
+  static const std::string kEmpty;
+  return FRep ? FRep->Text : kEmpty;
+}
+
+std::ostream& operator<<(std::ostream& Out, const TPropText& Text) { return Out << Text.str(); }
+
+const TPropKind* TProperty::NoKind() {
+  static const TPropKind* none = TPropKind::Share({TPropKey::Share({}), nullptr, nullptr, false});
+  return none;
+}
+
 void TProperty::SetNameValue(std::string_view AName, std::string_view AValue) {
-  TPropKey key = *FKey;
+  TPropKey key = *FKind->Key;
   key.Name = AName;
-  FKey = TPropKey::Share(std::move(key));
+  FKind = TPropKind::Share({TPropKey::Share(std::move(key)), nullptr, FKind->ShortLabel, false});
   Value = AValue;
-  Visible = true;
-  FLabel = nullptr;
+}
+
+void TProperty::SetVisible(bool Value) {
+  TPropKind kind = *FKind;
+  kind.Hidden = !Value;
+  FKind = TPropKind::Share(kind);
+}
+
+void TProperty::SetLabel(std::string_view Text) {
+  TPropKind kind = *FKind;
+  kind.Label = ShareText(Text);
+  FKind = TPropKind::Share(kind);
+}
+
+void TProperty::SetShortLabel(std::string_view Text) {
+  TPropKind kind = *FKind;
+  kind.ShortLabel = ShareText(Text);
+  FKind = TPropKind::Share(kind);
 }
 
 void TProperty::SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary) {
-  FKey = TPropKey::Share({FKey->Name, std::string(LabelKey), std::string(ShortLabelKey), UseDictionary});
+  const TPropKey* key =
+      TPropKey::Share({FKind->Key->Name, std::string(LabelKey), std::string(ShortLabelKey), UseDictionary});
+  TPropKind kind = *FKind;
+  kind.Key = key;
+  FKind = TPropKind::Share(kind);
 }
 
 void TProperty::UpdateLabel() {
-  if (!FKey->UseDictionary) return;
-  SetLabel(ChartText(FKey->LabelKey));
-  SetShortLabel(ChartText(FKey->ShortLabelKey));
+  const TPropKey& key = *FKind->Key;
+  if (!key.UseDictionary) return;
+  TPropKind kind = *FKind;
+  kind.Label = ShareText(ChartText(key.LabelKey));
+  kind.ShortLabel = ShareText(ChartText(key.ShortLabelKey));
+  FKind = TPropKind::Share(kind);
 }
 
-TProperties::TProperties(TItemFactory ItemClass) : FItemClass(ItemClass) {}
+TProperty* TProperties::GetItem(size_t Index) const {
+  if (Index < FBlockCount) return &FBlock[Index];
+  if (!FMore) throw std::out_of_range("TProperties::GetItem");
+  return FMore->at(Index - FBlockCount).get();
+}
 
 TProperty* TProperties::Find(std::string_view Name) const {
   // Compared in upper case with the Polish letters, as every name lookup of the suite.
-  for (const auto& p : FItems)
-    if (XmlSameText(p->Name(), Name)) return p.get();
+  for (size_t i = 0; i < Count(); ++i)
+    if (TProperty* p = GetItem(i); XmlSameText(p->Name(), Name)) return p;
   return nullptr;
 }
 
 TProperty* TProperties::Add(std::string_view Name) {
-  FItems.push_back(FItemClass());
-  FItems.back()->SetNameValue(Name, "");
-  return FItems.back().get();
+  TProperty* p;
+  if (!FMore && FBlockCount < FBlockSize) {
+    if (!FBlock) FBlock = std::make_unique<TProperty[]>(FBlockSize);
+    p = &FBlock[FBlockCount++];
+  } else {
+    if (!FMore) FMore = std::make_unique<std::vector<std::unique_ptr<TProperty>>>();
+    p = FMore->emplace_back(std::make_unique<TProperty>()).get();
+  }
+  p->SetNameValue(Name, "");
+  return p;
 }
 
 TProperty* TProperties::FindOrAdd(std::string_view Name, bool& Added) {
@@ -68,11 +165,12 @@ TProperty* TProperties::FindOrAdd(std::string_view Name, bool& Added) {
 
 std::string TProperties::AsText(bool WithLabels, std::string_view Separator, bool OnlyVisible) const {
   std::string result;
-  for (const auto& p : FItems) {
-    if (OnlyVisible && !p->Visible) continue;
+  for (size_t i = 0; i < Count(); ++i) {
+    const TProperty* p = GetItem(i);
+    if (OnlyVisible && !p->Visible()) continue;
     if (!result.empty()) result += Separator;
     if (WithLabels) result += p->GetLabel() + ": ";
-    result += p->Value;
+    result += p->Value.str();
   }
   return result;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Named values that plots, signals and point sets describe themselves with.
 #include <array>
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,43 +27,87 @@ struct TPropKey {
 // A text kept once for the program (a caption many properties show); never null.
 const std::string* ShareText(std::string_view Text);
 
+// A property's key with its two captions (null: none) and whether it is hidden, kept
+// once for the program like the key: a property holds one pointer for all it shares
+// with the properties of its kind.
+struct TPropKind {
+  const TPropKey* Key = nullptr;
+  const std::string* Label = nullptr;
+  const std::string* ShortLabel = nullptr;
+  bool Hidden = false;
+  static const TPropKind* Share(const TPropKind& Kind);
+};
+
+// A property's value. Copies share one text, never changed in place, so that a value
+// every channel of a recording shows (its station, device, file name) is kept once
+// for them all, and freed with the last property that shows it; empty holds none.
+class TPropText {
+public:
+  TPropText() = default;
+  explicit TPropText(std::string_view Text);
+  TPropText(const TPropText& Other) noexcept;
+  TPropText(TPropText&& Other) noexcept : FRep(Other.FRep) { Other.FRep = nullptr; }
+  TPropText& operator=(const TPropText& Other) noexcept;
+  TPropText& operator=(TPropText&& Other) noexcept;
+  ~TPropText();
+  // A text equal to the one held keeps it (and whatever shares it).
+  TPropText& operator=(std::string_view Text);
+  TPropText& operator=(const std::string& Text) { return *this = std::string_view(Text); }
+  TPropText& operator=(const char* Text) { return *this = std::string_view(Text); }
+
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !FRep; }
+  size_t size() const { return str().size(); }
+  // Whether both hold the very same text (not merely equal ones).
+  bool SharesWith(const TPropText& Other) const { return FRep == Other.FRep; }
+  friend bool operator==(const TPropText& A, std::string_view B) { return A.str() == B; }
+  friend bool operator==(const TPropText& A, const TPropText& B) { return A.str() == B.str(); }
+  friend bool operator<(const TPropText& A, const TPropText& B) { return A.str() < B.str(); }
+  friend std::ostream& operator<<(std::ostream& Out, const TPropText& Text);
+
+private:
+  struct TRep;
+  TRep* FRep = nullptr;
+};
+
 class TProperty {
 public:
-  const std::string& Name() const { return FKey->Name; }
+  const std::string& Name() const { return FKind->Key->Name; }
   // Name := name, Value := value, visible again, caption forgotten.
   void SetNameValue(std::string_view AName, std::string_view AValue);
   // The caption, else the name.
-  std::string GetLabel() const { return FLabel ? *FLabel : Name(); }
-  void SetLabel(std::string_view Text) { FLabel = ShareText(Text); }
+  std::string GetLabel() const { return FKind->Label ? *FKind->Label : Name(); }
+  void SetLabel(std::string_view Text);
   // The short caption, else GetLabel.
-  std::string GetShortLabel() const { return FShortLabel ? *FShortLabel : GetLabel(); }
-  void SetShortLabel(std::string_view Text) { FShortLabel = ShareText(Text); }
-  const std::string& GetAsString() const { return Value; }
+  std::string GetShortLabel() const { return FKind->ShortLabel ? *FKind->ShortLabel : GetLabel(); }
+  void SetShortLabel(std::string_view Text);
+  const std::string& GetAsString() const { return Value.str(); }
   void SetAsString(std::string_view Text) { Value = Text; }
   // Takes the dictionary keys of its captions (used when UseDictionary is set).
   void SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary);
   // Captions from the dictionary keys (only when the key says UseDictionary).
   void UpdateLabel();
 
-  std::string Value;  // every writer stores text; unassigned reads as the empty text
-  bool Visible = true;
+  bool Visible() const { return !FKind->Hidden; }
+  void SetVisible(bool Value);
+
+  TPropText Value;  // every writer stores text; unassigned reads as the empty text
 
 private:
-  const TPropKey* FKey = TPropKey::Share({});
-  const std::string* FLabel = nullptr;
-  const std::string* FShortLabel = nullptr;
+  const TPropKind* FKind = NoKind();
+  static const TPropKind* NoKind();
 };
 
 // A property whose captions may come from the chart's language group.
 using TSignalProp = TProperty;
 
-// Ordered collection owning its items; Add makes items of the collection's class.
+// Ordered collection owning its items. The first Expected items (those its owner
+// always adds) are kept in one block, the others each on its own: a chart of many
+// thousands of signals makes no allocation per property. Items never move.
 class TProperties {
 public:
-  using TItemFactory = std::unique_ptr<TProperty> (*)();
-  explicit TProperties(TItemFactory ItemClass);
-  template <class T>
-  static std::unique_ptr<TProperty> Make() { return std::make_unique<T>(); }
+  explicit TProperties(uint32_t Expected = 0) : FBlockSize(Expected) {}
 
   // First item with that name, letter case ignored; nullptr when none.
   TProperty* Find(std::string_view Name) const;
@@ -72,12 +118,15 @@ public:
     return FindOrAdd(Name, added);
   }
   std::string AsText(bool WithLabels, std::string_view Separator, bool OnlyVisible) const;
-  TProperty* GetItem(size_t Index) const { return FItems.at(Index).get(); }
-  size_t Count() const { return FItems.size(); }
+  TProperty* GetItem(size_t Index) const;
+  size_t Count() const { return FBlockCount + (FMore ? FMore->size() : 0); }
 
 private:
-  TItemFactory FItemClass;
-  std::vector<std::unique_ptr<TProperty>> FItems;
+  std::unique_ptr<TProperty[]> FBlock;
+  uint32_t FBlockSize;
+  uint32_t FBlockCount = 0;
+  // The items after the block; made for the first of them.
+  std::unique_ptr<std::vector<std::unique_ptr<TProperty>>> FMore;
 };
 
 // A dictionary-captioned property appended to Props (the chart's own properties).

@@ -122,7 +122,7 @@ void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
     a.LabelUnit = " " + a.UnitsText;
   } else if (!s.Scale().AutoUnits && s.Scale().CustomScale.Denominator != 0) {
     a.Scale = s.Scale().CustomScale;
-    a.UnitsText = PrefixedUnit("", s.Scale().CustomUnits);
+    a.UnitsText = PrefixedUnit("", s.Scale().CustomUnits.str());
     a.LabelUnit = " " + a.UnitsText;
   }
 }

@@ -120,19 +120,28 @@ std::string Folded(std::string_view Text) {
 std::string SignalKey(std::string_view Station, std::string_view Device, std::string_view Name) {
   return Folded(Station) + '\0' + Folded(Device) + '\0' + Folded(Name);
 }
+uint64_t SignalHash(std::string_view Station, std::string_view Device, std::string_view Name) {
+  return std::hash<std::string>()(SignalKey(Station, Device, Name));
+}
+uint64_t SignalHash(const TSignal& Signal) {
+  return SignalHash(Signal.StationName->GetAsString(), Signal.DeviceName->GetAsString(),
+                    Signal.SignalName->GetAsString());
+}
 }  // namespace
+
+void TQvViewComtradeData::AddToIndex(TSignalIndex& Index, TSignal* Signal) {
+  TSignalsOfName& same = Index[SignalHash(*Signal)];
+  if (!same.First) same.First = Signal;
+  else same.More.push_back(Signal);
+}
 
 TQvViewComtradeData::TSignalIndex TQvViewComtradeData::IndexSignals() const {
   TSignalIndex index;
   TPlots& plots = FChart.Plots();
+  index.reserve(static_cast<size_t>(plots.TotalSignalCount()));
   for (int p = 0; p < plots.Count(); ++p) {
     TPlot& plot = *plots.GetPlot(p);
-    for (int s = 0; s < plot.SignalCount(); ++s) {
-      TSignal* signal = plot.GetSignal(s);
-      index[SignalKey(signal->StationName->GetAsString(), signal->DeviceName->GetAsString(),
-                      signal->SignalName->GetAsString())]
-          .push_back(signal);
-    }
+    for (int s = 0; s < plot.SignalCount(); ++s) AddToIndex(index, plot.GetSignal(s));
   }
   return index;
 }
@@ -141,12 +150,18 @@ TSignal* TQvViewComtradeData::FindSignal(const TSignalIndex& Index, const TComtr
                                          const TSygDescr& Channel, bool Analog) {
   const TObFileParam& fp = Recording.FileParam;
   const TPointSetKind wanted = Analog ? pskAnalog : pskBinary;
-  auto same = Index.find(SignalKey(fp.Station_Name, fp.Rec_Dev_Id, Channel.Name()));
+  const std::string key = SignalKey(fp.Station_Name, fp.Rec_Dev_Id, Channel.Name());
+  auto same = Index.find(std::hash<std::string>()(key));
   if (same == Index.end()) return nullptr;
-  for (TSignal* signal : same->second) {
+  auto fits = [&](const TSignal* signal) {
     const TPointSetKind kind = signal->GetKind();
-    if (kind == pskNone || kind == wanted) return signal;
-  }
+    return (kind == pskNone || kind == wanted) &&
+           SignalKey(signal->StationName->GetAsString(), signal->DeviceName->GetAsString(),
+                     signal->SignalName->GetAsString()) == key;
+  };
+  if (fits(same->second.First)) return same->second.First;
+  for (TSignal* signal : same->second.More)
+    if (fits(signal)) return signal;
   return nullptr;
 }
 
@@ -156,7 +171,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TSignal* signal = FindSignal(Index, Recording, Channel, Analog);
   if (!signal) {
     signal = FBinding.AddSignal(Recording, Channel, Analog);
-    Index[SignalKey(fp.Station_Name, fp.Rec_Dev_Id, Channel.Name())].push_back(signal);
+    AddToIndex(Index, signal);
   }
   TPlot& plot = *signal->Plot;
   signal->SignalId->SetAsString(Channel.getIdent());
@@ -170,7 +185,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   TPointSet& ps = *signal->AddPointSet();
   // The envelope the drawing folds pixel columns from is folded from the channel's
   // buffer when the plot is first drawn: an open folds only the channels it shows.
-  TComtradeChartBinding::Bind(ps, Recording, Channel, Analog);
+  FBinding.Bind(ps, Recording, Channel, Analog);
   ps.ChannelKeepsVisible = true;
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
@@ -199,6 +214,7 @@ void TQvViewComtradeData::AddChannelsToChart(bool FromEditor, TComtradeEx& Recor
   FChart.BeginUpdate();
   try {
     TSignalIndex index = IndexSignals();
+    index.reserve(index.size() + Channels.size());
     // A walk over every sample time: once per recording, not once per channel.
     const double meanFreq = Recording.RateList().GetMediumFrequ();
     for (TSygDescr* channel : Channels) {
@@ -340,7 +356,7 @@ void TQvViewComtradeData::RebuildChart() {
       }
       TSignal* signal = FBinding.AddSignal(r, *channel, analog);
       TPointSet& ps = *signal->AddPointSet();
-      TComtradeChartBinding::Bind(ps, r, *channel, analog);
+      FBinding.Bind(ps, r, *channel, analog);
       if (analog) SetMaxZoom(*signal->Plot, Settings.MaxZoom);
       RebuildBinding(ps, r, *channel, analog);
     };

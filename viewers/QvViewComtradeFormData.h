@@ -124,9 +124,16 @@ public:
   static TChartTime TriggerOf(const TComtrade& Recording);
 
 private:
-  // The chart's signals by station, device and channel name (letter case folded), each
-  // name's in chart order: a recording of thousands of channels binds in linear time.
-  using TSignalIndex = std::unordered_map<std::string, std::vector<TSignal*>>;
+  // The chart's signals by a hash of station, device and channel name (letter case
+  // folded), each name's in chart order: a recording of thousands of channels binds in
+  // linear time. Names that meet in a hash are told apart when looked up; a name's first
+  // signal is kept in its entry, so an open holds no text and no list per channel.
+  struct TSignalsOfName {
+    TSignal* First = nullptr;
+    std::vector<TSignal*> More;
+  };
+  using TSignalIndex = std::unordered_map<uint64_t, TSignalsOfName>;
+  static void AddToIndex(TSignalIndex& Index, TSignal* Signal);
   TSignalIndex IndexSignals() const;
   TSignal* FindSignal(const TSignalIndex& Index, const TComtradeEx& Recording, const TSygDescr& Channel, bool Analog);
   // MeanFreq: the recording's mean sampling frequency, taken once for all its channels.

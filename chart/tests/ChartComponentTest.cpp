@@ -417,9 +417,10 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
 // set for each channel: what they ask of operator new for one bound channel (the
 // amortised growth of the chart's lists and the temporaries included) stays within
-// 3,960 bytes (3,443 now; 4,019 when every plot kept a value axis of its own before it
-// was drawn, 9.4 kB when every property kept its own name, keys and captions and every
-// signal its measured texts).
+// 2,000 bytes (1,909 now; 3,443 when each property was an object of its own with its own
+// copy of the recording's station, device and file name, 4,019 when every plot kept a
+// value axis of its own before it was drawn, 9.4 kB when every property kept its own
+// name, keys and captions and every signal its measured texts).
 TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -437,7 +438,39 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 3960u);
+  EXPECT_LE(meter.Total() / kChannels, 2000u);
+}
+
+// The texts every channel of a recording shows (station, device, file name, a unit) are
+// one text for all its properties, and a channel's own name and identifier one text for
+// its plot and its signal; a value changed later is the changed property's alone.
+TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
+  TComtrade rec;
+  rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
+  TChartCore chart;
+  TComtradeChartBinding binding(chart);
+  binding.Fill(rec);
+  ASSERT_GE(chart.Plots().Count(), 3);
+  auto signal = [&](int p) { return chart.Plots().GetPlot(p)->GetSignal(0); };
+  auto plotProp = [&](int p, const char* Name) { return chart.Plots().GetPlot(p)->Properties.Find(Name); };
+  TSignal* first = signal(0);
+  for (int p = 0; p < chart.Plots().Count(); ++p) {
+    SCOPED_TRACE(p);
+    TSignal* s = signal(p);
+    EXPECT_TRUE(s->StationName->Value.SharesWith(first->StationName->Value));
+    EXPECT_TRUE(s->DeviceName->Value.SharesWith(first->DeviceName->Value));
+    EXPECT_TRUE(s->RecFileName->Value.SharesWith(first->RecFileName->Value));
+    EXPECT_TRUE(s->GetPointSet(0)->RecId->Value.SharesWith(first->RecFileName->Value));
+    EXPECT_TRUE(plotProp(p, "STATION_NAME")->Value.SharesWith(first->StationName->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_NAME")->Value.SharesWith(s->SignalName->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_ID")->Value.SharesWith(s->SignalId->Value));
+  }
+  EXPECT_FALSE(first->StationName->GetAsString().empty());
+  EXPECT_TRUE(signal(1)->Scale().Units.SharesWith(first->Scale().Units));
+  signal(1)->StationName->SetAsString("Inna");
+  EXPECT_EQ(signal(1)->StationName->GetAsString(), "Inna");
+  EXPECT_EQ(signal(2)->StationName->GetAsString(), rec.FileParam.Station_Name);
+  EXPECT_EQ(plotProp(1, "STATION_NAME")->GetAsString(), rec.FileParam.Station_Name);
 }
 
 TEST(ComtradeBinding, TimesCarryTheAnalogSkew) {

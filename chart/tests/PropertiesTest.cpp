@@ -36,7 +36,7 @@ public:
 };
 
 TEST(Properties, FindAddAndCaptions) {
-  TProperties props(&TProperties::Make<TSignalProp>);
+  TProperties props;
   TProperty* station = props.Add("STATION_NAME");
   EXPECT_EQ(props.Find("station_name"), station);
   EXPECT_EQ(props.Find("STACJA"), nullptr);
@@ -49,7 +49,7 @@ TEST(Properties, FindAddAndCaptions) {
   TProperty* fresh = props.FindOrAdd("NEW", added);
   EXPECT_TRUE(added);
   EXPECT_EQ(fresh->Value, "");
-  EXPECT_TRUE(fresh->Visible);
+  EXPECT_TRUE(fresh->Visible());
   EXPECT_EQ(props.Count(), 3u);
 
   // Without captions the name stands for both; a caption alone stands for both.
@@ -65,12 +65,33 @@ TEST(Properties, FindAddAndCaptions) {
   EXPECT_EQ(fresh->GetLabel(), "NEW");  // the caption is forgotten
 }
 
+// A value copied shares its text; an equal text assigned keeps what is shared, another
+// one gives the property a text of its own; the empty text holds none.
+TEST(Properties, ValuesShareTheirTextUntilOneChanges) {
+  TPropText a("Stacja"), empty;
+  TPropText b = a;
+  EXPECT_TRUE(b.SharesWith(a));
+  b = std::string("Stacja");
+  EXPECT_TRUE(b.SharesWith(a));
+  b = "Stacja B";
+  EXPECT_FALSE(b.SharesWith(a));
+  EXPECT_EQ(a, "Stacja");
+  EXPECT_EQ(b, "Stacja B");
+  EXPECT_TRUE(empty.SharesWith(TPropText("")));
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(empty.str(), "");
+  b = a;
+  a = "";
+  EXPECT_EQ(b, "Stacja");  // the text lives while one value holds it
+  EXPECT_TRUE(a.empty());
+}
+
 TEST(Properties, AsText) {
-  TProperties props(&TProperties::Make<TSignalProp>);
+  TProperties props;
   props.Add("A")->SetAsString("x");
   props.Add("B")->SetAsString("y");
   props.Add("C")->SetAsString("z");
-  props.GetItem(2)->Visible = false;
+  props.GetItem(2)->SetVisible(false);
   EXPECT_EQ(props.AsText(true, " ", true), "A: x B: y");
   EXPECT_EQ(props.AsText(false, ";", false), "x;y;z");
 }

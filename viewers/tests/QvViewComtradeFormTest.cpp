@@ -22,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include "AllocationMeter.h"
 #include "ChartCore.h"
 #include "ChartData.h"
 #include "GrphUtils.h"
@@ -404,6 +405,35 @@ TEST_F(QvViewer, PublicSetsLoadWithTheirChannels) {
     EXPECT_EQ(points, (c.Analog + c.Digital) * c.Samples);
     while (Dialogs.Pending()) Dialogs.MessageDlg("", "", mtInformation, mbOK);  // drop an unused answer
   }
+}
+
+// A recording of many channels opens with little more at its peak than the chart keeps
+// for each channel: what the window's thread holds at most during the open stays within
+// 1,370 bytes a channel (1,331 now; the load runs on a thread of its own and is not
+// counted, and the progress box is kept away). The chart's objects hold about 1.2 kB of
+// it; the index that matches a channel to the signal of the same name, while it held a
+// folded key text and a list for every signal, brought the peak to 80 bytes more.
+TEST_F(QvViewer, AnOpenOfManyChannelsPeaksLittleAboveWhatTheChartKeeps) {
+  constexpr int kAnalog = 3000, kDigital = 1000;
+  TRecordingPlan plan;
+  plan.Samples = 20;
+  for (int i = 0; i < kAnalog; ++i) plan.Analog.push_back({"U" + std::to_string(i + 1)});
+  for (int i = 0; i < kDigital; ++i) plan.Digital.push_back({"W" + std::to_string(i + 1)});
+  const std::string file = Dir / "many.cfg";
+  WriteRecording(file, plan);
+  Settings.AnalogLevel = -1;  // every channel shown
+  size_t peak = 0;
+  bool opened = false;
+  {
+    viewtest::TBoxKeptAway noBox;
+    test::AllocationMeter meter;
+    opened = Viewer->OpenFile(file);
+    peak = meter.Peak();
+  }
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(Dialogs.Done());
+  ASSERT_EQ(Viewer->Chart().Plots().Count(), kAnalog + kDigital);
+  EXPECT_LE(peak / (kAnalog + kDigital), 1370u);
 }
 
 TEST_F(QvViewer, ChartSettingsFileReadOnShowAndWrittenOnClose) {

@@ -812,11 +812,7 @@ TEST_F(QvViewerTools, ALongSaveShowsItsProgressAndACancelLeavesEveryFileAsItWas)
 // An export answers the window's events from its first moment, long before its box
 // would show; what the user does waits until the box is up.
 TEST_F(QvViewerTools, AnExportLetsTheProgramAnswerFromItsFirstMoment) {
-  struct TShowAfter {
-    int Was = TLoadProgress::ShowAfterMs;
-    ~TShowAfter() { TLoadProgress::ShowAfterMs = Was; }
-  } restore;
-  TLoadProgress::ShowAfterMs = 3600000;
+  viewtest::TBoxKeptAway noBox;
   TRecordingPlan set;
   set.Analog = {{"U1"}};
   set.Samples = 20000;

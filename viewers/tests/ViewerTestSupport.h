@@ -97,6 +97,19 @@ inline void WriteLargeSet(const std::string& Cfg, int Samples) {
   std::ofstream(std::filesystem::path(Cfg).replace_extension(".dat"), std::ios::binary) << dat;
 }
 
+// While one lives, the viewer's progress box never shows (however slow the machine):
+// what a test watches meanwhile is the work's own.
+class TBoxKeptAway {
+public:
+  TBoxKeptAway() { TLoadProgress::ShowAfterMs = 3600 * 1000; }
+  ~TBoxKeptAway() { TLoadProgress::ShowAfterMs = FWas; }
+  TBoxKeptAway(const TBoxKeptAway&) = delete;
+  TBoxKeptAway& operator=(const TBoxKeptAway&) = delete;
+
+private:
+  const int FWas = TLoadProgress::ShowAfterMs;
+};
+
 // A user before a long load or save: the viewer's progress box shows at once and is
 // brought up to date at every piece read or written; once part of the work is done, the
 // user reads the box and clicks Cancel (or, with Cancels false, only notes each value
