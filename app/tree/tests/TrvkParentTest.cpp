@@ -84,10 +84,11 @@ TEST_F(TrvkParentTest, LampColourFollowsTheJobStateOnTheRenderedStatusBar) {
 // The device tells its windows of every job of its (a status read every second): the
 // lamp is drawn again only when its colour changes.
 TEST_F(TrvkParentTest, TheLampIsDrawnAgainOnlyWhenItsColourChanges) {
+  std::unique_ptr<TDoObject> job;  // outlives the window, which still tracks it
   TTestWindow w;
   w.resize(300, 200);
   w.SetDevice(&Device);
-  std::unique_ptr<TDoObject> job(w.Job);
+  job.reset(w.Job);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QCoreApplication::processEvents();
