@@ -204,17 +204,18 @@ public:
   // Normalises Start/Stop (-1 = whole buffer) and checks them against the buffer.
   void ValidDataWsk(int32_t& start, int32_t& stop) const;
 
+  // Ordered by size, without holes: a recording may hold hundreds of thousands.
   std::string FName;
   std::string FOpis;  // "Opis": the channel's description
   std::string FUserWaveComment;
-  bool FVisible = true;
+  std::string PhaseIden;
+  double TagR = 0;
   int32_t FBufferSize = 0;
   int32_t Index = 0;
-  std::string PhaseIden;
   uint32_t PenColor = 0;
   uint32_t BkColor = 0xFFFFFF;
   int32_t Tag = 0;
-  double TagR = 0;
+  bool FVisible = true;
   bool IsTrigSrc = false;
 };
 
@@ -286,19 +287,20 @@ public:
   void ScaleAnalog();
   void SetVisibleActiv(int32_t period, double percent);
 
+  // Ordered by size, without holes, as the channel's base.
   TSampleArray<int32_t> SDATA;
   TSampleArray<double> RData;
-  TBufferType FMemMode;
   std::string FUnits;
-  TDataMode FDataMode = dmPrimary;
   double Primary = 1;
   double Secondary = 1;
-  int32_t RangMin = 0;
-  int32_t RangMax = 0;
   double Multipl = 0;
   double Offset = 0;
-  TSourceVal PS = svPrimary;
   double TimeSkew = 0;
+  TBufferType FMemMode;
+  TDataMode FDataMode = dmPrimary;
+  int32_t RangMin = 0;
+  int32_t RangMax = 0;
+  TSourceVal PS = svPrimary;
   bool AutoScale = false;
   bool UniPolar = false;
 
