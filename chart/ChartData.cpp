@@ -353,8 +353,7 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 // ---------------------------------------------------------------- TSignal
 
 TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
-    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Chart(AChart),
-      Plot(APlot) {
+    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Chart(AChart), Plot(APlot) {
   WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   StationName = AddProp("STATION_NAME", "STATION_NAME_LBL", true, "STATION_NAME_SHORT_LBL");

@@ -63,4 +63,6 @@ private:
   std::unique_ptr<std::vector<TItem>> FMany;
 };
 
+static_assert(sizeof(TOwnedList<int>) == 2 * sizeof(void*), "a list costs its owner two pointers");
+
 }  // namespace corvanta
