@@ -54,7 +54,7 @@ std::string CutUnits(std::string_view units) {
 // ---------------------------------------------------------------- TPointSet
 
 TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Properties(3), Comments(this) {
+    : Chart(AChart), Signal(ASignal), Comments(this) {
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
   WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
@@ -87,9 +87,7 @@ bool TPointSet::MoveToSignal(TSignal* NewSignal) {
   TSignal* old = Signal;
   const int oldIdx = old ? old->IndexOfPointSet(this) : -1;
   if (oldIdx < 0 || !NewSignal) return false;
-  std::unique_ptr<TPointSet> self = std::move(old->FPointSets[oldIdx]);
-  old->FPointSets.erase(old->FPointSets.begin() + oldIdx);
-  NewSignal->FPointSets.push_back(std::move(self));
+  NewSignal->FPointSets.push_back(old->FPointSets.Take(static_cast<size_t>(oldIdx)));
   if (old->Plot) old->Plot->Invalidate();
   if (NewSignal->Plot) NewSignal->Plot->Invalidate();
   Signal = NewSignal;
@@ -355,8 +353,7 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 // ---------------------------------------------------------------- TSignal
 
 TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
-    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Properties(8), Chart(AChart),
-      Plot(APlot) {
+    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Chart(AChart), Plot(APlot) {
   WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
   RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
   StationName = AddProp("STATION_NAME", "STATION_NAME_LBL", true, "STATION_NAME_SHORT_LBL");
@@ -381,17 +378,12 @@ TPointSet* TSignal::AddPointSet() {
   auto ps = std::make_unique<TPointSet>(this, Chart);
   ps->Kind = Plot ? Plot->Kind : pskNone;
   ps->LineFreq = LineFreq;
-  FPointSets.push_back(std::move(ps));
-  return FPointSets.back().get();
+  return FPointSets.push_back(std::move(ps));
 }
 
-void TSignal::DeletePointSet(int Index) { FPointSets.erase(FPointSets.begin() + Index); }
+void TSignal::DeletePointSet(int Index) { FPointSets.Take(static_cast<size_t>(Index)); }
 
-int TSignal::IndexOfPointSet(const TPointSet* PointSet) const {
-  for (size_t i = 0; i < FPointSets.size(); ++i)
-    if (FPointSets[i].get() == PointSet) return static_cast<int>(i);
-  return -1;
-}
+int TSignal::IndexOfPointSet(const TPointSet* PointSet) const { return FPointSets.IndexOf(PointSet); }
 
 TPointSetKind TSignal::GetKind() const {
   if (Kind != pskNone) return Kind;
@@ -416,9 +408,7 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
     HomePlot = old;
     old->FIsHome = true;
   }
-  std::unique_ptr<TSignal> self = std::move(old->FSignals[oldIdx]);
-  old->FSignals.erase(old->FSignals.begin() + oldIdx);
-  NewPlot->FSignals.push_back(std::move(self));
+  NewPlot->FSignals.push_back(old->FSignals.Take(static_cast<size_t>(oldIdx)));
   if (old->Plots) old->Plots->SignalsChanged();
   if (NewPlot->Plots) NewPlot->Plots->SignalsChanged();
   old->SignalLeft();
@@ -566,7 +556,7 @@ bool TSignal::GetDataRange(double& Min, double& Max) {
 // ---------------------------------------------------------------- TPlot
 
 TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
-    : Plots(APlots), Chart(AChart), Properties(4) {}
+    : Plots(APlots), Chart(AChart) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 
@@ -581,28 +571,23 @@ TValueAxis& TPlot::MakeAxis() {
 }
 
 TSignal* TPlot::AddSignal() {
-  FSignals.push_back(std::make_unique<TSignal>(this, Chart));
+  TSignal* signal = FSignals.push_back(std::make_unique<TSignal>(this, Chart));
   LayoutValid = false;
   if (Plots && Plots->FTotalSignals >= 0) ++Plots->FTotalSignals;
   const int total = Plots ? Plots->TotalSignalCount() : SignalCount();
-  FSignals.back()->Color = SignalPalette[(std::max(total, 1) - 1) % 4];
-  return FSignals.back().get();
+  signal->Color = SignalPalette[(std::max(total, 1) - 1) % 4];
+  return signal;
 }
 
 std::unique_ptr<TSignal> TPlot::RemoveSignal(int Index) {
-  std::unique_ptr<TSignal> s = std::move(FSignals.at(Index));
-  FSignals.erase(FSignals.begin() + Index);
+  std::unique_ptr<TSignal> s = FSignals.Take(static_cast<size_t>(Index));
   if (Plots) Plots->SignalsChanged();
   SignalLeft();
   LayoutValid = false;
   return s;
 }
 
-int TPlot::IndexOfSignal(const TSignal* Signal) const {
-  for (size_t i = 0; i < FSignals.size(); ++i)
-    if (FSignals[i].get() == Signal) return static_cast<int>(i);
-  return -1;
-}
+int TPlot::IndexOfSignal(const TSignal* Signal) const { return FSignals.IndexOf(Signal); }
 
 void TPlot::FreeSignals() {
   while (!FSignals.empty()) FSignals.pop_back();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChartTypes.h"
+#include "OwnedList.h"
 #include "Properties.h"
 #include "ValueAxis.h"
 
@@ -152,7 +153,7 @@ public:
   double RangeMin = 0;
   double RangeMax = 0;
   double LinkTimeLimit = 0;  // seconds
-  TProperties Properties;
+  TInlineProperties<3> Properties;  // the three above
   double LineFreq = 0;
   TComments Comments;
   // The recording and the channel the owner shows here, when it shows one (the data
@@ -217,7 +218,7 @@ public:
 
   TPointSet* AddPointSet();
   void DeletePointSet(int Index);
-  TPointSet* GetPointSet(int Index) const { return FPointSets.at(Index).get(); }
+  TPointSet* GetPointSet(int Index) const { return FPointSets.at(static_cast<size_t>(Index)); }
   int PointSetCount() const { return static_cast<int>(FPointSets.size()); }
   int IndexOfPointSet(const TPointSet* PointSet) const;
   TPointSetKind GetKind() const;
@@ -272,7 +273,7 @@ public:
   double LineFreq = 50;
   double LinkTimeLimit = 0;
   TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
-  TProperties Properties;
+  TInlineProperties<8> Properties;  // the eight below
   TChartCore* Chart;
   TSignalProp* WaveTitle = nullptr;
   TSignalProp* RecId = nullptr;
@@ -299,7 +300,7 @@ private:
     int Positions[2] = {-1, -1};
   };
   TSignalScale FScale;
-  std::vector<std::unique_ptr<TPointSet>> FPointSets;
+  TOwnedList<TPointSet> FPointSets;
   std::unique_ptr<TMeasures> FMeasures;
 };
 
@@ -314,7 +315,7 @@ public:
   // Takes the signal out of the list without freeing it: the caller owns it then.
   std::unique_ptr<TSignal> RemoveSignal(int Index);
   int IndexOfSignal(const TSignal* Signal) const;
-  TSignal* GetSignal(int Index) const { return FSignals.at(Index).get(); }
+  TSignal* GetSignal(int Index) const { return FSignals.at(static_cast<size_t>(Index)); }
   int SignalCount() const { return static_cast<int>(FSignals.size()); }
   void FreeSignals();
   void Invalidate();
@@ -345,7 +346,7 @@ public:
   double MinSpan = 0.01;  // smallest visible value span, percent
   TPlots* Plots;
   TChartCore* Chart;
-  TProperties Properties;
+  TInlineProperties<4> Properties;  // a channel's plot shows four
   std::string Key;
   TRect Bounds;
   TColor Color = ColorWhite;
@@ -365,12 +366,12 @@ private:
   // A signal left the plot: its kind is that of the signals that stay, so an emptied plot
   // is shown no more and a plot left with binary signals only becomes a binary one.
   void SignalLeft();
-  std::vector<std::unique_ptr<TSignal>> FSignals;
-  std::unique_ptr<TValueAxis> FAxis;
   // Some signal has named this plot its HomePlot: only then does deleting the plot look
   // for the signals to forget it, so that deleting plots one by one stays linear.
   bool FIsHome = false;
-  bool FVisible = true;  // for a plot without channels that keep it
+  bool FVisible = true;  // for a plot without channels that keep it (beside the flags above)
+  TOwnedList<TSignal> FSignals;
+  std::unique_ptr<TValueAxis> FAxis;
 };
 
 class TPlots {

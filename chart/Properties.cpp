@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "ChartTexts.h"
 #include "XmlLightFormat.h"
@@ -14,11 +15,31 @@ namespace corvanta {
 
 const std::array<const char*, 3> LabelKindKeys = {"FULL_LABEL", "SHORT_LABEL", "NO_LABEL"};
 
-const TPropKey* TPropKey::Share(TPropKey Key) {
+namespace {
+
+using TKeyView = std::tuple<std::string_view, std::string_view, std::string_view, bool>;
+TKeyView ViewOf(const TPropKey& Key) { return {Key.Name, Key.LabelKey, Key.ShortLabelKey, Key.UseDictionary}; }
+
+// Orders keys and their views alike (as TPropKey's own order does).
+struct TKeyOrder {
+  using is_transparent = void;
+  bool operator()(const TPropKey& A, const TPropKey& B) const { return A < B; }
+  bool operator()(const TPropKey& A, const TKeyView& B) const { return ViewOf(A) < B; }
+  bool operator()(const TKeyView& A, const TPropKey& B) const { return A < ViewOf(B); }
+};
+
+}  // namespace
+
+const TPropKey* TPropKey::Share(std::string_view Name, std::string_view LabelKey, std::string_view ShortLabelKey,
+                                bool UseDictionary) {
   static std::mutex lock;
-  static std::set<TPropKey> keys;
+  static std::set<TPropKey, TKeyOrder> keys;
+  const TKeyView view{Name, LabelKey, ShortLabelKey, UseDictionary};
   std::lock_guard hold(lock);
-  return &*keys.insert(std::move(Key)).first;
+  auto it = keys.find(view);
+  if (it == keys.end())
+    it = keys.insert({std::string(Name), std::string(LabelKey), std::string(ShortLabelKey), UseDictionary}).first;
+  return &*it;
 }
 
 const std::string* ShareText(std::string_view Text) {
@@ -85,14 +106,14 @@ const std::string& TPropText::str() const {
 std::ostream& operator<<(std::ostream& Out, const TPropText& Text) { return Out << Text.str(); }
 
 const TPropKind* TProperty::NoKind() {
-  static const TPropKind* none = TPropKind::Share({TPropKey::Share({}), nullptr, nullptr, false});
+  static const TPropKind* none = TPropKind::Share({TPropKey::Share({}, {}, {}, false), nullptr, nullptr, false});
   return none;
 }
 
 void TProperty::SetNameValue(std::string_view AName, std::string_view AValue) {
-  TPropKey key = *FKind->Key;
-  key.Name = AName;
-  FKind = TPropKind::Share({TPropKey::Share(std::move(key)), nullptr, FKind->ShortLabel, false});
+  const TPropKey& key = *FKind->Key;
+  FKind = TPropKind::Share(
+      {TPropKey::Share(AName, key.LabelKey, key.ShortLabelKey, key.UseDictionary), nullptr, FKind->ShortLabel, false});
   Value = AValue;
 }
 
@@ -115,8 +136,7 @@ void TProperty::SetShortLabel(std::string_view Text) {
 }
 
 void TProperty::SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary) {
-  const TPropKey* key =
-      TPropKey::Share({FKind->Key->Name, std::string(LabelKey), std::string(ShortLabelKey), UseDictionary});
+  const TPropKey* key = TPropKey::Share(FKind->Key->Name, LabelKey, ShortLabelKey, UseDictionary);
   TPropKind kind = *FKind;
   kind.Key = key;
   FKind = TPropKind::Share(kind);
@@ -147,7 +167,6 @@ TProperty* TProperties::Find(std::string_view Name) const {
 TProperty* TProperties::Add(std::string_view Name) {
   TProperty* p;
   if (!FMore && FBlockCount < FBlockSize) {
-    if (!FBlock) FBlock = std::make_unique<TProperty[]>(FBlockSize);
     p = &FBlock[FBlockCount++];
   } else {
     if (!FMore) FMore = std::make_unique<std::vector<std::unique_ptr<TProperty>>>();

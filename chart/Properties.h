@@ -21,7 +21,9 @@ struct TPropKey {
   std::string ShortLabelKey;
   bool UseDictionary = false;
   auto operator<=>(const TPropKey&) const = default;
-  static const TPropKey* Share(TPropKey Key);
+  // Found by the texts themselves: a key already kept costs no copy of them.
+  static const TPropKey* Share(std::string_view Name, std::string_view LabelKey, std::string_view ShortLabelKey,
+                               bool UseDictionary);
 };
 
 // A text kept once for the program (a caption many properties show); never null.
@@ -102,12 +104,15 @@ private:
 // A property whose captions may come from the chart's language group.
 using TSignalProp = TProperty;
 
-// Ordered collection owning its items. The first Expected items (those its owner
-// always adds) are kept in one block, the others each on its own: a chart of many
-// thousands of signals makes no allocation per property. Items never move.
+// Ordered collection owning its items. The first items go to a block its owner keeps
+// (TInlineProperties: those the owner always adds), the others each on its own: a chart
+// of many thousands of signals makes no allocation per property. Items never move, so
+// the collection cannot be copied or moved.
 class TProperties {
 public:
-  explicit TProperties(uint32_t Expected = 0) : FBlockSize(Expected) {}
+  TProperties() = default;
+  TProperties(const TProperties&) = delete;
+  TProperties& operator=(const TProperties&) = delete;
 
   // First item with that name, letter case ignored; nullptr when none.
   TProperty* Find(std::string_view Name) const;
@@ -121,12 +126,27 @@ public:
   TProperty* GetItem(size_t Index) const;
   size_t Count() const { return FBlockCount + (FMore ? FMore->size() : 0); }
 
+protected:
+  // Block: BlockSize items that outlive the collection's use of them.
+  TProperties(TProperty* Block, uint32_t BlockSize) : FBlock(Block), FBlockSize(BlockSize) {}
+
 private:
-  std::unique_ptr<TProperty[]> FBlock;
-  uint32_t FBlockSize;
+  TProperty* FBlock = nullptr;
+  uint32_t FBlockSize = 0;
   uint32_t FBlockCount = 0;
   // The items after the block; made for the first of them.
   std::unique_ptr<std::vector<std::unique_ptr<TProperty>>> FMore;
+};
+
+// Properties whose first N items lie inside the collection, and so inside its owner.
+template <uint32_t N>
+class TInlineProperties : public TProperties {
+public:
+  // The block is only named here; its items are made before the first Add.
+  TInlineProperties() : TProperties(FItems.data(), N) {}
+
+private:
+  std::array<TProperty, N> FItems;
 };
 
 // A dictionary-captioned property appended to Props (the chart's own properties).

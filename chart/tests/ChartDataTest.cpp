@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <vector>
 
 #include "ChartCore.h"
 #include "Comtrade.h"
@@ -456,3 +458,32 @@ TEST_F(ChartData, ChannelsKeepTheVisibilityOfTheirPlots) {
 }
 
 }  // namespace
+
+// A signal keeps its point sets in order and in place whether it holds one or several,
+// through adding, deleting and moving them; an index outside the list raises.
+TEST_F(ChartData, PointSetsKeepOrderAndPlaceAsTheListGrowsAndShrinks) {
+  struct Case {
+    int Added;
+    int Deleted;
+  } cases[] = {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.Added << " " << k.Deleted);
+    TSignal* s = Plot->AddSignal();
+    std::vector<TPointSet*> kept;
+    for (int i = 0; i < k.Added; ++i) kept.push_back(s->AddPointSet());
+    s->DeletePointSet(k.Deleted);
+    kept.erase(kept.begin() + k.Deleted);
+    ASSERT_EQ(s->PointSetCount(), static_cast<int>(kept.size()));
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(s->GetPointSet(static_cast<int>(i)), kept[i]);
+      EXPECT_EQ(s->IndexOfPointSet(kept[i]), static_cast<int>(i));
+    }
+    EXPECT_THROW(s->GetPointSet(s->PointSetCount()), std::out_of_range);
+    EXPECT_THROW(s->DeletePointSet(s->PointSetCount()), std::out_of_range);
+    TPointSet* added = s->AddPointSet();
+    EXPECT_EQ(s->GetPointSet(s->PointSetCount() - 1), added);
+    ASSERT_TRUE(added->MoveToSignal(Signal));
+    EXPECT_EQ(s->PointSetCount(), static_cast<int>(kept.size()));
+    EXPECT_EQ(Signal->GetPointSet(Signal->PointSetCount() - 1), added);
+  }
+}
