@@ -171,7 +171,8 @@ TEST_F(DevWinChainTest, VersionsStatusTreeClockAndStatusStripOfTheSimulatedRecor
   ASSERT_TRUE(WaitUntil([&] { return QueueCount(*device) == 0; }, 10000)) << PaneText();
   device->DevThread().NewJob(MakeDoTarget(device->GetWnd(), WM_DEVJOB_SHOWRESULT), "TIME_GET", "Zegar");
   ASSERT_TRUE(WaitUntil([&] { return Pane.CountContaining("Mr1: Zegar: ") == 1; }, 10000)) << PaneText();
-  EXPECT_EQ(Pane.CountContaining("2025"), 1) << PaneText();
+  // The clock's line alone: the connection's port may hold the same digits.
+  EXPECT_EQ(Pane.CountContaining("Zegar: 2025.02.28"), 1) << PaneText();
 }
 
 TEST_F(DevWinChainTest, TaskListShowsTheJobsBehindARunningDownloadAndCancelsIt) {
