@@ -317,12 +317,22 @@ void TDevThread::Execute(const std::stop_token& End) {
         RunJob(*job);
         ran = true;
         FOpening = false;
-        if (Terminated()) return;
+        // The job counts as running until its reply is posted: it leaves the queue
+        // first, and a look between the two would find it nowhere.
+        const auto notRunning = [this] {
+          std::lock_guard guard(FLock);
+          FRunning = nullptr;
+        };
+        if (Terminated()) {
+          notRunning();
+          return;
+        }
         // A user break that nobody asked for (a cancel the driver took for this job) runs
         // the job once more; a second one ends it, so the queue never stalls on it.
         const bool unaskedBreak = job->ResultCode == rc::Aborted && !job->Cancelled;
         if (unaskedBreak && ++job->UnaskedBreaks == 1) SetWorkEvent();
         else FinishJob(job);
+        notRunning();
         PulseDone();
         PostMessageTo(FOwnerWindow, WM_DEVTHREAD_STATE, 0, 0);
       }
@@ -357,8 +367,6 @@ void TDevThread::RunJob(TDoObject& Job) {
   }
   Job.EndRun();
   ++FLinkCommands;
-  std::lock_guard guard(FLock);
-  FRunning = nullptr;
 }
 
 bool TDevThread::IsConnectedRecently(uint32_t MaxAgeMs) {

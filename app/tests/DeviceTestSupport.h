@@ -311,16 +311,17 @@ protected:
 
   // One scan of the device, waited for to its end; whether it queued a download. The
   // device counts its downloads as it queues them: one that fails at once counts too,
-  // however soon it left the queue. The scan is over when the queue is empty and every
-  // download has its answer taken, on two looks with the replies delivered in between (a
-  // job leaves the queue just before its reply is posted).
+  // however soon it left the queue. The scan is over when no job waits or runs (a job
+  // runs until its reply is posted) and every download has its answer taken, on two
+  // looks with the replies delivered in between.
   bool ScanReadsARecording(TVCLDevice& Device) {
     const uint64_t queued = Device.OwnReadsQueued();
     Device.Scan();
     bool idleBefore = false;
     EXPECT_TRUE(WaitUntil(
         [&] {
-          const bool idle = QueueCount(Device) == 0 && Device.OwnReadsAnswered() == Device.OwnReadsQueued();
+          const bool idle = QueueCount(Device) == 0 && !Device.DevThread().IsBusy() &&
+                            Device.OwnReadsAnswered() == Device.OwnReadsQueued();
           const bool done = idle && idleBefore;
           idleBefore = idle;
           return done;
