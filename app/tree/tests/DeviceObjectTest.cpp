@@ -199,26 +199,25 @@ TEST_F(DeviceObjectTest, AutomaticDownloadByListAnswers) {
 
 // Recordings triggered in the same millisecond share their local name; the driver
 // stores them under its free variants. One that reaches the device after the first is
-// on disk is still fetched, and none is fetched again once all are there.
+// on disk is still fetched, and none is fetched once all are there. Each case is a
+// device of its own that meets the list once: what one decides depends on the disk
+// alone, not on whether an earlier case's downloads have answered yet.
 TEST_F(DeviceObjectTest, AutomaticDownloadTellsRecordingsOfOneMillisecondApart) {
   ProgCfg().ScanFlag = true;
-  TVCLDevice* device = MakeDevice("D14", "FAKE", "FTCP;127.0.0.1;1", true);
-  device->Connect();
-  ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
   const std::string list =
       "<RZK_INFO_LIST REC_NAME=\"FAULT\">"
       "<RZK_INFO_ITEM ID=\"7\" RMT_NAME=\"\\A\\R7.CFG\" PC_FNAME=\"20260301_093000_125\"/>"
       "<RZK_INFO_ITEM ID=\"8\" RMT_NAME=\"\\A\\R8.CFG\" PC_FNAME=\"20260301_093000_125\"/>"
       "<RZK_INFO_ITEM ID=\"9\" RMT_NAME=\"\\A\\R9.CFG\" PC_FNAME=\"20260301_093000_125\"/>"
       "</RZK_INFO_LIST>";
-  struct TCase {
-    const char* OnDisk;  // added before the answer
-    const char* Fetched;
-  } cases[] = {{"20260301_093000_125.cfg", "\\A\\R8.CFG,\\A\\R9.CFG"},
-               {"20260301_093000_125_1.cfg", "\\A\\R9.CFG"},
-               {"20260301_093000_125_2.cfg", ""}};
-  for (const TCase& c : cases) {
-    device->AddRecordFile("FAULT", c.OnDisk);
+  const char* variants[] = {"20260301_093000_125.cfg", "20260301_093000_125_1.cfg", "20260301_093000_125_2.cfg"};
+  const char* fetchedWith[] = {"\\A\\R8.CFG,\\A\\R9.CFG", "\\A\\R9.CFG", ""};
+  for (int onDisk = 1; onDisk <= 3; ++onDisk) {
+    SCOPED_TRACE(onDisk);
+    TVCLDevice* device = MakeDevice("D14_" + std::to_string(onDisk), "FAKE", "FTCP;127.0.0.1;1", true);
+    device->Connect();
+    ASSERT_TRUE(WaitUntil([&] { return device->IsConnected() && QueueCount(*device) == 0; }));
+    for (int v = 0; v < onDisk; ++v) device->AddRecordFile("FAULT", variants[v]);
     const size_t before = Driver.Log().size();
     auto job = Job(TCmdBldr::CommandText(cmREC_READLIST, "FAULT"), list);
     Deliver(*device, WM_DEVJOB_RECLIST, *job);
@@ -230,7 +229,7 @@ TEST_F(DeviceObjectTest, AutomaticDownloadTellsRecordingsOfOneMillisecondApart) 
       p.LoadFromCommand(Driver.Log()[i]);
       fetched += (fetched.empty() ? "" : ",") + p.Params[1];
     }
-    EXPECT_EQ(fetched, c.Fetched) << c.OnDisk;
+    EXPECT_EQ(fetched, fetchedWith[onDisk - 1]);
   }
 }
 
