@@ -718,22 +718,22 @@ TSafeFileWriter::~TSafeFileWriter() {
 }
 
 void TSafeFileWriter::Write(std::string_view bytes) {
-  if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
+  if (FDone || FFd < 0) Fail("Cannot write file", FPath, EBADF);
   if (FStream) {
-    if (const int error = FStream->Write(bytes)) Fail("Cannot write file", FTmp, error);
+    if (const int error = FStream->Write(bytes)) Fail("Cannot write file", FPath, error);
   } else {
-    WriteAll(FFd, bytes, FTmp);
+    WriteAll(FFd, bytes, FPath);
   }
   FWritten += bytes.size();
 }
 
 void TSafeFileWriter::Finish() {
   if (FFinished) return;
-  if (FDone || FFd < 0) Fail("Cannot write file", FTmp, EBADF);
+  if (FDone || FFd < 0) Fail("Cannot write file", FPath, EBADF);
   if (FStream) {
     const int error = FStream->Finish();
     FStream.reset();
-    if (error != 0) Fail("Cannot write file", FTmp, error);
+    if (error != 0) Fail("Cannot write file", FPath, error);
   }
   // A new file gets the mode the umask gives; one that replaces a file of the user's own
   // keeps that file's permissions, never a set-id or sticky bit. Another user's file
@@ -744,23 +744,23 @@ void TSafeFileWriter::Finish() {
   if (FExisted && S_ISLNK(old.st_mode) && !IsOwnLinkOwner(old.st_uid)) throw ELinkRefused(FPath, old.st_uid);
   FExisted = FExisted && S_ISREG(old.st_mode);
   const bool own = FExisted && old.st_uid == geteuid();
-  if (fchmod(FFd, own ? old.st_mode & 0777 : NewFileMode()) != 0) Fail("Cannot write file", FTmp, errno);
+  if (fchmod(FFd, own ? old.st_mode & 0777 : NewFileMode()) != 0) Fail("Cannot write file", FPath, errno);
   if (Flushing()) {
     int error = 0;
     RunWaiting([&] { error = fsync(FFd) == 0 ? 0 : errno; });
-    if (error != 0) Fail("Cannot write file", FTmp, error);
+    if (error != 0) Fail("Cannot write file", FPath, error);
     ++gFlushes;
   }
   const int fd = FFd;
   FFd = -1;
-  if (close(fd) != 0) Fail("Cannot write file", FTmp, errno);
+  if (close(fd) != 0) Fail("Cannot write file", FPath, errno);
   FFinished = true;
   Step(TSafeWriteStep::TemporaryWritten, FPath);
 }
 
 void TSafeFileWriter::Commit() {
   Finish();
-  if (FDone) Fail("Cannot write file", FTmp, EBADF);
+  if (FDone) Fail("Cannot write file", FPath, EBADF);
   // The old file stays under its name until the new one takes its place in one rename.
   if (FBackup && FExisted) {
     MakeBackup(FDirFd, FPath, BackupFileName(FPath));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "FileSizeLimit.h"
 #include "SafeFile.h"
 #include "TempFolder.h"
 
@@ -110,6 +111,18 @@ TEST(SafeFile, ErrorsNameTheFile) {
     EXPECT_NE(e.Message().find("pipe.ini\": not a regular file"), std::string::npos) << e.Message();
   }
   EXPECT_THROW(OpenRegularFile("/dev/null"), EFileError);
+  // A full disk names the file being saved, not the temporary that is gone with the failure.
+  WriteFileSafely(dir / "panel.set", "old");
+  try {
+    FileSizeLimit full(4);
+    WriteFileSafely(dir / "panel.set", "longer than four bytes");
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Code, EFBIG);
+    EXPECT_NE(e.Message().find("panel.set\""), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find(".tmp"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadWholeFile(dir / "panel.set"), "old");
 }
 
 // Saving never touches the process's umask: a file another thread creates at the
