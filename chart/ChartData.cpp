@@ -49,16 +49,38 @@ std::string CutUnits(std::string_view units) {
   return Cp1250ToUtf8(bytes);
 }
 
+// The properties an owner always has, added in the order its accessors give their places.
+struct TOwnProp {
+  const char* Name;
+  const char* LabelKey;
+  const char* ShortLabelKey;
+};
+
+constexpr TOwnProp kPointSetProps[] = {{"REC_ID", "REC_ID_lbl", "REC_ID_SHORT_lbl"},
+                                       {"WAVE_ID", "WAVE_ID_LBL", "WAVE_ID_SHORT_LBL"},
+                                       {"WAVE_COMMENT", "WAVE_COMMENT_LBL", "WAVE_COMMENT_SHORT_LBL"}};
+
+constexpr TOwnProp kSignalProps[] = {{"WAVE_TITLE", "WAVE_TITLE_LBL", "WAVE_TITLE_SHORT_LBL"},
+                                     {"REC_ID", "REC_ID_lbl", "REC_ID_SHORT_lbl"},
+                                     {"STATION_NAME", "STATION_NAME_LBL", "STATION_NAME_SHORT_LBL"},
+                                     {"DEVICE_NAME", "DEVICE_NAME_LBL", "DEVICE_NAME_SHORT_LBL"},
+                                     {"SIGNAL_ID", "SIGNAL_ID_LBL", "SIGNAL_ID_SHORT_LBL"},
+                                     {"SIGNAL_NAME", "SIGNAL_NAME_LBL", "SIGNAL_NAME_SHORT_LBL"},
+                                     {"SIGNAL_DESCR", "SIGNAL_DESCR_LBL", "SIGNAL_DESCR_SHORT_LBL"},
+                                     {"TXT_REC_FILENAME", "KEY_REC_FILENAME_LBL", "KEY_REC_FILENAME_ShortLbl"}};
+
+template <size_t N>
+void AddOwnProps(TProperties& Props, const TOwnProp (&Defs)[N]) {
+  for (const TOwnProp& d : Defs) AddSignalProp(Props, d.Name, d.LabelKey, true, d.ShortLabelKey);
+  UpdatePropLabels(Props);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TPointSet
 
-TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Comments(this) {
-  RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
-  WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
-  WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
-  UpdateLabels();
+TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart) : Chart(AChart), Signal(ASignal) {
+  AddOwnProps(Properties, kPointSetProps);
   if (Signal) {
     LinkLimitOn = Signal->LinkLimitOn;
     LinkTimeLimit = Signal->LinkTimeLimit;
@@ -73,6 +95,11 @@ TSignalProp* TPointSet::AddProp(std::string_view Name, std::string_view LabelKey
 }
 
 void TPointSet::UpdateLabels() { UpdatePropLabels(Properties); }
+
+TComments& TPointSet::Comments() {
+  if (!FComments) FComments = std::make_unique<TComments>(this);
+  return *FComments;
+}
 
 void TPointSet::SetRangeMinMax(double Min, double Max) {
   if (!IsFinite(Min)) throw Exception("VKChart: TPointSet.SetRangeMinMax, min value is NAN");
@@ -354,15 +381,7 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 
 TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
     : LineFreq(AChart ? AChart->DefLineFreq() : 50), Chart(AChart), Plot(APlot) {
-  WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
-  RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
-  StationName = AddProp("STATION_NAME", "STATION_NAME_LBL", true, "STATION_NAME_SHORT_LBL");
-  DeviceName = AddProp("DEVICE_NAME", "DEVICE_NAME_LBL", true, "DEVICE_NAME_SHORT_LBL");
-  SignalId = AddProp("SIGNAL_ID", "SIGNAL_ID_LBL", true, "SIGNAL_ID_SHORT_LBL");
-  SignalName = AddProp("SIGNAL_NAME", "SIGNAL_NAME_LBL", true, "SIGNAL_NAME_SHORT_LBL");
-  SignalDescr = AddProp("SIGNAL_DESCR", "SIGNAL_DESCR_LBL", true, "SIGNAL_DESCR_SHORT_LBL");
-  RecFileName = AddProp("TXT_REC_FILENAME", "KEY_REC_FILENAME_LBL", true, "KEY_REC_FILENAME_ShortLbl");
-  UpdateLabels();
+  AddOwnProps(Properties, kSignalProps);
 }
 
 TSignal::~TSignal() = default;

@@ -84,6 +84,7 @@ struct TPointValue {
 extern const TColor SignalPalette[4];
 extern const TColor PlotPalette[4];
 
+// A point set's comments; made when first asked for (nothing adds comments yet).
 class TComments {
 public:
   explicit TComments(TPointSet* Owner) : PointSet(Owner) {}
@@ -139,6 +140,14 @@ public:
   // edit, another data mode): the data range and the envelope are built again.
   void DataChanged();
 
+  // The three properties every point set has, at their places in Properties.
+  TSignalProp* RecId() const { return Properties.GetItem(0); }
+  TSignalProp* WaveId() const { return Properties.GetItem(1); }
+  TSignalProp* WaveComment() const { return Properties.GetItem(2); }
+  // Made when first asked for; HasComments tells without making them.
+  TComments& Comments();
+  bool HasComments() const { return FComments != nullptr; }
+
   // The members are ordered so that a point set takes little room: a chart holds one
   // for every channel it shows.
   TChartCore* Chart;
@@ -147,15 +156,11 @@ public:
   TChartTime StartDateTime = 0;   // date-time of sample 0 without correction; 0 = not set
   TChartTime TrigDateTime = 0;    // 0 = none
   TChartTime Duration = 0;        // seconds from sample 0 to the last sample
-  TSignalProp* RecId = nullptr;
-  TSignalProp* WaveId = nullptr;
-  TSignalProp* WaveComment = nullptr;
   double RangeMin = 0;
   double RangeMax = 0;
   double LinkTimeLimit = 0;  // seconds
-  TInlineProperties<3> Properties;  // the three above
+  TInlineProperties<3> Properties;  // RecId, WaveId, WaveComment, at these places
   double LineFreq = 0;
-  TComments Comments;
   // The recording and the channel the owner shows here, when it shows one (the data
   // events read their samples; the envelope cache folds the channel's buffer); null for
   // a source of the owner's own, which the chart reaches only through the data events.
@@ -180,6 +185,7 @@ public:
   bool IsTrigSrc = false;
 
 private:
+  std::unique_ptr<TComments> FComments;
   std::unique_ptr<TEnvelopeCache> FEnvelope;
 };
 
@@ -269,20 +275,22 @@ public:
   // The caption of the signal in labels and dialogs.
   std::string GetLabelText() const;
 
+  // The eight properties every signal has, at their places in Properties.
+  TSignalProp* WaveTitle() const { return Properties.GetItem(0); }
+  TSignalProp* RecId() const { return Properties.GetItem(1); }
+  TSignalProp* StationName() const { return Properties.GetItem(2); }
+  TSignalProp* DeviceName() const { return Properties.GetItem(3); }
+  TSignalProp* SignalId() const { return Properties.GetItem(4); }
+  TSignalProp* SignalName() const { return Properties.GetItem(5); }
+  TSignalProp* SignalDescr() const { return Properties.GetItem(6); }
+  TSignalProp* RecFileName() const { return Properties.GetItem(7); }
+
   // Ordered so that a signal takes little room, as the point set's.
   double LineFreq = 50;
   double LinkTimeLimit = 0;
   TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
-  TInlineProperties<8> Properties;  // the eight below
+  TInlineProperties<8> Properties;  // the eight of the accessors above, at their places
   TChartCore* Chart;
-  TSignalProp* WaveTitle = nullptr;
-  TSignalProp* RecId = nullptr;
-  TSignalProp* StationName = nullptr;
-  TSignalProp* DeviceName = nullptr;
-  TSignalProp* SignalId = nullptr;
-  TSignalProp* SignalName = nullptr;
-  TSignalProp* SignalDescr = nullptr;
-  TSignalProp* RecFileName = nullptr;
   TPlot* Plot;
   TColor Color = 0;
   TPointSetKind Kind = pskNone;  // 0 = from the point sets

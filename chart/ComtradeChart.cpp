@@ -73,11 +73,11 @@ TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSyg
   plot->Properties.FindOrAdd("SIGNAL_NAME")->Value = name;
   plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
   TSignal* signal = plot->AddSignal();
-  signal->StationName->Value = station;
-  signal->DeviceName->Value = device;
-  signal->SignalId->Value = id;
-  signal->SignalName->Value = name;
-  signal->SignalDescr->SetAsString(Channel.Opis());
+  signal->StationName()->Value = station;
+  signal->DeviceName()->Value = device;
+  signal->SignalId()->Value = id;
+  signal->SignalName()->Value = name;
+  signal->SignalDescr()->SetAsString(Channel.Opis());
   if (Analog) signal->SetUnits(Shared(FUnits, static_cast<const TAnalogDescr&>(Channel).Units()));
   else signal->SetUnits(std::string_view());
   signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
@@ -93,8 +93,8 @@ void TComtradeChartBinding::Bind(TPointSet& PointSet, TComtrade& Recording, TSyg
     FFileName = std::filesystem::path(Recording.FileName).filename().string();
     FFilePath = Recording.FileName;
   }
-  PointSet.RecId->Value = FFileName;
-  PointSet.WaveComment->SetAsString(Channel.UserWaveComment());
+  PointSet.RecId()->Value = FFileName;
+  PointSet.WaveComment()->SetAsString(Channel.UserWaveComment());
 }
 
 void TComtradeChartBinding::Fill(TComtrade& Recording) {
@@ -102,7 +102,7 @@ void TComtradeChartBinding::Fill(TComtrade& Recording) {
     TSignal* signal = AddSignal(Recording, channel, analog);
     TPointSet* ps = signal->AddPointSet();
     Bind(*ps, Recording, channel, analog);
-    signal->RecFileName->Value = FFileName;
+    signal->RecFileName()->Value = FFileName;
     // Folded while bound, so that the first redraw reads envelopes only.
     ps->GetEnvelope();
   };

@@ -395,9 +395,9 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
       TPointSet* ps = s->GetPointSet(0);
       EXPECT_EQ(ps->Count, static_cast<int32_t>(rows.size() - 1));
       EXPECT_EQ(s->GetKind(), ch < na ? pskAnalog : pskBinary);
-      EXPECT_EQ(s->SignalName->GetAsString(),
+      EXPECT_EQ(s->SignalName()->GetAsString(),
                 ch < na ? rec.AnList().GetItem(ch)->Name() : rec.CyfList().GetItem(ch - na)->Name());
-      EXPECT_EQ(s->StationName->GetAsString(), rec.FileParam.Station_Name);
+      EXPECT_EQ(s->StationName()->GetAsString(), rec.FileParam.Station_Name);
       for (size_t r = 1; r < rows.size(); ++r) {
         const int32_t i = static_cast<int32_t>(r - 1);
         double v;
@@ -459,19 +459,19 @@ TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
   for (int p = 0; p < chart.Plots().Count(); ++p) {
     SCOPED_TRACE(p);
     TSignal* s = signal(p);
-    EXPECT_TRUE(s->StationName->Value.SharesWith(first->StationName->Value));
-    EXPECT_TRUE(s->DeviceName->Value.SharesWith(first->DeviceName->Value));
-    EXPECT_TRUE(s->RecFileName->Value.SharesWith(first->RecFileName->Value));
-    EXPECT_TRUE(s->GetPointSet(0)->RecId->Value.SharesWith(first->RecFileName->Value));
-    EXPECT_TRUE(plotProp(p, "STATION_NAME")->Value.SharesWith(first->StationName->Value));
-    EXPECT_TRUE(plotProp(p, "SIGNAL_NAME")->Value.SharesWith(s->SignalName->Value));
-    EXPECT_TRUE(plotProp(p, "SIGNAL_ID")->Value.SharesWith(s->SignalId->Value));
+    EXPECT_TRUE(s->StationName()->Value.SharesWith(first->StationName()->Value));
+    EXPECT_TRUE(s->DeviceName()->Value.SharesWith(first->DeviceName()->Value));
+    EXPECT_TRUE(s->RecFileName()->Value.SharesWith(first->RecFileName()->Value));
+    EXPECT_TRUE(s->GetPointSet(0)->RecId()->Value.SharesWith(first->RecFileName()->Value));
+    EXPECT_TRUE(plotProp(p, "STATION_NAME")->Value.SharesWith(first->StationName()->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_NAME")->Value.SharesWith(s->SignalName()->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_ID")->Value.SharesWith(s->SignalId()->Value));
   }
-  EXPECT_FALSE(first->StationName->GetAsString().empty());
+  EXPECT_FALSE(first->StationName()->GetAsString().empty());
   EXPECT_TRUE(signal(1)->Scale().Units.SharesWith(first->Scale().Units));
-  signal(1)->StationName->SetAsString("Inna");
-  EXPECT_EQ(signal(1)->StationName->GetAsString(), "Inna");
-  EXPECT_EQ(signal(2)->StationName->GetAsString(), rec.FileParam.Station_Name);
+  signal(1)->StationName()->SetAsString("Inna");
+  EXPECT_EQ(signal(1)->StationName()->GetAsString(), "Inna");
+  EXPECT_EQ(signal(2)->StationName()->GetAsString(), rec.FileParam.Station_Name);
   EXPECT_EQ(plotProp(1, "STATION_NAME")->GetAsString(), rec.FileParam.Station_Name);
 }
 

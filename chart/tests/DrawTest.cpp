@@ -389,7 +389,7 @@ TEST_F(FrameFixture, BinaryRowsFollowTheFontAndTheirLabelsNeverOverlap) {
     p->Color = ColorWhite;
     TSignal* s = p->AddSignal();
     s->Color = 0x0000FF;  // red
-    s->SignalName->Value = "D" + std::to_string(i + 1);
+    s->SignalName()->Value = "D" + std::to_string(i + 1);
     AddChannel(*s, bits, pskBinary);
     rows.push_back(p);
   }
@@ -436,9 +436,9 @@ TEST_F(FrameFixture, LongLabelsBreakAfterTheirSeparators) {
   chart->BeginUpdate();
   chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voSignalDescr) | OptionBit(voUnits) |
                             OptionBit(voStationName) | OptionBit(voZoom));
-  sig->SignalName->Value = "IA ";
-  sig->SignalDescr->Value = " Line123";
-  sig->StationName->Value = " SMARTSTATION";
+  sig->SignalName()->Value = "IA ";
+  sig->SignalDescr()->Value = " Line123";
+  sig->StationName()->Value = " SMARTSTATION";
   plot->Size = 100 / 124.38;
   chart->SetTextBoxVisible(true);
   chart->EndUpdate();

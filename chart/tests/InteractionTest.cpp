@@ -647,7 +647,7 @@ TEST_F(ChartFixture, MarkersLeaveTheHeaderTextReadable) {
 // only at the next change of the view.
 TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
   chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voDevName));
-  sig->DeviceName->Value = "D1";
+  sig->DeviceName()->Value = "D1";
   chart->RequestRebuild();
   chart->DoRedraw();
   ASSERT_EQ(chart->RebuildCount(), 0u);
@@ -823,7 +823,7 @@ TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
 
 TEST_F(ChartFixture, LabelsInTheirCells) {
   chart->SetTextBoxLocation(tbLeft);
-  sig->SignalName->Value =
+  sig->SignalName()->Value =
       "A very long signal name that wraps over several lines of the text column, as the labels of "
       "recorders with long channel names do when the column is narrow";
   chart->RequestRebuild();
@@ -841,7 +841,7 @@ TEST_F(ChartFixture, LabelsInTheirCells) {
   EXPECT_GE(lines.size(), 3u);
   // Several signals: the first item shows the signal's number.
   TSignal* second = analog->AddSignal();
-  second->SignalName->Value = "IB";
+  second->SignalName()->Value = "IB";
   TTextItemList items;
   chart->BuildLabelItems(*second, items);
   ASSERT_GE(items.Count(), 2u);
