@@ -79,7 +79,7 @@ void AddOwnProps(TProperties& Props, const TOwnProp (&Defs)[N]) {
 
 // ---------------------------------------------------------------- TPointSet
 
-TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart) : Chart(AChart), Signal(ASignal) {
+TPointSet::TPointSet(TSignal* ASignal) : Signal(ASignal) {
   AddOwnProps(Properties, kPointSetProps);
   if (Signal) {
     LinkLimitOn = Signal->LinkLimitOn;
@@ -119,24 +119,27 @@ bool TPointSet::MoveToSignal(TSignal* NewSignal) {
   if (NewSignal->Plot) NewSignal->Plot->Invalidate();
   Signal = NewSignal;
   if (NewSignal->Plot) NewSignal->Plot->SettleVisible();
-  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewSignal, oldIdx, NewSignal->PointSetCount() - 1);
+  if (TChartCore* chart = Chart(); chart && chart->OnObjectMoved)
+    chart->OnObjectMoved(this, old, NewSignal, oldIdx, NewSignal->PointSetCount() - 1);
   return true;
 }
 
 bool TPointSet::GetValue(int64_t Index, double& Value) {
   // The source is never asked for a sample it does not have.
-  if (Index < 0 || Index >= Count || !Chart || !Chart->OnGetVal) return false;
-  if (!Chart->OnGetVal(*this, static_cast<uint32_t>(Index), Value)) return false;
+  const TChartCore* chart = Chart();
+  if (Index < 0 || Index >= Count || !chart || !chart->OnGetVal) return false;
+  if (!chart->OnGetVal(*this, static_cast<uint32_t>(Index), Value)) return false;
   if (!IsFinite(Value)) return false;
   if (Value != 0 && Signal && Signal->GetKind() == pskBinary) Value = 1.0;
   return true;
 }
 
 bool TPointSet::GetTime(int64_t Index, TChartTime& Time) {
-  if (Index < 0 || Index >= Count || !Chart || !Chart->OnGetTime) return false;
+  const TChartCore* chart = Chart();
+  if (Index < 0 || Index >= Count || !chart || !chart->OnGetTime) return false;
   TChartTime t = 0;
   try {
-    if (!Chart->OnGetTime(*this, static_cast<uint32_t>(Index), t)) return false;
+    if (!chart->OnGetTime(*this, static_cast<uint32_t>(Index), t)) return false;
   } catch (...) {
     return false;  // a failing source counts as a missing time
   }
@@ -379,8 +382,8 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 
 // ---------------------------------------------------------------- TSignal
 
-TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
-    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Chart(AChart), Plot(APlot) {
+TSignal::TSignal(TPlot* APlot) : Plot(APlot) {
+  if (const TChartCore* chart = Chart()) LineFreq = chart->DefLineFreq();
   AddOwnProps(Properties, kSignalProps);
 }
 
@@ -394,7 +397,7 @@ TSignalProp* TSignal::AddProp(std::string_view Name, std::string_view LabelKey, 
 void TSignal::UpdateLabels() { UpdatePropLabels(Properties); }
 
 TPointSet* TSignal::AddPointSet() {
-  auto ps = std::make_unique<TPointSet>(this, Chart);
+  auto ps = std::make_unique<TPointSet>(this);
   ps->Kind = Plot ? Plot->Kind : pskNone;
   ps->LineFreq = LineFreq;
   return FPointSets.push_back(std::move(ps));
@@ -416,7 +419,8 @@ TPointSetKind TSignal::GetKind() const {
 
 TDrawMode TSignal::GetDrawMode() const {
   if (DrawMode != dmDEFAULT) return DrawMode;
-  return Chart ? Chart->DefaultDrawMode() : dmCROSS;
+  const TChartCore* chart = Chart();
+  return chart ? chart->DefaultDrawMode() : dmCROSS;
 }
 
 bool TSignal::MoveToPlot(TPlot* NewPlot) {
@@ -435,7 +439,8 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   NewPlot->Invalidate();
   Plot = NewPlot;
   NewPlot->SettleVisible();
-  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewPlot, oldIdx, NewPlot->SignalCount() - 1);
+  if (TChartCore* chart = Chart(); chart && chart->OnObjectMoved)
+    chart->OnObjectMoved(this, old, NewPlot, oldIdx, NewPlot->SignalCount() - 1);
   return true;
 }
 
@@ -458,7 +463,7 @@ void TSignal::SetScale(const TSignalScale& Value) {
   v.CustomUnits = CutUnits(v.CustomUnits.str());
   if (v == FScale) return;
   FScale = std::move(v);
-  if (Chart) Chart->RequestRebuild();
+  if (TChartCore* chart = Chart()) chart->RequestRebuild();
 }
 
 const TValueAxis* TSignal::GetAxis() const { return Plot ? &Plot->Axis() : nullptr; }
@@ -574,8 +579,7 @@ bool TSignal::GetDataRange(double& Min, double& Max) {
 
 // ---------------------------------------------------------------- TPlot
 
-TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
-    : Plots(APlots), Chart(AChart) {}
+TPlot::TPlot(TPlots* APlots) : Plots(APlots) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 
@@ -590,7 +594,7 @@ TValueAxis& TPlot::MakeAxis() {
 }
 
 TSignal* TPlot::AddSignal() {
-  TSignal* signal = FSignals.push_back(std::make_unique<TSignal>(this, Chart));
+  TSignal* signal = FSignals.push_back(std::make_unique<TSignal>(this));
   LayoutValid = false;
   if (Plots && Plots->FTotalSignals >= 0) ++Plots->FTotalSignals;
   const int total = Plots ? Plots->TotalSignalCount() : SignalCount();
@@ -723,7 +727,7 @@ int TPlots::IndexOf(const TPlot* Plot) const {
 TPlot* TPlots::AddPlot() {
   Modified = true;
   BoundsValid = false;
-  FItems.push_back(std::make_unique<TPlot>(this, Chart));
+  FItems.push_back(std::make_unique<TPlot>(this));
   FItems.back()->Color = PlotPalette[FItems.size() % 4];
   return FItems.back().get();
 }

@@ -98,7 +98,7 @@ public:
 
 class TPointSet {
 public:
-  TPointSet(TSignal* ASignal, TChartCore* AChart);
+  explicit TPointSet(TSignal* ASignal);
   ~TPointSet();
   TPointSet(const TPointSet&) = delete;
   TPointSet& operator=(const TPointSet&) = delete;
@@ -148,9 +148,11 @@ public:
   TComments& Comments();
   bool HasComments() const { return FComments != nullptr; }
 
+  // The chart, through the signal's plot; nullptr outside one.
+  TChartCore* Chart() const;
+
   // The members are ordered so that a point set takes little room: a chart holds one
   // for every channel it shows.
-  TChartCore* Chart;
   TSignal* Signal;
   TChartTime TimeCorrection = 0;  // seconds added to every time
   TChartTime StartDateTime = 0;   // date-time of sample 0 without correction; 0 = not set
@@ -213,7 +215,7 @@ struct TMeasureWindow {
 
 class TSignal {
 public:
-  TSignal(TPlot* APlot, TChartCore* AChart);
+  explicit TSignal(TPlot* APlot);
   ~TSignal();
   TSignal(const TSignal&) = delete;
   TSignal& operator=(const TSignal&) = delete;
@@ -274,6 +276,8 @@ public:
 
   // The caption of the signal in labels and dialogs.
   std::string GetLabelText() const;
+  // The chart, through the plot; nullptr outside one.
+  TChartCore* Chart() const;
 
   // The eight properties every signal has, at their places in Properties.
   TSignalProp* WaveTitle() const { return Properties.GetItem(0); }
@@ -290,7 +294,6 @@ public:
   double LinkTimeLimit = 0;
   TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
   TInlineProperties<8> Properties;  // the eight of the accessors above, at their places
-  TChartCore* Chart;
   TPlot* Plot;
   TColor Color = 0;
   TPointSetKind Kind = pskNone;  // 0 = from the point sets
@@ -314,7 +317,7 @@ private:
 
 class TPlot {
 public:
-  TPlot(TPlots* APlots, TChartCore* AChart);
+  explicit TPlot(TPlots* APlots);
   ~TPlot();
   TPlot(const TPlot&) = delete;
   TPlot& operator=(const TPlot&) = delete;
@@ -342,6 +345,8 @@ public:
   // of them is said hidden while its trace is drawn.
   void SettleVisible() { SetVisible(Visible()); }
   std::string GetTitle() const;
+  // The chart of the plot list; nullptr outside one.
+  TChartCore* Chart() const;
 
   // Ordered so that a plot takes little room, as the point set's.
   // The cached picture of the plot and its time window (kept by the drawing).
@@ -353,7 +358,6 @@ public:
   double RealHeight = -1.0;  // millimetres; negative = the chart's default for the kind
   double MinSpan = 0.01;  // smallest visible value span, percent
   TPlots* Plots;
-  TChartCore* Chart;
   TInlineProperties<4> Properties;  // a channel's plot shows four
   std::string Key;
   TRect Bounds;
@@ -425,5 +429,11 @@ private:
   mutable int FTotalSignals = -1;
   std::vector<std::unique_ptr<TPlot>> FItems;
 };
+
+// Each object asks its owner: a chart of a large recording holds one of each for every
+// channel, and they all name the same chart.
+inline TChartCore* TPlot::Chart() const { return Plots ? Plots->Chart : nullptr; }
+inline TChartCore* TSignal::Chart() const { return Plot ? Plot->Chart() : nullptr; }
+inline TChartCore* TPointSet::Chart() const { return Signal ? Signal->Chart() : nullptr; }
 
 }  // namespace corvanta

@@ -83,8 +83,8 @@ TChartOptions OptionsOf(const TChartCore* chart) { return chart ? chart->Display
 }  // namespace
 
 std::string TSignal::GetLabelText() const {
-  const TLabelKind kind = KindOf(Chart);
-  const TChartOptions options = OptionsOf(Chart);
+  const TLabelKind kind = KindOf(Chart());
+  const TChartOptions options = OptionsOf(Chart());
   std::string text;
   const std::pair<TSignalProp*, TViewOption> parts[] = {
       {SignalName(), voSignalName}, {SignalDescr(), voSignalDescr}, {DeviceName(), voDevName}, {StationName(), voStationName}};
@@ -95,8 +95,8 @@ std::string TSignal::GetLabelText() const {
 
 std::string TPlot::GetTitle() const {
   if (!Title.empty()) return Title;
-  const TLabelKind kind = KindOf(Chart);
-  const bool withDescr = HasOption(OptionsOf(Chart), voSignalDescr);
+  const TLabelKind kind = KindOf(Chart());
+  const bool withDescr = HasOption(OptionsOf(Chart()), voSignalDescr);
   std::vector<const TSignal*> sorted;
   for (const auto& s : FSignals) sorted.push_back(s.get());
   std::stable_sort(sorted.begin(), sorted.end(), [](const TSignal* a, const TSignal* b) {

@@ -59,16 +59,16 @@ double GetRealHeight(TPlot& Plot) {
       // A band for each of its binary signals.
       int bands = 0;
       for (int i = 0; i < Plot.SignalCount(); ++i) bands += Plot.GetSignal(i)->GetKind() == pskBinary;
-      return Plot.Chart->BinaryBandHeight() * std::max(1, bands);
+      return Plot.Chart()->BinaryBandHeight() * std::max(1, bands);
     }
-    case pskAnalog: return Plot.Chart->AnalogFillHeight() > 0 ? Plot.Chart->AnalogFillHeight() : Plot.Chart->DefAnalogPlotHeight;
+    case pskAnalog: return Plot.Chart()->AnalogFillHeight() > 0 ? Plot.Chart()->AnalogFillHeight() : Plot.Chart()->DefAnalogPlotHeight;
     default: return 20;
   }
 }
 
 double GetTotalHeight(TPlot& Plot) {
-  const TTextLocation loc = Plot.Chart->TextBoxLocation();
-  return GetRealHeight(Plot) + (loc == tbTop || loc == tbBottom ? Plot.Chart->TextBoxRealHeight() : 0);
+  const TTextLocation loc = Plot.Chart()->TextBoxLocation();
+  return GetRealHeight(Plot) + (loc == tbTop || loc == tbBottom ? Plot.Chart()->TextBoxRealHeight() : 0);
 }
 
 int RealHeightPixels(TPlot& Plot, double DpiY) {
@@ -86,8 +86,8 @@ void SetRealHeight(TPlot& Plot, double Mm) {
 }
 
 void SetTotalHeight(TPlot& Plot, double Mm) {
-  const TTextLocation loc = Plot.Chart->TextBoxLocation();
-  SetRealHeight(Plot, Mm - (loc == tbTop || loc == tbBottom ? Plot.Chart->TextBoxRealHeight() : 0));
+  const TTextLocation loc = Plot.Chart()->TextBoxLocation();
+  SetRealHeight(Plot, Mm - (loc == tbTop || loc == tbBottom ? Plot.Chart()->TextBoxRealHeight() : 0));
 }
 
 void SetMaxZoom(TPlot& Plot, double MaxZoom) {

@@ -227,7 +227,7 @@ TEST_F(Selection, CountFollowsTheSelectedPlots) {
   EXPECT_EQ(Selected(), 1);
   Chart.SetActivePlot(Plots[3], false);
   EXPECT_EQ(Chart.Plots().SelectedCount, 2);
-  TPlot stranger(nullptr, nullptr);
+  TPlot stranger(nullptr);
   Chart.SetActivePlot(&stranger, false);
   EXPECT_EQ(Chart.GetActivePlot(), nullptr);
   Chart.DeselectAllPlots();

@@ -346,7 +346,7 @@ TEST(GrphUtils, PlotNavigation) {
   for (int i = 0; i < 5; ++i) list.push_back(chart.Plots().AddPlot());
   list[1]->SetVisible(false);
   list[3]->SetVisible(false);
-  TPlot stranger(nullptr, nullptr);
+  TPlot stranger(nullptr);
   EXPECT_EQ(NextPlotWithVisible(list, list[0], true), list[2]);
   EXPECT_EQ(NextPlotWithVisible(list, &stranger, true), list[0]);
   EXPECT_EQ(NextPlotWithVisible(list, nullptr, false), list[1]);
