@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "ChartCore.h"
 #include "Comtrade.h"
@@ -583,14 +584,24 @@ TPlot::TPlot(TPlots* APlots) : Plots(APlots) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 
-const TValueAxis& TPlot::Axis() const {
-  static const TValueAxis kNone;
-  return FAxis ? *FAxis : kNone;
+TPlotDrawing& TPlot::Drawing() {
+  if (!FDrawing) FDrawing = std::make_unique<TPlotDrawing>();
+  return *FDrawing;
 }
 
-TValueAxis& TPlot::MakeAxis() {
-  if (!FAxis) FAxis = std::make_unique<TValueAxis>();
-  return *FAxis;
+const TValueAxis& TPlot::Axis() const {
+  static const TValueAxis kNone;
+  return FDrawing ? FDrawing->Axis : kNone;
+}
+
+const TRect& TPlot::Bounds() const {
+  static const TRect kNone;
+  return FDrawing ? FDrawing->Bounds : kNone;
+}
+
+void TPlot::SetBounds(const TRect& Value) {
+  // Emptied for every plot before each picture: a plot never drawn keeps no block for it.
+  if (FDrawing || Value != TRect{}) Drawing().Bounds = Value;
 }
 
 TSignal* TPlot::AddSignal() {
@@ -620,7 +631,7 @@ void TPlot::FreeSignals() {
 
 void TPlot::Invalidate() {
   LayoutValid = false;
-  ImageValid = false;
+  if (FDrawing) FDrawing->ImageValid = false;
   for (const auto& s : FSignals) s->ForgetMeasures();
 }
 
@@ -707,6 +718,23 @@ void TPlot::SetVisible(bool Value) {
     for (int k = 0; k < s->PointSetCount(); ++k)
       if (TPointSet& ps = *s->GetPointSet(k); ps.ChannelKeepsVisible && ps.Channel) ps.Channel->SetVisible(Value);
 }
+
+// ---------------------------------------------------------------- TPlotKey
+
+TPlotKey& TPlotKey::operator=(std::string_view Text) {
+  FHead = TPropText();
+  FText = Text;
+  return *this;
+}
+
+void TPlotKey::SetChannel(const TPropText& Head, const TPropText& Ident) {
+  FHead = Head;
+  FText = Ident;
+}
+
+std::string TPlotKey::str() const { return FHead.empty() ? FText.str() : FHead.str() + FText.str() + "]"; }
+
+std::ostream& operator<<(std::ostream& Out, const TPlotKey& Key) { return Out << Key.str(); }
 
 // ---------------------------------------------------------------- TPlots
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -315,6 +316,40 @@ private:
   std::unique_ptr<TMeasures> FMeasures;
 };
 
+// A plot's key, a text its owner sets. The key a binding gives a recording's channel,
+// "[station].[device].[ident]", is kept as two texts others keep too: the head
+// "[station].[device].[" that every channel of the recording shares, and the channel's
+// identifier that its SIGNAL_ID properties show. A plot of a large recording so keeps
+// no text of its own for it.
+class TPlotKey {
+public:
+  // The whole key.
+  TPlotKey& operator=(std::string_view Text);
+  // The key Head + Ident + "]"; Head is not empty.
+  void SetChannel(const TPropText& Head, const TPropText& Ident);
+  std::string str() const;
+  operator std::string() const { return str(); }
+  bool empty() const { return FHead.empty() && FText.empty(); }
+  friend bool operator==(const TPlotKey& A, std::string_view B) { return A.str() == B; }
+  friend std::ostream& operator<<(std::ostream& Out, const TPlotKey& Key);
+
+private:
+  TPropText FHead;  // empty: FText is the whole key
+  TPropText FText;
+};
+
+// What only a drawn plot keeps: the picture cached of it with its time window, its value
+// axis and where it was drawn last. A plot gets it when it is first drawn; a recording
+// of many channels draws few of its plots.
+struct TPlotDrawing {
+  TChartTime CacheStart = 0;
+  TChartTime CacheEnd = 0;
+  TValueAxis Axis;  // the value scale as last computed (ComputeAxis)
+  TRect Bounds;     // empty when the last picture of the chart did not show the plot
+  uint8_t CacheMode = 0;
+  bool ImageValid = false;
+};
+
 class TPlot {
 public:
   explicit TPlot(TPlots* APlots);
@@ -348,29 +383,31 @@ public:
   // The chart of the plot list; nullptr outside one.
   TChartCore* Chart() const;
 
+  // What the drawing keeps of the plot, made now when the plot has none yet.
+  TPlotDrawing& Drawing();
+  bool HasDrawing() const { return FDrawing != nullptr; }
+  // The value scale as last computed (ComputeAxis); a plot never drawn reads the empty axis.
+  const TValueAxis& Axis() const;
+  TValueAxis& MakeAxis() { return Drawing().Axis; }
+  // Where the plot was drawn last; empty when it was not.
+  const TRect& Bounds() const;
+  void SetBounds(const TRect& Value);
+  bool ImageValid() const { return FDrawing && FDrawing->ImageValid; }
+  uint8_t CacheMode() const { return FDrawing ? FDrawing->CacheMode : 0; }
+
   // Ordered so that a plot takes little room, as the point set's.
-  // The cached picture of the plot and its time window (kept by the drawing).
-  TChartTime CacheEnd = 0;
-  TChartTime CacheStart = 0;
-  std::string Title;
   double Offset = 0;  // visible value span: start, percent of the full range
   double Size = 100;  // visible value span: width, percent of the full range
   double RealHeight = -1.0;  // millimetres; negative = the chart's default for the kind
   double MinSpan = 0.01;  // smallest visible value span, percent
   TPlots* Plots;
+  TPropText Title;
   TInlineProperties<4> Properties;  // a channel's plot shows four
-  std::string Key;
-  TRect Bounds;
+  TPlotKey Key;
   TColor Color = ColorWhite;
   TPointSetKind Kind = pskNone;  // cached; 0 until known
-  uint8_t CacheMode = 0;
-  bool ImageValid = false;
   bool LayoutValid = false;
   bool Selected = false;
-  // The value scale as last computed (ComputeAxis). A plot never drawn keeps none and
-  // reads as the empty axis: a recording of many channels draws few of its plots.
-  const TValueAxis& Axis() const;
-  TValueAxis& MakeAxis();
 
 private:
   friend class TSignal;
@@ -383,7 +420,7 @@ private:
   bool FIsHome = false;
   bool FVisible = true;  // for a plot without channels that keep it (beside the flags above)
   TOwnedList<TSignal> FSignals;
-  std::unique_ptr<TValueAxis> FAxis;
+  std::unique_ptr<TPlotDrawing> FDrawing;
 };
 
 class TPlots {

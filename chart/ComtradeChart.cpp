@@ -60,6 +60,17 @@ const TPropText& TComtradeChartBinding::Shared(TPropText& Kept, std::string_view
   return Kept;
 }
 
+const TPropText& TComtradeChartBinding::KeyHead(const TPropText& Station, const TPropText& Device) {
+  // The texts kept stay the same objects while they stay equal: the head is made again
+  // only when the recording's station or device changes.
+  if (FKeyHead.empty() || !FHeadStation.SharesWith(Station) || !FHeadDevice.SharesWith(Device)) {
+    FKeyHead = "[" + Station.str() + "].[" + Device.str() + "].[";
+    FHeadStation = Station;
+    FHeadDevice = Device;
+  }
+  return FKeyHead;
+}
+
 TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSygDescr& Channel, bool Analog) {
   const TObFileParam& fp = Recording.FileParam;
   const TPropText& station = Shared(FStation, fp.Station_Name);
@@ -71,7 +82,7 @@ TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSyg
   plot->Properties.FindOrAdd("DEVICE_NAME")->Value = device;
   plot->Properties.FindOrAdd("SIGNAL_ID")->Value = id;
   plot->Properties.FindOrAdd("SIGNAL_NAME")->Value = name;
-  plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
+  plot->Key.SetChannel(KeyHead(station, device), id);
   TSignal* signal = plot->AddSignal();
   signal->StationName()->Value = station;
   signal->DeviceName()->Value = device;

@@ -64,11 +64,15 @@ public:
 private:
   // Kept holds Text, as it was when equal: the properties it is given to share it.
   static const TPropText& Shared(TPropText& Kept, std::string_view Text);
+  // "[station].[device].[", the head of the keys of the channels of the recording
+  // whose kept texts these are.
+  const TPropText& KeyHead(const TPropText& Station, const TPropText& Device);
 
   TChartCore& FChart;
   // The texts of the recording bound last, one for all its channels' properties.
   TPropText FStation, FDevice, FFileName;
   TPropText FUnits;  // of the analog channel bound last: the next one has the same often
+  TPropText FKeyHead, FHeadStation, FHeadDevice;  // the head and what it was made of
   std::string FFilePath;  // the path FFileName was taken from
 };
 

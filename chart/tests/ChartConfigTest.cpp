@@ -597,10 +597,10 @@ TEST_F(ConfigDialog, TimeCorrectionShiftsTheDrawnTrace) {
     before.save(QString(out) + "/before.png");
     after.save(QString(out) + "/after.png");
   }
-  ASSERT_EQ(RectHeight(a1->Bounds), RectHeight(a2->Bounds));
-  EXPECT_FALSE(trace(before, a1->Bounds).empty());
-  EXPECT_EQ(trace(before, a1->Bounds), trace(before, a2->Bounds));
-  EXPECT_NE(trace(after, a1->Bounds), trace(after, a2->Bounds));
+  ASSERT_EQ(RectHeight(a1->Bounds()), RectHeight(a2->Bounds()));
+  EXPECT_FALSE(trace(before, a1->Bounds()).empty());
+  EXPECT_EQ(trace(before, a1->Bounds()), trace(before, a2->Bounds()));
+  EXPECT_NE(trace(after, a1->Bounds()), trace(after, a2->Bounds()));
 }
 
 TEST_F(ConfigDialog, FontButtonChangesTheChartOnlyWithApply) {

@@ -317,7 +317,7 @@ TEST_F(QvViewer, ShowAllAfterTheQuestionDrawsEveryChannel) {
     if (plot.GetKind() != pskAnalog) continue;
     ++analog;
     // Drawn in the analog area, with a trace in its signal's colour.
-    const TRect& b = plot.Bounds;
+    const TRect& b = plot.Bounds();
     ASSERT_GT(b.Bottom, b.Top) << "plot " << p << " is not drawn";
     const TColor c = plot.GetSignal(0)->Color;
     const QColor want(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -712,9 +712,9 @@ TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
     const TDrawContext& c = chart.Screen();
     int analog = 0, binary = 0, shown = 0;
     for (TPlot* p : chart.AnalogPlots())
-      if (p->Visible()) analog += RectHeight(p->Bounds), ++shown;
+      if (p->Visible()) analog += RectHeight(p->Bounds()), ++shown;
     for (TPlot* p : chart.BinaryPlots())
-      if (p->Visible()) binary += RectHeight(p->Bounds);
+      if (p->Visible()) binary += RectHeight(p->Bounds());
     ASSERT_EQ(shown, k.Analog);
     EXPECT_EQ(RectHeight(c.Binary), binary > 0 ? binary + 2 : 0);  // and its frame
     // Whole pixels per plot: no more than one pixel per plot is left over.
