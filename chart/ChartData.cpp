@@ -424,12 +424,17 @@ TDrawMode TSignal::GetDrawMode() const {
   return chart ? chart->DefaultDrawMode() : dmCROSS;
 }
 
+TSignal::TSeldom& TSignal::Seldom() {
+  if (!FSeldom) FSeldom = std::make_unique<TSeldom>();
+  return *FSeldom;
+}
+
 bool TSignal::MoveToPlot(TPlot* NewPlot) {
   TPlot* old = Plot;
   const int oldIdx = old ? old->IndexOfSignal(this) : -1;
   if (oldIdx < 0 || !NewPlot) return false;
-  if (!HomePlot) {
-    HomePlot = old;
+  if (!HomePlot()) {
+    Seldom().HomePlot = old;
     old->FIsHome = true;
   }
   NewPlot->FSignals.push_back(old->FSignals.Take(static_cast<size_t>(oldIdx)));
@@ -451,19 +456,36 @@ int64_t TSignal::TotalSampleCount() const {
   return n;
 }
 
-void TSignal::SetUnits(std::string_view Units) { FScale.Units = CutUnits(Units); }
+void TSignal::SetUnits(std::string_view Units) { FUnits = CutUnits(Units); }
 
 void TSignal::SetUnits(const TPropText& Units) {
-  if (CutUnits(Units.str()) == Units.str()) FScale.Units = Units;
+  if (CutUnits(Units.str()) == Units.str()) FUnits = Units;
   else SetUnits(Units.str());
+}
+
+TSignalScale TSignal::Scale() const {
+  TSignalScale s;
+  s.Units = FUnits;
+  s.AutoUnits = FAutoUnits;
+  if (FSeldom) {
+    s.CustomUnits = FSeldom->CustomUnits;
+    s.CustomScale = FSeldom->CustomScale;
+  }
+  return s;
 }
 
 void TSignal::SetScale(const TSignalScale& Value) {
   TSignalScale v = Value;
   v.Units = CutUnits(v.Units.str());
   v.CustomUnits = CutUnits(v.CustomUnits.str());
-  if (v == FScale) return;
-  FScale = std::move(v);
+  if (v == Scale()) return;
+  FUnits = std::move(v.Units);
+  FAutoUnits = v.AutoUnits;
+  // A scale of the signal's own is kept once there is one.
+  if (FSeldom || !v.CustomUnits.empty() || v.CustomScale != TScalePair{}) {
+    Seldom().CustomUnits = std::move(v.CustomUnits);
+    FSeldom->CustomScale = v.CustomScale;
+  }
   if (TChartCore* chart = Chart()) chart->RequestRebuild();
 }
 
@@ -768,7 +790,7 @@ bool TPlots::Delete(int Index) {
   if (p->FIsHome)
     for (const auto& other : FItems)
       for (const auto& s : other->FSignals)
-        if (s->HomePlot == p) s->HomePlot = nullptr;
+        if (s->HomePlot() == p) s->FSeldom->HomePlot = nullptr;
   FItems.erase(FItems.begin() + Index);
   SignalsChanged();
   Modified = true;

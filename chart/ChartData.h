@@ -153,12 +153,12 @@ public:
   TChartCore* Chart() const;
 
   // The members are ordered so that a point set takes little room: a chart holds one
-  // for every channel it shows.
-  TSignal* Signal;
+  // for every channel it shows. The times (16 bytes each, aligned to 16) come first.
   TChartTime TimeCorrection = 0;  // seconds added to every time
   TChartTime StartDateTime = 0;   // date-time of sample 0 without correction; 0 = not set
   TChartTime TrigDateTime = 0;    // 0 = none
   TChartTime Duration = 0;        // seconds from sample 0 to the last sample
+  TSignal* Signal;
   double RangeMin = 0;
   double RangeMax = 0;
   double LinkTimeLimit = 0;  // seconds
@@ -192,7 +192,8 @@ private:
   std::unique_ptr<TEnvelopeCache> FEnvelope;
 };
 
-// A signal's unit and how its axis shows it; compared and copied as a whole.
+// A signal's unit and how its axis shows it; compared and copied as a whole (a signal
+// keeps the custom part only once it has one).
 struct TSignalScale {
   TPropText Units;          // at most 30 characters; empty for binary signals
   bool AutoUnits = true;    // the axis chooses the unit prefix itself
@@ -236,11 +237,11 @@ public:
   int64_t TotalSampleCount() const;
 
   // The unit text, at most 30 characters (cut on the code-page form).
-  const std::string& GetUnits() const { return FScale.Units.str(); }
+  const std::string& GetUnits() const { return FUnits.str(); }
   void SetUnits(std::string_view Units);
   // Takes Units itself when it needs no cut: the signals of one recording share it.
   void SetUnits(const TPropText& Units);
-  const TSignalScale& Scale() const { return FScale; }
+  TSignalScale Scale() const;
   // Copies Value (texts cut to 30 characters) and asks for a rebuild when it differs.
   void SetScale(const TSignalScale& Value);
   // The value axis of the signal's plot; nullptr without a plot.
@@ -262,7 +263,7 @@ public:
   const TStdValue& AreaValue(int Index) const;  // "MAX" and "MIN"; their values stay empty
   // The next UpdateMeasures computes the texts whatever the windows.
   void ForgetMeasures();
-  uint64_t MeasureRuns = 0;  // how often the texts were computed
+  uint64_t MeasureRuns() const { return FSeldom ? FSeldom->MeasureRuns : 0; }  // how often the texts were computed
 
   TChartTime GetStartTime() const;
   TChartTime GetTrigTime() const;
@@ -290,10 +291,12 @@ public:
   TSignalProp* SignalDescr() const { return Properties.GetItem(6); }
   TSignalProp* RecFileName() const { return Properties.GetItem(7); }
 
+  // The plot before the first move (set by MoveToPlot only).
+  TPlot* HomePlot() const { return FSeldom ? FSeldom->HomePlot : nullptr; }
+
   // Ordered so that a signal takes little room, as the point set's.
   double LineFreq = 50;
   double LinkTimeLimit = 0;
-  TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
   TInlineProperties<8> Properties;  // the eight of the accessors above, at their places
   TPlot* Plot;
   TColor Color = 0;
@@ -303,6 +306,8 @@ public:
 
 private:
   friend class TPointSet;
+  friend class TPlots;
+  bool FAutoUnits = true;  // beside the flags above
   struct TMeasures {
     TStdValues Texts[2];
     TStdValue Area[2];
@@ -311,9 +316,20 @@ private:
     TChartTime Widths[2] = {-1, -1};
     int Positions[2] = {-1, -1};
   };
-  TSignalScale FScale;
+  // What few signals of a large recording ever have, made for the first of it: a home
+  // plot after a move, a unit scale of their own, measured texts (these made when first
+  // measured: a signal moved or scaled need not be measured).
+  struct TSeldom {
+    TPlot* HomePlot = nullptr;
+    TPropText CustomUnits;
+    TScalePair CustomScale;
+    uint64_t MeasureRuns = 0;
+    std::unique_ptr<TMeasures> Measures;
+  };
+  TSeldom& Seldom();
+  TPropText FUnits;
   TOwnedList<TPointSet> FPointSets;
-  std::unique_ptr<TMeasures> FMeasures;
+  std::unique_ptr<TSeldom> FSeldom;
 };
 
 // A plot's key, a text its owner sets. The key a binding gives a recording's channel,

@@ -120,9 +120,9 @@ void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
     a.ValueFormat = "%5." + std::to_string(a.Digits) + "f";
     a.UnitsText = PrefixedUnit("k", u);
     a.LabelUnit = " " + a.UnitsText;
-  } else if (!s.Scale().AutoUnits && s.Scale().CustomScale.Denominator != 0) {
-    a.Scale = s.Scale().CustomScale;
-    a.UnitsText = PrefixedUnit("", s.Scale().CustomUnits.str());
+  } else if (const TSignalScale own = s.Scale(); !own.AutoUnits && own.CustomScale.Denominator != 0) {
+    a.Scale = own.CustomScale;
+    a.UnitsText = PrefixedUnit("", own.CustomUnits.str());
     a.LabelUnit = " " + a.UnitsText;
   }
 }

@@ -357,7 +357,7 @@ TEST_F(ChartData, KindsAndMoves) {
   EXPECT_EQ(Plot->GetKind(), pskNone);
 
   ASSERT_TRUE(b->MoveToPlot(Plot));
-  EXPECT_EQ(b->HomePlot, binary);
+  EXPECT_EQ(b->HomePlot(), binary);
   EXPECT_EQ(b->Plot, Plot);
   EXPECT_EQ(Plot->SignalCount(), 2);
   EXPECT_EQ(binary->SignalCount(), 0);
@@ -401,8 +401,8 @@ TEST_F(ChartData, ADeletedPlotIsForgottenAsHome) {
   } cases[] = {{never, a, c}, {a, nullptr, c}, {c, nullptr, nullptr}};
   for (const auto& k : cases) {
     ASSERT_TRUE(plots.Delete(plots.IndexOf(k.Deleted)));
-    EXPECT_EQ(fromA->HomePlot, k.HomeOfA) << plots.Count();
-    EXPECT_EQ(fromC->HomePlot, k.HomeOfC) << plots.Count();
+    EXPECT_EQ(fromA->HomePlot(), k.HomeOfA) << plots.Count();
+    EXPECT_EQ(fromC->HomePlot(), k.HomeOfC) << plots.Count();
   }
 }
 

@@ -439,14 +439,14 @@ TEST_F(MeasureFixture, ConstantAndUnreadableSamples) {
 
 TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
   sig->UpdateMeasures(W(1), W(2));
-  const uint64_t runs = sig->MeasureRuns;
+  const uint64_t runs = sig->MeasureRuns();
   source.ResetCounts();
   sig->UpdateMeasures(W(1), W(2));
-  EXPECT_EQ(sig->MeasureRuns, runs);
+  EXPECT_EQ(sig->MeasureRuns(), runs);
   EXPECT_EQ(source.ValCalls + source.TimeCalls, 0);
   // A new width is a new window.
   sig->UpdateMeasures(W(1, 40), W(2));
-  EXPECT_EQ(sig->MeasureRuns, runs + 1);
+  EXPECT_EQ(sig->MeasureRuns(), runs + 1);
   // Through the drawing: a second paint with the same markers reads no sample.
   chart->SetEditMode(gmMeasure);
   chart->Marker1()->SetTimeEx(false, At(3));
