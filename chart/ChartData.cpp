@@ -370,7 +370,11 @@ TEnvelopeCache& TPointSet::Envelope() {
 
 const TSampleEnvelope* TPointSet::GetEnvelope() { return Envelope().Get(); }
 
-bool TPointSet::GetDataRange(double& Min, double& Max) { return Envelope().DataRange(Min, Max); }
+bool TPointSet::GetDataRange(double& Min, double& Max) {
+  const bool drawn = Signal && Signal->Plot && Signal->Plot->HasDrawing();
+  if (!FEnvelope && !drawn && TEnvelopeCache::ChannelRange(*this, Min, Max)) return true;
+  return Envelope().DataRange(Min, Max);
+}
 
 void TPointSet::DataChanged() {
   if (FEnvelope) FEnvelope->Forget();
@@ -689,6 +693,12 @@ bool TPlot::GetDataRange(double& Min, double& Max) {
 }
 
 bool TPlot::GetValueRange(double& Min, double& Max) {
+  double dmin, dmax;
+  bool hasData;
+  return GetValueRange(Min, Max, dmin, dmax, hasData);
+}
+
+bool TPlot::GetValueRange(double& Min, double& Max, double& DataMin, double& DataMax, bool& HasData) {
   Min = 0;
   Max = 1;
   bool any = false;
@@ -696,8 +706,9 @@ bool TPlot::GetValueRange(double& Min, double& Max) {
     double a, b;
     if (s->GetValueRange(a, b)) Combine(any, Min, Max, a, b);
   }
-  double dmin, dmax;
-  if (any && GetDataRange(dmin, dmax)) {
+  HasData = any && GetDataRange(DataMin, DataMax);
+  if (HasData) {
+    double dmin = DataMin, dmax = DataMax;
     if (dmin > dmax) std::swap(dmin, dmax);
     const bool extend = dmin <= Min || dmax >= Max;
     if (dmin < Min) Min = dmin;

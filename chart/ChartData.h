@@ -131,10 +131,12 @@ public:
   bool GetDrawStartPoint(TPointValue& R, TChartTime T, TChartTime TMin);
   bool NextSample(TPointValue& R);
   bool GetRange(double& Min, double& Max);
-  bool GetDataRange(double& Min, double& Max);
   // The extremes over blocks of samples and the data range, kept and built by the
-  // point set's envelope cache (EnvelopeCache.h), made at the first question (most
-  // binary channels of a large recording are never drawn); nullptr or false without data.
+  // point set's envelope cache (EnvelopeCache.h), made at the first question; nullptr or
+  // false without data. Before its plot is drawn a point set of a 16-bit analog channel
+  // reads the data range from the channel's raw extremes at each question and keeps no
+  // cache: the layout of a large recording asks it of every plot and draws few of them.
+  bool GetDataRange(double& Min, double& Max);
   TEnvelopeCache& Envelope();
   const TSampleEnvelope* GetEnvelope();
   // The owner calls this when the values it gives change while the count stays (an
@@ -385,6 +387,8 @@ public:
   TPointSetKind GetKind();
   bool GetValueRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
+  // Both at once, each point set asked once; HasData tells whether the data range is.
+  bool GetValueRange(double& Min, double& Max, double& DataMin, double& DataMax, bool& HasData);
   // The pen colour of the plot's contents: point set 0 of the first signal that has one.
   TColor FirstPointSetColor() const;
   // Shown or hidden. A plot with channels whose point sets let them keep it

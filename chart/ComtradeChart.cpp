@@ -114,8 +114,6 @@ void TComtradeChartBinding::Fill(TComtrade& Recording) {
     TPointSet* ps = signal->AddPointSet();
     Bind(*ps, Recording, channel, analog);
     signal->RecFileName()->Value = FFileName;
-    // Folded while bound, so that the first redraw reads envelopes only.
-    ps->GetEnvelope();
   };
   FChart.BeginUpdate();
   try {
@@ -135,9 +133,7 @@ void TComtradeChartBinding::DataChanged(const TComtrade& Recording) {
     for (int s = 0; s < plot->SignalCount(); ++s)
       for (int k = 0; k < plot->GetSignal(s)->PointSetCount(); ++k) {
         TPointSet& ps = *plot->GetSignal(s)->GetPointSet(k);
-        if (ps.Recording != &Recording || !ps.Channel) continue;
-        ps.DataChanged();
-        ps.GetEnvelope();
+        if (ps.Recording == &Recording && ps.Channel) ps.DataChanged();
       }
   }
   FChart.RequestRebuild();

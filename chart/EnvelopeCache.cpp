@@ -312,7 +312,10 @@ void TEnvelopeCache::Forget() {
 
 bool TEnvelopeCache::DataRange(double& Min, double& Max) {
   const TPointSet& ps = FOwner;
-  if (!FRangeValid && HasSource(ps) && ps.Count > 0 && !ChannelRange()) FoldChannel();
+  if (!FRangeValid && HasSource(ps) && ps.Count > 0) {
+    FRangeValid = ChannelRange(ps, FMin, FMax);
+    if (!FRangeValid) FoldChannel();
+  }
   if (FRangeValid) {
     Min = FMin;
     Max = FMax;
@@ -360,8 +363,7 @@ bool TEnvelopeCache::FoldChannel() {
   return true;
 }
 
-bool TEnvelopeCache::ChannelRange() {
-  TPointSet& ps = FOwner;
+bool TEnvelopeCache::ChannelRange(const TPointSet& ps, double& Min, double& Max) {
   if (DrawnKind(ps) != pskAnalog || ps.Kind != pskAnalog || !HasSource(ps)) return false;
   const auto* a = dynamic_cast<const TAnalogDescr*>(ps.Channel);
   const int32_t n = ps.Count;
@@ -376,9 +378,8 @@ bool TEnvelopeCache::ChannelRange() {
   const double v0 = a->GetValue(static_cast<int32_t>(std::find(raw, raw + n, rawLo) - raw), ok0);
   const double v1 = a->GetValue(static_cast<int32_t>(std::find(raw, raw + n, rawHi) - raw), ok1);
   if (!ok0 || !ok1 || !std::isfinite(v0) || !std::isfinite(v1)) return false;
-  FRangeValid = true;
-  FMin = std::min(v0, v1);
-  FMax = std::max(v0, v1);
+  Min = std::min(v0, v1);
+  Max = std::max(v0, v1);
   return true;
 }
 

@@ -415,14 +415,18 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 }
 
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
-// set for each channel: what they ask of operator new for one bound channel (the
-// amortised growth of the chart's lists and the temporaries included) stays within
-// 1,550 bytes (1,493 now; 1,909 when a lone signal and point set each took a block of
-// their own, as did the properties their owners always add, and a property's key was
-// copied to be looked up; 3,443 when each property was an object of its own with its own
-// copy of the recording's station, device and file name, 4,019 when every plot kept a
-// value axis of its own before it was drawn, 9.4 kB when every property kept its own
-// name, keys and captions and every signal its measured texts).
+// set for each channel, each analog plot fitted to its data: what they ask of operator
+// new for one bound channel (the amortised growth of the chart's lists and the
+// temporaries included) stays within 1,230 bytes (1,190 now; 1,493 without the fit and
+// 1,537 with it when every plot kept its picture's cache, axis and place, a key of its
+// own, and every object a pointer to the chart and to each of its own properties, and a
+// fitted analog channel kept its data range in an envelope cache; 1,909 when a lone
+// signal and point set each took a block of their own, as did the properties their
+// owners always add, and a property's key was copied to be looked up; 3,443 when each
+// property was an object of its own with its own copy of the recording's station,
+// device and file name, 4,019 when every plot kept a value axis of its own before it
+// was drawn, 9.4 kB when every property kept its own name, keys and captions and every
+// signal its measured texts).
 TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -434,13 +438,39 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
       TSygDescr& channel = analog ? static_cast<TSygDescr&>(*rec.AnList().GetItem(0)) : *rec.CyfList().GetItem(0);
       TSignal* signal = binding.AddSignal(rec, channel, analog);
       binding.Bind(*signal->AddPointSet(), rec, channel, analog);
+      if (analog) chart.ZoomToFit(*signal->Plot);
     }
   };
   bind(100);
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 1550u);
+  EXPECT_LE(meter.Total() / kChannels, 1230u);
+}
+
+// Before its plot is drawn, an analog channel gives the data range from its raw samples at
+// each question and keeps nothing for it: the viewer fits every analog plot of a large
+// recording to its data when it binds it. Once the plot is drawn the range is kept with
+// its envelope, and the fit stays the same.
+TEST(ComtradeBinding, AFitBeforeTheFirstDrawingKeepsNothing) {
+  TComtrade rec;
+  rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
+  TChartCore chart;
+  TComtradeChartBinding binding(chart);
+  TAnalogDescr& channel = *rec.AnList().GetItem(0);
+  TSignal* signal = binding.AddSignal(rec, channel, true);
+  binding.Bind(*signal->AddPointSet(), rec, channel, true);
+  TPlot& plot = *signal->Plot;
+  {
+    test::AllocationMeter meter;
+    ASSERT_TRUE(chart.ZoomToFit(plot));
+    EXPECT_EQ(meter.Total(), 0u);
+  }
+  const double offset = plot.Offset, size = plot.Size;
+  plot.MakeAxis();  // as its first drawing does
+  ASSERT_TRUE(chart.ZoomToFit(plot));
+  EXPECT_EQ(plot.Offset, offset);
+  EXPECT_EQ(plot.Size, size);
 }
 
 // The texts every channel of a recording shows (station, device, file name, a unit) are
