@@ -88,7 +88,8 @@ TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSyg
   signal->DeviceName()->Value = device;
   signal->SignalId()->Value = id;
   signal->SignalName()->Value = name;
-  signal->SignalDescr()->SetAsString(Channel.Opis());
+  // A channel without a description keeps the one kept for the others.
+  if (!Channel.Opis().empty()) signal->SignalDescr()->Value = Shared(FDescr, Channel.Opis());
   if (Analog) signal->SetUnits(Shared(FUnits, static_cast<const TAnalogDescr&>(Channel).Units()));
   else signal->SetUnits(std::string_view());
   signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();

@@ -73,7 +73,8 @@ private:
   TChartCore& FChart;
   // The texts of the recording bound last, one for all its channels' properties.
   TPropText FStation, FDevice, FFileName;
-  TPropText FUnits;  // of the analog channel bound last: the next one has the same often
+  // Of the channel bound last: the next one has the same often.
+  TPropText FUnits, FDescr;
   TPropText FKeyHead, FHeadStation, FHeadDevice;  // the head and what it was made of
   std::string FFilePath;  // the path FFileName was taken from
 };

@@ -417,13 +417,14 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
 // set for each channel, each analog plot fitted to its data: what they ask of operator
 // new for one bound channel (the amortised growth of the chart's lists and the
-// temporaries included) stays within 1,230 bytes (1,190 now; 1,493 without the fit and
-// 1,537 with it when every plot kept its picture's cache, axis and place, a key of its
-// own, and every object a pointer to the chart and to each of its own properties, and a
-// fitted analog channel kept its data range in an envelope cache; 1,909 when a lone
-// signal and point set each took a block of their own, as did the properties their
-// owners always add, and a property's key was copied to be looked up; 3,443 when each
-// property was an object of its own with its own copy of the recording's station,
+// temporaries included) stays within 1,210 bytes (1,170 now, of which about 430 are the
+// caption look-ups' temporaries; 1,493 without the fit and 1,537 with it when every
+// plot kept its picture's cache, axis and place and a key of its own, every object a
+// pointer to the chart and to each of its own properties, a fitted analog channel its
+// data range in an envelope cache and each channel a description of its own; 1,909 when
+// a lone signal and point set each took a block of their own, as did the properties
+// their owners always add, and a property's key was copied to be looked up; 3,443 when
+// each property was an object of its own with its own copy of the recording's station,
 // device and file name, 4,019 when every plot kept a value axis of its own before it
 // was drawn, 9.4 kB when every property kept its own name, keys and captions and every
 // signal its measured texts).
@@ -445,7 +446,7 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 1230u);
+  EXPECT_LE(meter.Total() / kChannels, 1210u);
 }
 
 // Before its plot is drawn, an analog channel gives the data range from its raw samples at
@@ -473,9 +474,10 @@ TEST(ComtradeBinding, AFitBeforeTheFirstDrawingKeepsNothing) {
   EXPECT_EQ(plot.Size, size);
 }
 
-// The texts every channel of a recording shows (station, device, file name, a unit) are
-// one text for all its properties, and a channel's own name and identifier one text for
-// its plot and its signal; a value changed later is the changed property's alone.
+// The texts every channel of a recording shows (station, device, file name, a unit, a
+// monitored component) are one text for all its properties, and a channel's own name and
+// identifier one text for its plot and its signal; a value changed later is the changed
+// property's alone.
 TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -499,6 +501,8 @@ TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
   }
   EXPECT_FALSE(first->StationName()->GetAsString().empty());
   EXPECT_TRUE(signal(1)->Scale().Units.SharesWith(first->Scale().Units));
+  EXPECT_FALSE(first->SignalDescr()->GetAsString().empty());
+  EXPECT_TRUE(signal(1)->SignalDescr()->Value.SharesWith(first->SignalDescr()->Value));
   signal(1)->StationName()->SetAsString("Inna");
   EXPECT_EQ(signal(1)->StationName()->GetAsString(), "Inna");
   EXPECT_EQ(signal(2)->StationName()->GetAsString(), rec.FileParam.Station_Name);
