@@ -43,7 +43,7 @@ std::vector<std::string> RecordingNames(TVkChart& Chart) {
     TPlot* plot = Chart.Plots().GetPlot(i);
     for (int k = 0; k < plot->SignalCount(); ++k) {
       TSignal* s = plot->GetSignal(k);
-      std::string name = s->RecFileName ? s->RecFileName->GetAsString() : std::string();
+      std::string name = s->RecFileName()->GetAsString();
       for (int p = 0; name.empty() && p < s->PointSetCount(); ++p)
         if (const TComtrade* rec = s->GetPointSet(p)->Recording) name = rec->FileName;
       if (name.empty()) continue;
@@ -58,7 +58,7 @@ std::vector<std::string> RecordingNames(TVkChart& Chart) {
 std::string SignalText(TSignal& Signal, TVkChart& Chart) {
   // The signal's own name, whatever parts of it the labels show now.
   std::string text;
-  for (const TSignalProp* p : {Signal.SignalName, Signal.SignalId})
+  for (const TSignalProp* p : {Signal.SignalName(), Signal.SignalId()})
     if (text.empty() && p) text = p->GetAsString();
   if (text.empty()) text = Signal.GetLabelText();
   const TMarker* markers[2] = {Chart.Marker1(), Chart.Marker2()};

@@ -196,8 +196,8 @@ std::string SignalNodeText(const TSignal& Signal, int Position) {
 
 std::string PointSetNodeText(const TPointSet& PointSet, int Position) {
   std::string text = ChartText("STR_CFG_DEBUG_REC") + std::to_string(Position);
-  for (const TProperty* p : {static_cast<const TProperty*>(PointSet.RecId), static_cast<const TProperty*>(PointSet.WaveComment)}) {
-    if (!p || p->Value.empty()) continue;
+  for (const TProperty* p : {PointSet.RecId(), PointSet.WaveComment()}) {
+    if (p->Value.empty()) continue;
     if (!text.empty()) text += "; ";
     text += p->GetLabel() + ": " + p->Value.str();
   }
@@ -366,7 +366,7 @@ void TChartObjEditor::SetPlotColor(TPlot& Plot, TColor Color) {
 }
 
 void TChartObjEditor::SetSignalProp(TSignal& Signal, TProperty& Prop, const std::string& Text) {
-  const bool named = &Prop == Signal.SignalName || &Prop == Signal.SignalDescr;
+  const bool named = &Prop == Signal.SignalName() || &Prop == Signal.SignalDescr();
   if (!named) {
     Prop.Value = Text;
     FChart.RequestRebuild();
@@ -391,7 +391,7 @@ void TChartObjEditor::SetSignalColor(TSignal& Signal, TColor Color) {
 
 void TChartObjEditor::SetComment(TPointSet& PointSet, const std::string& Text) {
   Batch([&] {
-    if (PointSet.WaveComment) PointSet.WaveComment->Value = Text;
+    PointSet.WaveComment()->Value = Text;
     if (PointSet.Signal && PointSet.Signal->Plot) PointSet.Signal->Plot->Invalidate();
     FChart.RequestRebuild();
   });

@@ -954,14 +954,14 @@ void TfrmChartConfig::BuildSignalPanel(TSignal& Signal) {
   TPanelRows rows{propPanel, static_cast<QGridLayout*>(propPanel->layout())};
   rows.Header(T("STR_CFG_DEBUG_WAV"));
   QTreeWidgetItem* node = FDisplayedNode;
-  const std::pair<TSignalProp*, const char*> props[] = {{Signal.SignalName, "edSignalName"},
-                                                        {Signal.SignalDescr, "edSignalDescr"},
-                                                        {Signal.DeviceName, "edDevName"},
-                                                        {Signal.StationName, "edStationName"}};
+  const std::pair<TSignalProp*, const char*> props[] = {{Signal.SignalName(), "edSignalName"},
+                                                        {Signal.SignalDescr(), "edSignalDescr"},
+                                                        {Signal.DeviceName(), "edDevName"},
+                                                        {Signal.StationName(), "edStationName"}};
   for (const auto& [prop, name] : props) {
     TMyEdit* e = rows.Edit(ToQ(prop->GetLabel()), name, prop->Value);
     TSignalProp* p = prop;
-    const bool named = p == Signal.SignalName || p == Signal.SignalDescr;
+    const bool named = p == Signal.SignalName() || p == Signal.SignalDescr();
     e->OnNewVal = [this, &Signal, p, e, node, named](QWidget*) {
       FEditor.SetSignalProp(Signal, *p, e->Text());
       if (!named) return;
@@ -976,9 +976,9 @@ void TfrmChartConfig::BuildSignalPanel(TSignal& Signal) {
   // The owner's own visible properties, shown only.
   for (size_t i = 0; i < Signal.Properties.Count(); ++i) {
     TProperty* p = Signal.Properties.GetItem(i);
-    const bool builtIn = p == Signal.WaveTitle || p == Signal.RecId || p == Signal.StationName ||
-                         p == Signal.DeviceName || p == Signal.SignalId || p == Signal.SignalName ||
-                         p == Signal.SignalDescr || p == Signal.RecFileName;
+    const bool builtIn = p == Signal.WaveTitle() || p == Signal.RecId() || p == Signal.StationName() ||
+                         p == Signal.DeviceName() || p == Signal.SignalId() || p == Signal.SignalName() ||
+                         p == Signal.SignalDescr() || p == Signal.RecFileName();
     if (builtIn || !p->Visible()) continue;
     rows.Edit(ToQ(p->GetLabel()), p->Name().c_str(), p->Value);
   }
@@ -991,7 +991,7 @@ void TfrmChartConfig::BuildPointSetPanel(TPointSet& PointSet) {
   QTreeWidgetItem* node = FDisplayedNode;
   auto* comment = new TMyEdit(propPanel);
   comment->setObjectName("edPtsetTitle");
-  comment->SetTextA(PointSet.WaveComment ? PointSet.WaveComment->GetAsString() : "");
+  comment->SetTextA(PointSet.WaveComment()->GetAsString());
   rows.Full(comment);
   comment->OnNewVal = [this, &PointSet, node, comment](QWidget*) {
     FEditor.SetComment(PointSet, comment->Text());

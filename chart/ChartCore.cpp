@@ -300,7 +300,7 @@ void TChartCore::SplitActivePlot() {
   try {
     for (int i = active->SignalCount() - 1; i >= 0; --i) {
       TSignal* s = active->GetSignal(i);
-      TPlot* home = s->HomePlot;
+      TPlot* home = s->HomePlot();
       if (!home || home == active || FPlots->IndexOf(home) < 0) continue;
       s->MoveToPlot(home);
       home->SetVisible(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "ChartCore.h"
 #include "Comtrade.h"
@@ -49,16 +50,38 @@ std::string CutUnits(std::string_view units) {
   return Cp1250ToUtf8(bytes);
 }
 
+// The properties an owner always has, added in the order its accessors give their places.
+struct TOwnProp {
+  const char* Name;
+  const char* LabelKey;
+  const char* ShortLabelKey;
+};
+
+constexpr TOwnProp kPointSetProps[] = {{"REC_ID", "REC_ID_lbl", "REC_ID_SHORT_lbl"},
+                                       {"WAVE_ID", "WAVE_ID_LBL", "WAVE_ID_SHORT_LBL"},
+                                       {"WAVE_COMMENT", "WAVE_COMMENT_LBL", "WAVE_COMMENT_SHORT_LBL"}};
+
+constexpr TOwnProp kSignalProps[] = {{"WAVE_TITLE", "WAVE_TITLE_LBL", "WAVE_TITLE_SHORT_LBL"},
+                                     {"REC_ID", "REC_ID_lbl", "REC_ID_SHORT_lbl"},
+                                     {"STATION_NAME", "STATION_NAME_LBL", "STATION_NAME_SHORT_LBL"},
+                                     {"DEVICE_NAME", "DEVICE_NAME_LBL", "DEVICE_NAME_SHORT_LBL"},
+                                     {"SIGNAL_ID", "SIGNAL_ID_LBL", "SIGNAL_ID_SHORT_LBL"},
+                                     {"SIGNAL_NAME", "SIGNAL_NAME_LBL", "SIGNAL_NAME_SHORT_LBL"},
+                                     {"SIGNAL_DESCR", "SIGNAL_DESCR_LBL", "SIGNAL_DESCR_SHORT_LBL"},
+                                     {"TXT_REC_FILENAME", "KEY_REC_FILENAME_LBL", "KEY_REC_FILENAME_ShortLbl"}};
+
+template <size_t N>
+void AddOwnProps(TProperties& Props, const TOwnProp (&Defs)[N]) {
+  for (const TOwnProp& d : Defs) AddSignalProp(Props, d.Name, d.LabelKey, true, d.ShortLabelKey);
+  UpdatePropLabels(Props);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TPointSet
 
-TPointSet::TPointSet(TSignal* ASignal, TChartCore* AChart)
-    : Chart(AChart), Signal(ASignal), Comments(this) {
-  RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
-  WaveId = AddProp("WAVE_ID", "WAVE_ID_LBL", true, "WAVE_ID_SHORT_LBL");
-  WaveComment = AddProp("WAVE_COMMENT", "WAVE_COMMENT_LBL", true, "WAVE_COMMENT_SHORT_LBL");
-  UpdateLabels();
+TPointSet::TPointSet(TSignal* ASignal) : Signal(ASignal) {
+  AddOwnProps(Properties, kPointSetProps);
   if (Signal) {
     LinkLimitOn = Signal->LinkLimitOn;
     LinkTimeLimit = Signal->LinkTimeLimit;
@@ -73,6 +96,11 @@ TSignalProp* TPointSet::AddProp(std::string_view Name, std::string_view LabelKey
 }
 
 void TPointSet::UpdateLabels() { UpdatePropLabels(Properties); }
+
+TComments& TPointSet::Comments() {
+  if (!FComments) FComments = std::make_unique<TComments>(this);
+  return *FComments;
+}
 
 void TPointSet::SetRangeMinMax(double Min, double Max) {
   if (!IsFinite(Min)) throw Exception("VKChart: TPointSet.SetRangeMinMax, min value is NAN");
@@ -92,24 +120,27 @@ bool TPointSet::MoveToSignal(TSignal* NewSignal) {
   if (NewSignal->Plot) NewSignal->Plot->Invalidate();
   Signal = NewSignal;
   if (NewSignal->Plot) NewSignal->Plot->SettleVisible();
-  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewSignal, oldIdx, NewSignal->PointSetCount() - 1);
+  if (TChartCore* chart = Chart(); chart && chart->OnObjectMoved)
+    chart->OnObjectMoved(this, old, NewSignal, oldIdx, NewSignal->PointSetCount() - 1);
   return true;
 }
 
 bool TPointSet::GetValue(int64_t Index, double& Value) {
   // The source is never asked for a sample it does not have.
-  if (Index < 0 || Index >= Count || !Chart || !Chart->OnGetVal) return false;
-  if (!Chart->OnGetVal(*this, static_cast<uint32_t>(Index), Value)) return false;
+  const TChartCore* chart = Chart();
+  if (Index < 0 || Index >= Count || !chart || !chart->OnGetVal) return false;
+  if (!chart->OnGetVal(*this, static_cast<uint32_t>(Index), Value)) return false;
   if (!IsFinite(Value)) return false;
   if (Value != 0 && Signal && Signal->GetKind() == pskBinary) Value = 1.0;
   return true;
 }
 
 bool TPointSet::GetTime(int64_t Index, TChartTime& Time) {
-  if (Index < 0 || Index >= Count || !Chart || !Chart->OnGetTime) return false;
+  const TChartCore* chart = Chart();
+  if (Index < 0 || Index >= Count || !chart || !chart->OnGetTime) return false;
   TChartTime t = 0;
   try {
-    if (!Chart->OnGetTime(*this, static_cast<uint32_t>(Index), t)) return false;
+    if (!chart->OnGetTime(*this, static_cast<uint32_t>(Index), t)) return false;
   } catch (...) {
     return false;  // a failing source counts as a missing time
   }
@@ -339,7 +370,11 @@ TEnvelopeCache& TPointSet::Envelope() {
 
 const TSampleEnvelope* TPointSet::GetEnvelope() { return Envelope().Get(); }
 
-bool TPointSet::GetDataRange(double& Min, double& Max) { return Envelope().DataRange(Min, Max); }
+bool TPointSet::GetDataRange(double& Min, double& Max) {
+  const bool drawn = Signal && Signal->Plot && Signal->Plot->HasDrawing();
+  if (!FEnvelope && !drawn && TEnvelopeCache::ChannelRange(*this, Min, Max)) return true;
+  return Envelope().DataRange(Min, Max);
+}
 
 void TPointSet::DataChanged() {
   if (FEnvelope) FEnvelope->Forget();
@@ -352,17 +387,9 @@ const TComtrade* TPointSet::SharedTimeBase() const {
 
 // ---------------------------------------------------------------- TSignal
 
-TSignal::TSignal(TPlot* APlot, TChartCore* AChart)
-    : LineFreq(AChart ? AChart->DefLineFreq() : 50), Chart(AChart), Plot(APlot) {
-  WaveTitle = AddProp("WAVE_TITLE", "WAVE_TITLE_LBL", true, "WAVE_TITLE_SHORT_LBL");
-  RecId = AddProp("REC_ID", "REC_ID_lbl", true, "REC_ID_SHORT_lbl");
-  StationName = AddProp("STATION_NAME", "STATION_NAME_LBL", true, "STATION_NAME_SHORT_LBL");
-  DeviceName = AddProp("DEVICE_NAME", "DEVICE_NAME_LBL", true, "DEVICE_NAME_SHORT_LBL");
-  SignalId = AddProp("SIGNAL_ID", "SIGNAL_ID_LBL", true, "SIGNAL_ID_SHORT_LBL");
-  SignalName = AddProp("SIGNAL_NAME", "SIGNAL_NAME_LBL", true, "SIGNAL_NAME_SHORT_LBL");
-  SignalDescr = AddProp("SIGNAL_DESCR", "SIGNAL_DESCR_LBL", true, "SIGNAL_DESCR_SHORT_LBL");
-  RecFileName = AddProp("TXT_REC_FILENAME", "KEY_REC_FILENAME_LBL", true, "KEY_REC_FILENAME_ShortLbl");
-  UpdateLabels();
+TSignal::TSignal(TPlot* APlot) : Plot(APlot) {
+  if (const TChartCore* chart = Chart()) LineFreq = chart->DefLineFreq();
+  AddOwnProps(Properties, kSignalProps);
 }
 
 TSignal::~TSignal() = default;
@@ -375,7 +402,7 @@ TSignalProp* TSignal::AddProp(std::string_view Name, std::string_view LabelKey, 
 void TSignal::UpdateLabels() { UpdatePropLabels(Properties); }
 
 TPointSet* TSignal::AddPointSet() {
-  auto ps = std::make_unique<TPointSet>(this, Chart);
+  auto ps = std::make_unique<TPointSet>(this);
   ps->Kind = Plot ? Plot->Kind : pskNone;
   ps->LineFreq = LineFreq;
   return FPointSets.push_back(std::move(ps));
@@ -397,15 +424,21 @@ TPointSetKind TSignal::GetKind() const {
 
 TDrawMode TSignal::GetDrawMode() const {
   if (DrawMode != dmDEFAULT) return DrawMode;
-  return Chart ? Chart->DefaultDrawMode() : dmCROSS;
+  const TChartCore* chart = Chart();
+  return chart ? chart->DefaultDrawMode() : dmCROSS;
+}
+
+TSignal::TSeldom& TSignal::Seldom() {
+  if (!FSeldom) FSeldom = std::make_unique<TSeldom>();
+  return *FSeldom;
 }
 
 bool TSignal::MoveToPlot(TPlot* NewPlot) {
   TPlot* old = Plot;
   const int oldIdx = old ? old->IndexOfSignal(this) : -1;
   if (oldIdx < 0 || !NewPlot) return false;
-  if (!HomePlot) {
-    HomePlot = old;
+  if (!HomePlot()) {
+    Seldom().HomePlot = old;
     old->FIsHome = true;
   }
   NewPlot->FSignals.push_back(old->FSignals.Take(static_cast<size_t>(oldIdx)));
@@ -416,7 +449,8 @@ bool TSignal::MoveToPlot(TPlot* NewPlot) {
   NewPlot->Invalidate();
   Plot = NewPlot;
   NewPlot->SettleVisible();
-  if (Chart && Chart->OnObjectMoved) Chart->OnObjectMoved(this, old, NewPlot, oldIdx, NewPlot->SignalCount() - 1);
+  if (TChartCore* chart = Chart(); chart && chart->OnObjectMoved)
+    chart->OnObjectMoved(this, old, NewPlot, oldIdx, NewPlot->SignalCount() - 1);
   return true;
 }
 
@@ -426,20 +460,37 @@ int64_t TSignal::TotalSampleCount() const {
   return n;
 }
 
-void TSignal::SetUnits(std::string_view Units) { FScale.Units = CutUnits(Units); }
+void TSignal::SetUnits(std::string_view Units) { FUnits = CutUnits(Units); }
 
 void TSignal::SetUnits(const TPropText& Units) {
-  if (CutUnits(Units.str()) == Units.str()) FScale.Units = Units;
+  if (CutUnits(Units.str()) == Units.str()) FUnits = Units;
   else SetUnits(Units.str());
+}
+
+TSignalScale TSignal::Scale() const {
+  TSignalScale s;
+  s.Units = FUnits;
+  s.AutoUnits = FAutoUnits;
+  if (FSeldom) {
+    s.CustomUnits = FSeldom->CustomUnits;
+    s.CustomScale = FSeldom->CustomScale;
+  }
+  return s;
 }
 
 void TSignal::SetScale(const TSignalScale& Value) {
   TSignalScale v = Value;
   v.Units = CutUnits(v.Units.str());
   v.CustomUnits = CutUnits(v.CustomUnits.str());
-  if (v == FScale) return;
-  FScale = std::move(v);
-  if (Chart) Chart->RequestRebuild();
+  if (v == Scale()) return;
+  FUnits = std::move(v.Units);
+  FAutoUnits = v.AutoUnits;
+  // A scale of the signal's own is kept once there is one.
+  if (FSeldom || !v.CustomUnits.empty() || v.CustomScale != TScalePair{}) {
+    Seldom().CustomUnits = std::move(v.CustomUnits);
+    FSeldom->CustomScale = v.CustomScale;
+  }
+  if (TChartCore* chart = Chart()) chart->RequestRebuild();
 }
 
 const TValueAxis* TSignal::GetAxis() const { return Plot ? &Plot->Axis() : nullptr; }
@@ -555,23 +606,32 @@ bool TSignal::GetDataRange(double& Min, double& Max) {
 
 // ---------------------------------------------------------------- TPlot
 
-TPlot::TPlot(TPlots* APlots, TChartCore* AChart)
-    : Plots(APlots), Chart(AChart) {}
+TPlot::TPlot(TPlots* APlots) : Plots(APlots) {}
 
 TPlot::~TPlot() { FreeSignals(); }
 
-const TValueAxis& TPlot::Axis() const {
-  static const TValueAxis kNone;
-  return FAxis ? *FAxis : kNone;
+TPlotDrawing& TPlot::Drawing() {
+  if (!FDrawing) FDrawing = std::make_unique<TPlotDrawing>();
+  return *FDrawing;
 }
 
-TValueAxis& TPlot::MakeAxis() {
-  if (!FAxis) FAxis = std::make_unique<TValueAxis>();
-  return *FAxis;
+const TValueAxis& TPlot::Axis() const {
+  static const TValueAxis kNone;
+  return FDrawing ? FDrawing->Axis : kNone;
+}
+
+const TRect& TPlot::Bounds() const {
+  static const TRect kNone;
+  return FDrawing ? FDrawing->Bounds : kNone;
+}
+
+void TPlot::SetBounds(const TRect& Value) {
+  // Emptied for every plot before each picture: a plot never drawn keeps no block for it.
+  if (FDrawing || Value != TRect{}) Drawing().Bounds = Value;
 }
 
 TSignal* TPlot::AddSignal() {
-  TSignal* signal = FSignals.push_back(std::make_unique<TSignal>(this, Chart));
+  TSignal* signal = FSignals.push_back(std::make_unique<TSignal>(this));
   LayoutValid = false;
   if (Plots && Plots->FTotalSignals >= 0) ++Plots->FTotalSignals;
   const int total = Plots ? Plots->TotalSignalCount() : SignalCount();
@@ -597,7 +657,7 @@ void TPlot::FreeSignals() {
 
 void TPlot::Invalidate() {
   LayoutValid = false;
-  ImageValid = false;
+  if (FDrawing) FDrawing->ImageValid = false;
   for (const auto& s : FSignals) s->ForgetMeasures();
 }
 
@@ -633,6 +693,12 @@ bool TPlot::GetDataRange(double& Min, double& Max) {
 }
 
 bool TPlot::GetValueRange(double& Min, double& Max) {
+  double dmin, dmax;
+  bool hasData;
+  return GetValueRange(Min, Max, dmin, dmax, hasData);
+}
+
+bool TPlot::GetValueRange(double& Min, double& Max, double& DataMin, double& DataMax, bool& HasData) {
   Min = 0;
   Max = 1;
   bool any = false;
@@ -640,8 +706,9 @@ bool TPlot::GetValueRange(double& Min, double& Max) {
     double a, b;
     if (s->GetValueRange(a, b)) Combine(any, Min, Max, a, b);
   }
-  double dmin, dmax;
-  if (any && GetDataRange(dmin, dmax)) {
+  HasData = any && GetDataRange(DataMin, DataMax);
+  if (HasData) {
+    double dmin = DataMin, dmax = DataMax;
     if (dmin > dmax) std::swap(dmin, dmax);
     const bool extend = dmin <= Min || dmax >= Max;
     if (dmin < Min) Min = dmin;
@@ -685,6 +752,23 @@ void TPlot::SetVisible(bool Value) {
       if (TPointSet& ps = *s->GetPointSet(k); ps.ChannelKeepsVisible && ps.Channel) ps.Channel->SetVisible(Value);
 }
 
+// ---------------------------------------------------------------- TPlotKey
+
+TPlotKey& TPlotKey::operator=(std::string_view Text) {
+  FHead = TPropText();
+  FText = Text;
+  return *this;
+}
+
+void TPlotKey::SetChannel(const TPropText& Head, const TPropText& Ident) {
+  FHead = Head;
+  FText = Ident;
+}
+
+std::string TPlotKey::str() const { return FHead.empty() ? FText.str() : FHead.str() + FText.str() + "]"; }
+
+std::ostream& operator<<(std::ostream& Out, const TPlotKey& Key) { return Out << Key.str(); }
+
 // ---------------------------------------------------------------- TPlots
 
 TPlots::TPlots(TChartCore* AChart) : Chart(AChart) {}
@@ -704,7 +788,7 @@ int TPlots::IndexOf(const TPlot* Plot) const {
 TPlot* TPlots::AddPlot() {
   Modified = true;
   BoundsValid = false;
-  FItems.push_back(std::make_unique<TPlot>(this, Chart));
+  FItems.push_back(std::make_unique<TPlot>(this));
   FItems.back()->Color = PlotPalette[FItems.size() % 4];
   return FItems.back().get();
 }
@@ -717,7 +801,7 @@ bool TPlots::Delete(int Index) {
   if (p->FIsHome)
     for (const auto& other : FItems)
       for (const auto& s : other->FSignals)
-        if (s->HomePlot == p) s->HomePlot = nullptr;
+        if (s->HomePlot() == p) s->FSeldom->HomePlot = nullptr;
   FItems.erase(FItems.begin() + Index);
   SignalsChanged();
   Modified = true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ struct TPointValue {
 extern const TColor SignalPalette[4];
 extern const TColor PlotPalette[4];
 
+// A point set's comments; made when first asked for (nothing adds comments yet).
 class TComments {
 public:
   explicit TComments(TPointSet* Owner) : PointSet(Owner) {}
@@ -97,7 +99,7 @@ public:
 
 class TPointSet {
 public:
-  TPointSet(TSignal* ASignal, TChartCore* AChart);
+  explicit TPointSet(TSignal* ASignal);
   ~TPointSet();
   TPointSet(const TPointSet&) = delete;
   TPointSet& operator=(const TPointSet&) = delete;
@@ -129,33 +131,41 @@ public:
   bool GetDrawStartPoint(TPointValue& R, TChartTime T, TChartTime TMin);
   bool NextSample(TPointValue& R);
   bool GetRange(double& Min, double& Max);
-  bool GetDataRange(double& Min, double& Max);
   // The extremes over blocks of samples and the data range, kept and built by the
-  // point set's envelope cache (EnvelopeCache.h), made at the first question (most
-  // binary channels of a large recording are never drawn); nullptr or false without data.
+  // point set's envelope cache (EnvelopeCache.h), made at the first question; nullptr or
+  // false without data. Before its plot is drawn a point set of a 16-bit analog channel
+  // reads the data range from the channel's raw extremes at each question and keeps no
+  // cache: the layout of a large recording asks it of every plot and draws few of them.
+  bool GetDataRange(double& Min, double& Max);
   TEnvelopeCache& Envelope();
   const TSampleEnvelope* GetEnvelope();
   // The owner calls this when the values it gives change while the count stays (an
   // edit, another data mode): the data range and the envelope are built again.
   void DataChanged();
 
+  // The three properties every point set has, at their places in Properties.
+  TSignalProp* RecId() const { return Properties.GetItem(0); }
+  TSignalProp* WaveId() const { return Properties.GetItem(1); }
+  TSignalProp* WaveComment() const { return Properties.GetItem(2); }
+  // Made when first asked for; HasComments tells without making them.
+  TComments& Comments();
+  bool HasComments() const { return FComments != nullptr; }
+
+  // The chart, through the signal's plot; nullptr outside one.
+  TChartCore* Chart() const;
+
   // The members are ordered so that a point set takes little room: a chart holds one
-  // for every channel it shows.
-  TChartCore* Chart;
-  TSignal* Signal;
+  // for every channel it shows. The times (16 bytes each, aligned to 16) come first.
   TChartTime TimeCorrection = 0;  // seconds added to every time
   TChartTime StartDateTime = 0;   // date-time of sample 0 without correction; 0 = not set
   TChartTime TrigDateTime = 0;    // 0 = none
   TChartTime Duration = 0;        // seconds from sample 0 to the last sample
-  TSignalProp* RecId = nullptr;
-  TSignalProp* WaveId = nullptr;
-  TSignalProp* WaveComment = nullptr;
+  TSignal* Signal;
   double RangeMin = 0;
   double RangeMax = 0;
   double LinkTimeLimit = 0;  // seconds
-  TInlineProperties<3> Properties;  // the three above
+  TInlineProperties<3> Properties;  // RecId, WaveId, WaveComment, at these places
   double LineFreq = 0;
-  TComments Comments;
   // The recording and the channel the owner shows here, when it shows one (the data
   // events read their samples; the envelope cache folds the channel's buffer); null for
   // a source of the owner's own, which the chart reaches only through the data events.
@@ -180,10 +190,12 @@ public:
   bool IsTrigSrc = false;
 
 private:
+  std::unique_ptr<TComments> FComments;
   std::unique_ptr<TEnvelopeCache> FEnvelope;
 };
 
-// A signal's unit and how its axis shows it; compared and copied as a whole.
+// A signal's unit and how its axis shows it; compared and copied as a whole (a signal
+// keeps the custom part only once it has one).
 struct TSignalScale {
   TPropText Units;          // at most 30 characters; empty for binary signals
   bool AutoUnits = true;    // the axis chooses the unit prefix itself
@@ -207,7 +219,7 @@ struct TMeasureWindow {
 
 class TSignal {
 public:
-  TSignal(TPlot* APlot, TChartCore* AChart);
+  explicit TSignal(TPlot* APlot);
   ~TSignal();
   TSignal(const TSignal&) = delete;
   TSignal& operator=(const TSignal&) = delete;
@@ -227,11 +239,11 @@ public:
   int64_t TotalSampleCount() const;
 
   // The unit text, at most 30 characters (cut on the code-page form).
-  const std::string& GetUnits() const { return FScale.Units.str(); }
+  const std::string& GetUnits() const { return FUnits.str(); }
   void SetUnits(std::string_view Units);
   // Takes Units itself when it needs no cut: the signals of one recording share it.
   void SetUnits(const TPropText& Units);
-  const TSignalScale& Scale() const { return FScale; }
+  TSignalScale Scale() const;
   // Copies Value (texts cut to 30 characters) and asks for a rebuild when it differs.
   void SetScale(const TSignalScale& Value);
   // The value axis of the signal's plot; nullptr without a plot.
@@ -253,7 +265,7 @@ public:
   const TStdValue& AreaValue(int Index) const;  // "MAX" and "MIN"; their values stay empty
   // The next UpdateMeasures computes the texts whatever the windows.
   void ForgetMeasures();
-  uint64_t MeasureRuns = 0;  // how often the texts were computed
+  uint64_t MeasureRuns() const { return FSeldom ? FSeldom->MeasureRuns : 0; }  // how often the texts were computed
 
   TChartTime GetStartTime() const;
   TChartTime GetTrigTime() const;
@@ -268,21 +280,26 @@ public:
 
   // The caption of the signal in labels and dialogs.
   std::string GetLabelText() const;
+  // The chart, through the plot; nullptr outside one.
+  TChartCore* Chart() const;
+
+  // The eight properties every signal has, at their places in Properties.
+  TSignalProp* WaveTitle() const { return Properties.GetItem(0); }
+  TSignalProp* RecId() const { return Properties.GetItem(1); }
+  TSignalProp* StationName() const { return Properties.GetItem(2); }
+  TSignalProp* DeviceName() const { return Properties.GetItem(3); }
+  TSignalProp* SignalId() const { return Properties.GetItem(4); }
+  TSignalProp* SignalName() const { return Properties.GetItem(5); }
+  TSignalProp* SignalDescr() const { return Properties.GetItem(6); }
+  TSignalProp* RecFileName() const { return Properties.GetItem(7); }
+
+  // The plot before the first move (set by MoveToPlot only).
+  TPlot* HomePlot() const { return FSeldom ? FSeldom->HomePlot : nullptr; }
 
   // Ordered so that a signal takes little room, as the point set's.
   double LineFreq = 50;
   double LinkTimeLimit = 0;
-  TPlot* HomePlot = nullptr;  // the plot before the first move (set by MoveToPlot only)
-  TInlineProperties<8> Properties;  // the eight below
-  TChartCore* Chart;
-  TSignalProp* WaveTitle = nullptr;
-  TSignalProp* RecId = nullptr;
-  TSignalProp* StationName = nullptr;
-  TSignalProp* DeviceName = nullptr;
-  TSignalProp* SignalId = nullptr;
-  TSignalProp* SignalName = nullptr;
-  TSignalProp* SignalDescr = nullptr;
-  TSignalProp* RecFileName = nullptr;
+  TInlineProperties<8> Properties;  // the eight of the accessors above, at their places
   TPlot* Plot;
   TColor Color = 0;
   TPointSetKind Kind = pskNone;  // 0 = from the point sets
@@ -291,6 +308,8 @@ public:
 
 private:
   friend class TPointSet;
+  friend class TPlots;
+  bool FAutoUnits = true;  // beside the flags above
   struct TMeasures {
     TStdValues Texts[2];
     TStdValue Area[2];
@@ -299,14 +318,59 @@ private:
     TChartTime Widths[2] = {-1, -1};
     int Positions[2] = {-1, -1};
   };
-  TSignalScale FScale;
+  // What few signals of a large recording ever have, made for the first of it: a home
+  // plot after a move, a unit scale of their own, measured texts (these made when first
+  // measured: a signal moved or scaled need not be measured).
+  struct TSeldom {
+    TPlot* HomePlot = nullptr;
+    TPropText CustomUnits;
+    TScalePair CustomScale;
+    uint64_t MeasureRuns = 0;
+    std::unique_ptr<TMeasures> Measures;
+  };
+  TSeldom& Seldom();
+  TPropText FUnits;
   TOwnedList<TPointSet> FPointSets;
-  std::unique_ptr<TMeasures> FMeasures;
+  std::unique_ptr<TSeldom> FSeldom;
+};
+
+// A plot's key, a text its owner sets. The key a binding gives a recording's channel,
+// "[station].[device].[ident]", is kept as two texts others keep too: the head
+// "[station].[device].[" that every channel of the recording shares, and the channel's
+// identifier that its SIGNAL_ID properties show. A plot of a large recording so keeps
+// no text of its own for it.
+class TPlotKey {
+public:
+  // The whole key.
+  TPlotKey& operator=(std::string_view Text);
+  // The key Head + Ident + "]"; Head is not empty.
+  void SetChannel(const TPropText& Head, const TPropText& Ident);
+  std::string str() const;
+  operator std::string() const { return str(); }
+  bool empty() const { return FHead.empty() && FText.empty(); }
+  friend bool operator==(const TPlotKey& A, std::string_view B) { return A.str() == B; }
+  friend std::ostream& operator<<(std::ostream& Out, const TPlotKey& Key);
+
+private:
+  TPropText FHead;  // empty: FText is the whole key
+  TPropText FText;
+};
+
+// What only a drawn plot keeps: the picture cached of it with its time window, its value
+// axis and where it was drawn last. A plot gets it when it is first drawn; a recording
+// of many channels draws few of its plots.
+struct TPlotDrawing {
+  TChartTime CacheStart = 0;
+  TChartTime CacheEnd = 0;
+  TValueAxis Axis;  // the value scale as last computed (ComputeAxis)
+  TRect Bounds;     // empty when the last picture of the chart did not show the plot
+  uint8_t CacheMode = 0;
+  bool ImageValid = false;
 };
 
 class TPlot {
 public:
-  TPlot(TPlots* APlots, TChartCore* AChart);
+  explicit TPlot(TPlots* APlots);
   ~TPlot();
   TPlot(const TPlot&) = delete;
   TPlot& operator=(const TPlot&) = delete;
@@ -323,6 +387,8 @@ public:
   TPointSetKind GetKind();
   bool GetValueRange(double& Min, double& Max);
   bool GetDataRange(double& Min, double& Max);
+  // Both at once, each point set asked once; HasData tells whether the data range is.
+  bool GetValueRange(double& Min, double& Max, double& DataMin, double& DataMax, bool& HasData);
   // The pen colour of the plot's contents: point set 0 of the first signal that has one.
   TColor FirstPointSetColor() const;
   // Shown or hidden. A plot with channels whose point sets let them keep it
@@ -334,31 +400,34 @@ public:
   // of them is said hidden while its trace is drawn.
   void SettleVisible() { SetVisible(Visible()); }
   std::string GetTitle() const;
+  // The chart of the plot list; nullptr outside one.
+  TChartCore* Chart() const;
+
+  // What the drawing keeps of the plot, made now when the plot has none yet.
+  TPlotDrawing& Drawing();
+  bool HasDrawing() const { return FDrawing != nullptr; }
+  // The value scale as last computed (ComputeAxis); a plot never drawn reads the empty axis.
+  const TValueAxis& Axis() const;
+  TValueAxis& MakeAxis() { return Drawing().Axis; }
+  // Where the plot was drawn last; empty when it was not.
+  const TRect& Bounds() const;
+  void SetBounds(const TRect& Value);
+  bool ImageValid() const { return FDrawing && FDrawing->ImageValid; }
+  uint8_t CacheMode() const { return FDrawing ? FDrawing->CacheMode : 0; }
 
   // Ordered so that a plot takes little room, as the point set's.
-  // The cached picture of the plot and its time window (kept by the drawing).
-  TChartTime CacheEnd = 0;
-  TChartTime CacheStart = 0;
-  std::string Title;
   double Offset = 0;  // visible value span: start, percent of the full range
   double Size = 100;  // visible value span: width, percent of the full range
   double RealHeight = -1.0;  // millimetres; negative = the chart's default for the kind
   double MinSpan = 0.01;  // smallest visible value span, percent
   TPlots* Plots;
-  TChartCore* Chart;
+  TPropText Title;
   TInlineProperties<4> Properties;  // a channel's plot shows four
-  std::string Key;
-  TRect Bounds;
+  TPlotKey Key;
   TColor Color = ColorWhite;
   TPointSetKind Kind = pskNone;  // cached; 0 until known
-  uint8_t CacheMode = 0;
-  bool ImageValid = false;
   bool LayoutValid = false;
   bool Selected = false;
-  // The value scale as last computed (ComputeAxis). A plot never drawn keeps none and
-  // reads as the empty axis: a recording of many channels draws few of its plots.
-  const TValueAxis& Axis() const;
-  TValueAxis& MakeAxis();
 
 private:
   friend class TSignal;
@@ -371,7 +440,7 @@ private:
   bool FIsHome = false;
   bool FVisible = true;  // for a plot without channels that keep it (beside the flags above)
   TOwnedList<TSignal> FSignals;
-  std::unique_ptr<TValueAxis> FAxis;
+  std::unique_ptr<TPlotDrawing> FDrawing;
 };
 
 class TPlots {
@@ -417,5 +486,11 @@ private:
   mutable int FTotalSignals = -1;
   std::vector<std::unique_ptr<TPlot>> FItems;
 };
+
+// Each object asks its owner: a chart of a large recording holds one of each for every
+// channel, and they all name the same chart.
+inline TChartCore* TPlot::Chart() const { return Plots ? Plots->Chart : nullptr; }
+inline TChartCore* TSignal::Chart() const { return Plot ? Plot->Chart() : nullptr; }
+inline TChartCore* TPointSet::Chart() const { return Signal ? Signal->Chart() : nullptr; }
 
 }  // namespace corvanta

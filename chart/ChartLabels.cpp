@@ -83,11 +83,11 @@ TChartOptions OptionsOf(const TChartCore* chart) { return chart ? chart->Display
 }  // namespace
 
 std::string TSignal::GetLabelText() const {
-  const TLabelKind kind = KindOf(Chart);
-  const TChartOptions options = OptionsOf(Chart);
+  const TLabelKind kind = KindOf(Chart());
+  const TChartOptions options = OptionsOf(Chart());
   std::string text;
   const std::pair<TSignalProp*, TViewOption> parts[] = {
-      {SignalName, voSignalName}, {SignalDescr, voSignalDescr}, {DeviceName, voDevName}, {StationName, voStationName}};
+      {SignalName(), voSignalName}, {SignalDescr(), voSignalDescr}, {DeviceName(), voDevName}, {StationName(), voStationName}};
   for (const auto& [prop, option] : parts)
     if (HasOption(options, option) && !prop->Value.empty()) AppendPart(text, CaptionByKind(*prop, kind), prop->Value);
   return text;
@@ -95,13 +95,13 @@ std::string TSignal::GetLabelText() const {
 
 std::string TPlot::GetTitle() const {
   if (!Title.empty()) return Title;
-  const TLabelKind kind = KindOf(Chart);
-  const bool withDescr = HasOption(OptionsOf(Chart), voSignalDescr);
+  const TLabelKind kind = KindOf(Chart());
+  const bool withDescr = HasOption(OptionsOf(Chart()), voSignalDescr);
   std::vector<const TSignal*> sorted;
   for (const auto& s : FSignals) sorted.push_back(s.get());
   std::stable_sort(sorted.begin(), sorted.end(), [](const TSignal* a, const TSignal* b) {
-    return std::tie(a->StationName->Value, a->DeviceName->Value, a->SignalName->Value) <
-           std::tie(b->StationName->Value, b->DeviceName->Value, b->SignalName->Value);
+    return std::tie(a->StationName()->Value, a->DeviceName()->Value, a->SignalName()->Value) <
+           std::tie(b->StationName()->Value, b->DeviceName()->Value, b->SignalName()->Value);
   });
 
   std::string text, recorder, station;
@@ -109,30 +109,30 @@ std::string TPlot::GetTitle() const {
   const TSignal* stationStart = nullptr;
   auto closeRecorder = [&] {
     if (!recorderStart) return;
-    AppendPart(text, CaptionByKind(*recorderStart->DeviceName, kind), recorderStart->DeviceName->Value);
+    AppendPart(text, CaptionByKind(*recorderStart->DeviceName(), kind), recorderStart->DeviceName()->Value);
     recorderStart = nullptr;
     recorder.clear();
   };
   auto closeStation = [&] {
     if (!stationStart) return;
-    if (!stationStart->StationName->Value.empty())
-      AppendPart(text, CaptionByKind(*stationStart->StationName, kind), stationStart->StationName->Value);
+    if (!stationStart->StationName()->Value.empty())
+      AppendPart(text, CaptionByKind(*stationStart->StationName(), kind), stationStart->StationName()->Value);
     stationStart = nullptr;
   };
   for (const TSignal* s : sorted) {
-    if (s->DeviceName->Value != recorder) {
+    if (s->DeviceName()->Value != recorder) {
       closeRecorder();
       recorderStart = s;
-      recorder = s->DeviceName->Value;
+      recorder = s->DeviceName()->Value;
     }
-    if (s->StationName->Value != station) {
+    if (s->StationName()->Value != station) {
       closeStation();
       stationStart = s;
-      station = s->StationName->Value;
+      station = s->StationName()->Value;
     }
-    if (!s->SignalName->Value.empty()) AppendPart(text, CaptionByKind(*s->SignalName, kind), s->SignalName->Value);
-    if (withDescr && !s->SignalDescr->Value.empty())
-      AppendPart(text, CaptionByKind(*s->SignalDescr, kind), s->SignalDescr->Value);
+    if (!s->SignalName()->Value.empty()) AppendPart(text, CaptionByKind(*s->SignalName(), kind), s->SignalName()->Value);
+    if (withDescr && !s->SignalDescr()->Value.empty())
+      AppendPart(text, CaptionByKind(*s->SignalDescr(), kind), s->SignalDescr()->Value);
   }
   closeRecorder();
   closeStation();

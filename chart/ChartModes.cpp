@@ -37,7 +37,7 @@ bool ShiftSelectedValues(TVkChart& Chart, int WheelDelta) {
 }
 
 static bool ZoomValue(TVkChart& Chart, TPlot& Plot, QPoint MousePos, bool In) {
-  const TRect& b = Plot.Bounds;
+  const TRect& b = Plot.Bounds();
   double f = 0.5;
   if (Inside(b, MousePos.x(), MousePos.y()) && b.Bottom > b.Top) f = double(MousePos.y() - b.Top) / (b.Bottom - b.Top);
   const double size = In ? Plot.Size * 0.9 : Plot.Size / 0.9;
@@ -120,8 +120,8 @@ void TRootMode::SelectByClick(const std::vector<TPlot*>& List, int First, TShift
   for (size_t i = static_cast<size_t>(std::max(0, First)); i < List.size(); ++i) {
     TPlot& p = *List[i];
     if (!p.Visible()) continue;
-    if (p.Bounds.Top > Y) break;
-    if (!(Y > p.Bounds.Top && Y < p.Bounds.Bottom)) continue;
+    if (p.Bounds().Top > Y) break;
+    if (!(Y > p.Bounds().Top && Y < p.Bounds().Bottom)) continue;
     const bool ctrl = Shift & ssCtrl;
     if (!p.Selected) {
       Chart.SetActivePlot(&p, !ctrl);
@@ -180,7 +180,7 @@ bool TRootMode::MouseMove(TShiftState, int X, int Y) {
         Chart.update();
         Chart.LastMousePoint = QPoint(X, Y);
       } else if (DragKind == 6 && DragPlot) {
-        SetTotalHeight(*DragPlot, static_cast<double>(PixelsToMm(c.DpiY, Y - DragPlot->Bounds.Top)));
+        SetTotalHeight(*DragPlot, static_cast<double>(PixelsToMm(c.DpiY, Y - DragPlot->Bounds().Top)));
         Chart.RelayoutNow();
         Chart.RequestRebuild();
       }

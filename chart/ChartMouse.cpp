@@ -72,7 +72,7 @@ TPlot* TVkChart::PlotSeparatorAt(QPoint P) {
     for (size_t i = static_cast<size_t>(std::max(0, first)); i < list.size(); ++i) {
       TPlot* p = list[i];
       if (!p->Visible()) continue;
-      if (P.y() >= p->Bounds.Bottom - 3 && P.y() <= p->Bounds.Bottom + H) return p;
+      if (P.y() >= p->Bounds().Bottom - 3 && P.y() <= p->Bounds().Bottom + H) return p;
     }
     return nullptr;
   };

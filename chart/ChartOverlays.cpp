@@ -94,15 +94,15 @@ void TVkChart::BuildLabelItems(TSignal& Signal, TTextItemList& List) {
     it->Kind = kind;
   };
   auto prop = [&](TSignalProp* p) { add(CaptionByKind(*p, LabelKind()), p->Value, ikProperty); };
-  if (HasOption(o, voSignalName)) prop(Signal.SignalName);
-  if (HasOption(o, voSignalDescr)) prop(Signal.SignalDescr);
+  if (HasOption(o, voSignalName)) prop(Signal.SignalName());
+  if (HasOption(o, voSignalDescr)) prop(Signal.SignalDescr());
   if (HasOption(o, voUnits) && analog) {
     const TValueAxis* axis = Signal.GetAxis();
     const std::string u = axis && !axis->UnitsText.empty() ? axis->UnitsText : PrefixedUnit("", Signal.GetUnits());
     add("", AddBrackets(u), ikUnits);
   }
-  if (HasOption(o, voDevName)) prop(Signal.DeviceName);
-  if (HasOption(o, voStationName)) prop(Signal.StationName);
+  if (HasOption(o, voDevName)) prop(Signal.DeviceName());
+  if (HasOption(o, voStationName)) prop(Signal.StationName());
   if (HasOption(o, voZoom) && analog && Signal.Plot && Signal.Plot->Size != 0) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%1.2f", 100 / Signal.Plot->Size);

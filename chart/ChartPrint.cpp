@@ -91,13 +91,15 @@ void TVkChart::Print(bool ShowDialog, bool WindowOnly) {
   FPrinting = false;
   FAbortDrawing = false;
   FreePages();
-  // The screen's layout and axes again.
+  // The screen's layout and axes again, for the plots drawn or printed: the others have
+  // none yet and get theirs when first drawn.
   Relayout();
   for (int i = 0; i < Plots().Count(); ++i) {
     TPlot& plot = *Plots().GetPlot(i);
-    plot.Bounds = TRect{};
+    plot.SetBounds(TRect{});
+    if (!plot.HasDrawing()) continue;
     ComputeAxis(plot, Screen().DpiY);
-    plot.CacheMode = 0;
+    plot.Drawing().CacheMode = 0;
   }
   RequestRebuild();
   if (!failure.empty()) DialogService().MessageDlg(failure, "", mtError, mbOK);
@@ -119,7 +121,7 @@ void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>&
     TPlot& plot = *plots[i];
     const int h = TotalHeightPixels(plot, c.DpiY);
     const TRect r{c.Work.Left, c.Work.Top + y, c.Work.Right, c.Work.Top + y + h};
-    plot.CacheMode = 1;
+    plot.Drawing().CacheMode = 1;
     try {
       ComputeAxis(plot, c.DpiY);
       P.save();
@@ -128,7 +130,7 @@ void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>&
       DrawMeasureBoxes(P, c, r, plot);
       P.restore();
     } catch (...) {
-      plot.CacheMode = 0;
+      plot.Drawing().CacheMode = 0;
       ComputeAxis(plot, Screen().DpiY);
       P.restore();
       throw;
@@ -138,7 +140,7 @@ void TVkChart::PrintPage(QPainter& P, int Index, const std::function<void(int)>&
     if (Progress) Progress(FPageProgress);
     if (OnPrintProgress) OnPrintProgress(Index, FPageProgress);
     y += h + sep;
-    plot.CacheMode = 0;
+    plot.Drawing().CacheMode = 0;
     ComputeAxis(plot, Screen().DpiY);
     // The abort button is served between plots.
     QCoreApplication::processEvents();

@@ -365,7 +365,8 @@ bool TChartCore::ShiftValueWindow(TPlot& Plot, double Fraction) {
 
 bool TChartCore::ZoomToFit(TPlot& Plot) {
   double fmin = 0, fmax = 0, dmin = 0, dmax = 0;
-  if (!Plot.GetValueRange(fmin, fmax) || !Plot.GetDataRange(dmin, dmax)) return false;
+  bool hasData = false;
+  if (!Plot.GetValueRange(fmin, fmax, dmin, dmax, hasData) || !hasData) return false;
   if (std::isnan(fmin) || std::isnan(fmax) || std::isnan(dmin) || std::isnan(dmax)) return false;
   double range = fmax - fmin;
   if (range == 0) range = 1;

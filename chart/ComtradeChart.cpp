@@ -60,6 +60,17 @@ const TPropText& TComtradeChartBinding::Shared(TPropText& Kept, std::string_view
   return Kept;
 }
 
+const TPropText& TComtradeChartBinding::KeyHead(const TPropText& Station, const TPropText& Device) {
+  // The texts kept stay the same objects while they stay equal: the head is made again
+  // only when the recording's station or device changes.
+  if (FKeyHead.empty() || !FHeadStation.SharesWith(Station) || !FHeadDevice.SharesWith(Device)) {
+    FKeyHead = "[" + Station.str() + "].[" + Device.str() + "].[";
+    FHeadStation = Station;
+    FHeadDevice = Device;
+  }
+  return FKeyHead;
+}
+
 TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSygDescr& Channel, bool Analog) {
   const TObFileParam& fp = Recording.FileParam;
   const TPropText& station = Shared(FStation, fp.Station_Name);
@@ -71,13 +82,14 @@ TSignal* TComtradeChartBinding::AddSignal(const TComtrade& Recording, const TSyg
   plot->Properties.FindOrAdd("DEVICE_NAME")->Value = device;
   plot->Properties.FindOrAdd("SIGNAL_ID")->Value = id;
   plot->Properties.FindOrAdd("SIGNAL_NAME")->Value = name;
-  plot->Key = "[" + fp.Station_Name + "].[" + fp.Rec_Dev_Id + "].[" + Channel.getIdent() + "]";
+  plot->Key.SetChannel(KeyHead(station, device), id);
   TSignal* signal = plot->AddSignal();
-  signal->StationName->Value = station;
-  signal->DeviceName->Value = device;
-  signal->SignalId->Value = id;
-  signal->SignalName->Value = name;
-  signal->SignalDescr->SetAsString(Channel.Opis());
+  signal->StationName()->Value = station;
+  signal->DeviceName()->Value = device;
+  signal->SignalId()->Value = id;
+  signal->SignalName()->Value = name;
+  // A channel without a description keeps the one kept for the others.
+  if (!Channel.Opis().empty()) signal->SignalDescr()->Value = Shared(FDescr, Channel.Opis());
   if (Analog) signal->SetUnits(Shared(FUnits, static_cast<const TAnalogDescr&>(Channel).Units()));
   else signal->SetUnits(std::string_view());
   signal->LineFreq = fp.NominalLineFreq > 0 ? fp.NominalLineFreq : FChart.DefLineFreq();
@@ -93,8 +105,8 @@ void TComtradeChartBinding::Bind(TPointSet& PointSet, TComtrade& Recording, TSyg
     FFileName = std::filesystem::path(Recording.FileName).filename().string();
     FFilePath = Recording.FileName;
   }
-  PointSet.RecId->Value = FFileName;
-  PointSet.WaveComment->SetAsString(Channel.UserWaveComment());
+  PointSet.RecId()->Value = FFileName;
+  PointSet.WaveComment()->SetAsString(Channel.UserWaveComment());
 }
 
 void TComtradeChartBinding::Fill(TComtrade& Recording) {
@@ -102,9 +114,7 @@ void TComtradeChartBinding::Fill(TComtrade& Recording) {
     TSignal* signal = AddSignal(Recording, channel, analog);
     TPointSet* ps = signal->AddPointSet();
     Bind(*ps, Recording, channel, analog);
-    signal->RecFileName->Value = FFileName;
-    // Folded while bound, so that the first redraw reads envelopes only.
-    ps->GetEnvelope();
+    signal->RecFileName()->Value = FFileName;
   };
   FChart.BeginUpdate();
   try {
@@ -124,9 +134,7 @@ void TComtradeChartBinding::DataChanged(const TComtrade& Recording) {
     for (int s = 0; s < plot->SignalCount(); ++s)
       for (int k = 0; k < plot->GetSignal(s)->PointSetCount(); ++k) {
         TPointSet& ps = *plot->GetSignal(s)->GetPointSet(k);
-        if (ps.Recording != &Recording || !ps.Channel) continue;
-        ps.DataChanged();
-        ps.GetEnvelope();
+        if (ps.Recording == &Recording && ps.Channel) ps.DataChanged();
       }
   }
   FChart.RequestRebuild();

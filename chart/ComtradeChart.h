@@ -1,9 +1,11 @@
 #pragma once
 // Shows COMTRADE recordings in a chart, and answers the chart's data events from them:
 // one point set per channel, which names its recording and channel (TPointSet::Recording,
-// Channel). Fill gives each channel of one recording a plot and a signal of its own and
-// folds its envelope at once (the fault-location window, the chart's tools); the viewers
-// make and match their signals themselves and bind each point set here (Bind).
+// Channel). Fill gives each channel of one recording a plot and a signal of its own (the
+// fault-location window, the chart's tools); the viewers make and match their signals
+// themselves and bind each point set here (Bind). A point set folds its envelope when
+// its plot is first drawn (the chart's redraw cycles and every other use of the data
+// run on the thread of the chart's window).
 // The recording must outlive the binding's use by the chart, and the binding must not
 // outlive the chart (it gives the chart's events back when it goes).
 #include <cstdint>
@@ -33,8 +35,8 @@ public:
   void Fill(TComtrade& Recording);
 
   // After the recording's values changed with its length kept (an edit, another data
-  // mode): its point sets fold their envelopes and data ranges again, and the chart
-  // redraws them.
+  // mode): its point sets forget their envelopes and data ranges, which are folded again
+  // when next asked for, and the chart redraws them.
   void DataChanged(const TComtrade& Recording);
 
   // A new plot for a channel of Recording, with one signal: the plot's properties and its
@@ -64,11 +66,16 @@ public:
 private:
   // Kept holds Text, as it was when equal: the properties it is given to share it.
   static const TPropText& Shared(TPropText& Kept, std::string_view Text);
+  // "[station].[device].[", the head of the keys of the channels of the recording
+  // whose kept texts these are.
+  const TPropText& KeyHead(const TPropText& Station, const TPropText& Device);
 
   TChartCore& FChart;
   // The texts of the recording bound last, one for all its channels' properties.
   TPropText FStation, FDevice, FFileName;
-  TPropText FUnits;  // of the analog channel bound last: the next one has the same often
+  // Of the channel bound last: the next one has the same often.
+  TPropText FUnits, FDescr;
+  TPropText FKeyHead, FHeadStation, FHeadDevice;  // the head and what it was made of
   std::string FFilePath;  // the path FFileName was taken from
 };
 

@@ -244,6 +244,12 @@ bool FoldBinary(const TCyfrDescr& c, int32_t n, TFolded& out) {
 }
 
 
+// Whether the point set's chart has a data source.
+bool HasSource(const TPointSet& ps) {
+  const TChartCore* chart = ps.Chart();
+  return chart && chart->OnGetVal;
+}
+
 // The kind the point set is drawn as: its signal's, else its own.
 TPointSetKind DrawnKind(const TPointSet& ps) { return ps.Signal ? ps.Signal->GetKind() : ps.Kind; }
 
@@ -286,7 +292,8 @@ TEnvelopeCache::~TEnvelopeCache() = default;
 
 bool TEnvelopeCache::Current() const {
   const TPointSet& ps = FOwner;
-  return FEnvelope && FEnvelope->Count() == ps.Count && ps.Chart && FSource.Ctx == ps.Chart->OnGetVal.Ctx &&
+  const TChartCore* chart = ps.Chart();
+  return FEnvelope && FEnvelope->Count() == ps.Count && chart && FSource.Ctx == chart->OnGetVal.Ctx &&
          FChannel == ps.Channel &&
          FKind == DrawnKind(ps) && FBuiltRevision == FRevision;
 }
@@ -305,7 +312,10 @@ void TEnvelopeCache::Forget() {
 
 bool TEnvelopeCache::DataRange(double& Min, double& Max) {
   const TPointSet& ps = FOwner;
-  if (!FRangeValid && ps.Chart && ps.Chart->OnGetVal && ps.Count > 0 && !ChannelRange()) FoldChannel();
+  if (!FRangeValid && HasSource(ps) && ps.Count > 0) {
+    FRangeValid = ChannelRange(ps, FMin, FMax);
+    if (!FRangeValid) FoldChannel();
+  }
   if (FRangeValid) {
     Min = FMin;
     Max = FMax;
@@ -320,7 +330,8 @@ bool TEnvelopeCache::DataRange(double& Min, double& Max) {
 void TEnvelopeCache::Keep(std::unique_ptr<TSampleEnvelope> Envelope, bool Any, double Min, double Max) {
   const TPointSet& ps = FOwner;
   FEnvelope = std::move(Envelope);
-  FSource = ps.Chart ? ps.Chart->OnGetVal : TGetValEvent{};
+  const TChartCore* chart = ps.Chart();
+  FSource = chart ? chart->OnGetVal : TGetValEvent{};
   FKind = DrawnKind(ps);
   FChannel = ps.Channel;
   FBuiltRevision = FRevision;
@@ -333,7 +344,7 @@ bool TEnvelopeCache::FoldChannel() {
   const TPointSet& ps = FOwner;
   const TPointSetKind kind = DrawnKind(ps);
   // The fold gives what the data source would only when the source reads this channel.
-  if (!ps.Channel || kind != ps.Kind || !ps.Chart || !ps.Chart->OnGetVal) return false;
+  if (!ps.Channel || kind != ps.Kind || !HasSource(ps)) return false;
   TFolded folded;
   try {
     bool done = false;
@@ -352,9 +363,8 @@ bool TEnvelopeCache::FoldChannel() {
   return true;
 }
 
-bool TEnvelopeCache::ChannelRange() {
-  TPointSet& ps = FOwner;
-  if (DrawnKind(ps) != pskAnalog || ps.Kind != pskAnalog || !ps.Chart || !ps.Chart->OnGetVal) return false;
+bool TEnvelopeCache::ChannelRange(const TPointSet& ps, double& Min, double& Max) {
+  if (DrawnKind(ps) != pskAnalog || ps.Kind != pskAnalog || !HasSource(ps)) return false;
   const auto* a = dynamic_cast<const TAnalogDescr*>(ps.Channel);
   const int32_t n = ps.Count;
   if (!a || a->MemMode() != mmINT16 || n <= 0 || n > a->BufferSize()) return false;
@@ -368,15 +378,14 @@ bool TEnvelopeCache::ChannelRange() {
   const double v0 = a->GetValue(static_cast<int32_t>(std::find(raw, raw + n, rawLo) - raw), ok0);
   const double v1 = a->GetValue(static_cast<int32_t>(std::find(raw, raw + n, rawHi) - raw), ok1);
   if (!ok0 || !ok1 || !std::isfinite(v0) || !std::isfinite(v1)) return false;
-  FRangeValid = true;
-  FMin = std::min(v0, v1);
-  FMax = std::max(v0, v1);
+  Min = std::min(v0, v1);
+  Max = std::max(v0, v1);
   return true;
 }
 
 bool TEnvelopeCache::BuildByPass() {
   TPointSet& ps = FOwner;
-  if (!ps.Chart || !ps.Chart->OnGetVal || ps.Count == 0) return false;
+  if (!HasSource(ps) || ps.Count == 0) return false;
   TMinMaxAcc acc;
   auto envelope = std::make_unique<TSampleEnvelope>();
   envelope->Begin(ps.Count, DrawnKind(ps) == pskBinary);

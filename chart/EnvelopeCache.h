@@ -35,6 +35,11 @@ public:
   // is kept is built again when next asked for.
   void Forget();
 
+  // The data range of an analog channel of 16-bit samples from its raw extremes, read
+  // now without the envelope and kept nowhere; false where the channel cannot give it
+  // so (the point set reads no such channel, or its source is not the channel).
+  static bool ChannelRange(const TPointSet& PointSet, double& Min, double& Max);
+
   // The two ways of building, each setting the envelope and the data range: the fold of
   // the bound channel's buffer (false, with nothing set, where it cannot: no channel, a
   // channel of doubles, values that are no number, a source that fails), and the pass
@@ -44,7 +49,6 @@ public:
   bool BuildByPass();
 
 private:
-  bool ChannelRange();
   void Keep(std::unique_ptr<TSampleEnvelope> Envelope, bool Any, double Min, double Max);
 
   TPointSet& FOwner;

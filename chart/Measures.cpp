@@ -46,8 +46,9 @@ std::string TSignal::FormatMeasure(double Value) const {
 void TSignal::UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2) {
   const TMeasureWindow* w[2] = {&T1, &T2};
   // Kept only for a signal measured once: most signals of a large recording never are.
-  if (!FMeasures) FMeasures = std::make_unique<TMeasures>();
-  TMeasures& m = *FMeasures;
+  TSeldom& seldom = Seldom();
+  if (!seldom.Measures) seldom.Measures = std::make_unique<TMeasures>();
+  TMeasures& m = *seldom.Measures;
   bool same = true;
   for (int k = 0; k < 2; ++k)
     same = same && m.Times[k] == w[k]->Time && m.Widths[k] == w[k]->WidthMs && m.Positions[k] == w[k]->Pos;
@@ -57,33 +58,34 @@ void TSignal::UpdateMeasures(const TMeasureWindow& T1, const TMeasureWindow& T2)
     m.Widths[k] = w[k]->WidthMs;
     m.Positions[k] = w[k]->Pos;
   }
-  ++MeasureRuns;
+  ++seldom.MeasureRuns;
   const TValueAxis* axis = GetAxis();
   const std::string units = axis ? axis->UnitsText : std::string();
   const int n = Plot ? Plot->SignalCount() : 1;
   const std::string current = n > 1 ? "Y" + std::to_string(Plot->IndexOfSignal(this) + 1) + "(t)" : "Y(t)";
   static const char* const kNames[] = {"", "RMS", "AVR", "RMS AC", "MAX", "MIN", "STD DEV"};
-  for (TStdValues& block : FMeasures->Texts)
+  for (TStdValues& block : m.Texts)
     for (size_t i = 0; i < block.size(); ++i) block[i] = {i == ifCurrent ? current : kNames[i], "", units};
-  FMeasures->Area[0] = {"MAX", "", units};
-  FMeasures->Area[1] = {"MIN", "", units};
-  ComputeMeasures(FMeasures->Texts[0], T1);
-  ComputeMeasures(FMeasures->Texts[1], T2);
+  m.Area[0] = {"MAX", "", units};
+  m.Area[1] = {"MIN", "", units};
+  ComputeMeasures(m.Texts[0], T1);
+  ComputeMeasures(m.Texts[1], T2);
 }
 
 void TSignal::ForgetMeasures() {
-  if (!FMeasures) return;
-  for (int k = 0; k < 2; ++k) FMeasures->Times[k] = FMeasures->Widths[k] = -1.0L;
+  if (!FSeldom || !FSeldom->Measures) return;
+  TMeasures& m = *FSeldom->Measures;
+  for (int k = 0; k < 2; ++k) m.Times[k] = m.Widths[k] = -1.0L;
 }
 
 const TStdValues& TSignal::MeasTexts(int Block) const {
   static const TStdValues kNone{};
-  return FMeasures ? FMeasures->Texts[Block] : kNone;
+  return FSeldom && FSeldom->Measures ? FSeldom->Measures->Texts[Block] : kNone;
 }
 
 const TStdValue& TSignal::AreaValue(int Index) const {
   static const TStdValue kNone{};
-  return FMeasures ? FMeasures->Area[Index] : kNone;
+  return FSeldom && FSeldom->Measures ? FSeldom->Measures->Area[Index] : kNone;
 }
 
 void TSignal::ComputeMeasures(TStdValues& Block, const TMeasureWindow& W) {

@@ -275,13 +275,13 @@ TColumnStartsCache::TEntry* SharedEntry(TPointSet& ps, const TTraceFrame& f) {
   const TComtrade* timeBase = ps.SharedTimeBase();
   if (!f.Columns || !timeBase) return nullptr;
   for (TColumnStartsCache::TEntry& e : f.Columns->Entries)
-    if (e.Chart == ps.Chart && e.TimeBase == timeBase && e.StartDateTime == ps.StartDateTime &&
+    if (e.Chart == ps.Chart() && e.TimeBase == timeBase && e.StartDateTime == ps.StartDateTime &&
         e.TimeCorrection == ps.TimeCorrection && e.Count == ps.Count && e.Equidistant == ps.Equidistant &&
         e.WindowStart == f.WindowStart && e.WindowEnd == f.WindowEnd && e.Left == f.Trace.Left &&
         e.Right == f.Trace.Right)
       return &e;
   TColumnStartsCache::TEntry e;
-  e.Chart = ps.Chart;
+  e.Chart = ps.Chart();
   e.TimeBase = timeBase;
   e.StartDateTime = ps.StartDateTime;
   e.TimeCorrection = ps.TimeCorrection;

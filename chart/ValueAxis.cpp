@@ -59,16 +59,16 @@ double GetRealHeight(TPlot& Plot) {
       // A band for each of its binary signals.
       int bands = 0;
       for (int i = 0; i < Plot.SignalCount(); ++i) bands += Plot.GetSignal(i)->GetKind() == pskBinary;
-      return Plot.Chart->BinaryBandHeight() * std::max(1, bands);
+      return Plot.Chart()->BinaryBandHeight() * std::max(1, bands);
     }
-    case pskAnalog: return Plot.Chart->AnalogFillHeight() > 0 ? Plot.Chart->AnalogFillHeight() : Plot.Chart->DefAnalogPlotHeight;
+    case pskAnalog: return Plot.Chart()->AnalogFillHeight() > 0 ? Plot.Chart()->AnalogFillHeight() : Plot.Chart()->DefAnalogPlotHeight;
     default: return 20;
   }
 }
 
 double GetTotalHeight(TPlot& Plot) {
-  const TTextLocation loc = Plot.Chart->TextBoxLocation();
-  return GetRealHeight(Plot) + (loc == tbTop || loc == tbBottom ? Plot.Chart->TextBoxRealHeight() : 0);
+  const TTextLocation loc = Plot.Chart()->TextBoxLocation();
+  return GetRealHeight(Plot) + (loc == tbTop || loc == tbBottom ? Plot.Chart()->TextBoxRealHeight() : 0);
 }
 
 int RealHeightPixels(TPlot& Plot, double DpiY) {
@@ -86,8 +86,8 @@ void SetRealHeight(TPlot& Plot, double Mm) {
 }
 
 void SetTotalHeight(TPlot& Plot, double Mm) {
-  const TTextLocation loc = Plot.Chart->TextBoxLocation();
-  SetRealHeight(Plot, Mm - (loc == tbTop || loc == tbBottom ? Plot.Chart->TextBoxRealHeight() : 0));
+  const TTextLocation loc = Plot.Chart()->TextBoxLocation();
+  SetRealHeight(Plot, Mm - (loc == tbTop || loc == tbBottom ? Plot.Chart()->TextBoxRealHeight() : 0));
 }
 
 void SetMaxZoom(TPlot& Plot, double MaxZoom) {
@@ -120,9 +120,9 @@ void SetSignalFormats(TValueAxis& a, const TSignal& s, double step) {
     a.ValueFormat = "%5." + std::to_string(a.Digits) + "f";
     a.UnitsText = PrefixedUnit("k", u);
     a.LabelUnit = " " + a.UnitsText;
-  } else if (!s.Scale().AutoUnits && s.Scale().CustomScale.Denominator != 0) {
-    a.Scale = s.Scale().CustomScale;
-    a.UnitsText = PrefixedUnit("", s.Scale().CustomUnits.str());
+  } else if (const TSignalScale own = s.Scale(); !own.AutoUnits && own.CustomScale.Denominator != 0) {
+    a.Scale = own.CustomScale;
+    a.UnitsText = PrefixedUnit("", own.CustomUnits.str());
     a.LabelUnit = " " + a.UnitsText;
   }
 }

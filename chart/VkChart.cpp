@@ -407,7 +407,7 @@ void TVkChart::RenderBackBitmap() {
     }
   } endColumns{*this};
   for (const TRect& r : {c.Header, c.Analog, c.Binary}) P.fillRect(ToQRect(r), Qt::white);
-  for (int i = 0; i < Plots().Count(); ++i) Plots().GetPlot(i)->Bounds = TRect{};
+  for (int i = 0; i < Plots().Count(); ++i) Plots().GetPlot(i)->SetBounds(TRect{});
   DrawHeader(P, c);
   NormalizeAnalogScroll();
   NormalizeBinaryScroll();
@@ -780,10 +780,11 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
   }
   QImage& img = FPlotImages[&Plot];
   const QSize want(RectWidth(Rect), RectHeight(Rect));
-  const bool current = Plot.ImageValid && img.size() == want && Plot.CacheStart == c.WindowStart &&
-                       Plot.CacheEnd == c.WindowEnd;
+  TPlotDrawing& drawn = Plot.Drawing();
+  const bool current = drawn.ImageValid && img.size() == want && drawn.CacheStart == c.WindowStart &&
+                       drawn.CacheEnd == c.WindowEnd;
   if (!current) {
-    Plot.ImageValid = false;
+    drawn.ImageValid = false;
     // The image of the step before serves again where its size stays: every pixel is
     // painted anew, and a step allocates no image per plot.
     if (img.size() != want || img.format() != QImage::Format_RGB32) img = QImage(want, QImage::Format_RGB32);
@@ -795,9 +796,9 @@ void TVkChart::PaintPlot(QPainter& P, TPlot& Plot, const TRect& Rect, const TRec
     ip.translate(-Rect.Left, -Rect.Top);
     DrawPlotContents(ip, Plot, Rect);
     ++FPlotsDrawn;
-    Plot.CacheStart = c.WindowStart;
-    Plot.CacheEnd = c.WindowEnd;
-    Plot.ImageValid = true;
+    drawn.CacheStart = c.WindowStart;
+    drawn.CacheEnd = c.WindowEnd;
+    drawn.ImageValid = true;
   }
   P.drawImage(Rect.Left, Rect.Top, img);
   DrawMeasureBoxes(P, c, Rect, Plot);
@@ -819,14 +820,14 @@ void TVkChart::DrawPlotList(QPainter& P, const std::vector<TPlot*>& List, const 
     TPlot& plot = *List[i];
     if (!plot.Visible()) continue;
     const int h = TotalHeightPixels(plot, c.DpiY);
-    plot.Bounds = {Area.Left, top, Area.Right, top + h};
+    plot.SetBounds({Area.Left, top, Area.Right, top + h});
     try {
-      PaintPlot(P, plot, plot.Bounds, Area);
+      PaintPlot(P, plot, plot.Bounds(), Area);
     } catch (const std::exception& e) {
       WriteDebugText(std::string(e.what()) + "\n");  // one failing plot does not stop the others
     }
-    if (plot.Selected) DrawRubberBand(P, plot.Bounds);
-    if (plot.Bounds.Bottom >= Area.Bottom) break;
+    if (plot.Selected) DrawRubberBand(P, plot.Bounds());
+    if (plot.Bounds().Bottom >= Area.Bottom) break;
     top += h + sep;
   }
   P.restore();

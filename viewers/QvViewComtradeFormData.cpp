@@ -124,8 +124,8 @@ uint64_t SignalHash(std::string_view Station, std::string_view Device, std::stri
   return std::hash<std::string>()(SignalKey(Station, Device, Name));
 }
 uint64_t SignalHash(const TSignal& Signal) {
-  return SignalHash(Signal.StationName->GetAsString(), Signal.DeviceName->GetAsString(),
-                    Signal.SignalName->GetAsString());
+  return SignalHash(Signal.StationName()->GetAsString(), Signal.DeviceName()->GetAsString(),
+                    Signal.SignalName()->GetAsString());
 }
 }  // namespace
 
@@ -156,8 +156,8 @@ TSignal* TQvViewComtradeData::FindSignal(const TSignalIndex& Index, const TComtr
   auto fits = [&](const TSignal* signal) {
     const TPointSetKind kind = signal->GetKind();
     return (kind == pskNone || kind == wanted) &&
-           SignalKey(signal->StationName->GetAsString(), signal->DeviceName->GetAsString(),
-                     signal->SignalName->GetAsString()) == key;
+           SignalKey(signal->StationName()->GetAsString(), signal->DeviceName()->GetAsString(),
+                     signal->SignalName()->GetAsString()) == key;
   };
   if (fits(same->second.First)) return same->second.First;
   for (TSignal* signal : same->second.More)
@@ -174,11 +174,11 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
     AddToIndex(Index, signal);
   }
   TPlot& plot = *signal->Plot;
-  signal->SignalId->SetAsString(Channel.getIdent());
-  signal->SignalName->SetAsString(Channel.Name());
-  signal->SignalDescr->SetAsString(Channel.Opis());
-  signal->DeviceName->SetAsString(fp.Rec_Dev_Id);
-  signal->StationName->SetAsString(fp.Station_Name);
+  signal->SignalId()->SetAsString(Channel.getIdent());
+  signal->SignalName()->SetAsString(Channel.Name());
+  signal->SignalDescr()->SetAsString(Channel.Opis());
+  signal->DeviceName()->SetAsString(fp.Rec_Dev_Id);
+  signal->StationName()->SetAsString(fp.Station_Name);
   signal->Color = static_cast<TColor>(Channel.PenColor);
   signal->SetUnits(Analog ? static_cast<TAnalogDescr&>(Channel).Units() : std::string());
 
@@ -288,8 +288,8 @@ void TQvViewComtradeData::StoreChartToChannels() {
     TSignal& signal = *ps.Signal;
     channel->PenColor = static_cast<uint32_t>(signal.Color);
     channel->BkColor = static_cast<uint32_t>(signal.Plot->Color);
-    channel->SetName(signal.SignalName->GetAsString());
-    channel->SetOpis(signal.SignalDescr->GetAsString());
+    channel->SetName(signal.SignalName()->GetAsString());
+    channel->SetOpis(signal.SignalDescr()->GetAsString());
     if (ps.Kind == pskAnalog) static_cast<TAnalogDescr*>(channel)->SetUnits(signal.GetUnits());
   });
 }
@@ -300,10 +300,10 @@ void TQvViewComtradeData::LoadChannelsToChart() {
     if (!channel) return;
     TSignal& signal = *ps.Signal;
     ps.IsTrigSrc = channel->IsTrigSrc;
-    signal.SignalName->SetAsString(channel->Name());
-    signal.SignalDescr->SetAsString(channel->Opis());
+    signal.SignalName()->SetAsString(channel->Name());
+    signal.SignalDescr()->SetAsString(channel->Opis());
     if (const TComtrade* r = ps.Recording)
-      signal.DeviceName->SetAsString(r->FileParam.Rec_Dev_Id);
+      signal.DeviceName()->SetAsString(r->FileParam.Rec_Dev_Id);
     signal.Color = static_cast<TColor>(channel->PenColor);
     signal.Plot->Color = static_cast<TColor>(channel->BkColor);
     if (ps.Kind == pskAnalog) signal.SetUnits(static_cast<TAnalogDescr*>(channel)->Units());
@@ -319,8 +319,8 @@ void TQvViewComtradeData::RebuildBinding(TPointSet& PointSet, TComtradeEx& Recor
                                          bool Analog) {
   TSignal& signal = *PointSet.Signal;
   TPlot& plot = *signal.Plot;
-  signal.SignalName->SetAsString(Channel.Name());
-  signal.SignalDescr->SetAsString(Channel.Opis());
+  signal.SignalName()->SetAsString(Channel.Name());
+  signal.SignalDescr()->SetAsString(Channel.Opis());
   signal.Color = static_cast<TColor>(Channel.PenColor);
   signal.SetUnits(Analog ? static_cast<TAnalogDescr&>(Channel).Units() : std::string());
   TComtradeChartBinding::SetTimeBase(PointSet, Recording);

@@ -148,7 +148,7 @@ TEST(SignalScale, SameRecordAsksNothingAndCustomScaleReachesTheAxis) {
   EXPECT_EQ(sig->Scale().CustomUnits.size(), 30u);
   sig->SetUnits(std::string(35, 'u'));
   EXPECT_EQ(sig->GetUnits().size(), 30u);
-  TSignal loose(nullptr, nullptr);
+  TSignal loose(nullptr);
   EXPECT_EQ(loose.GetAxis(), nullptr);
   EXPECT_EQ(loose.GetValueFormat(), "%1.2f");
 }

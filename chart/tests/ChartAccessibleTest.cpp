@@ -37,12 +37,12 @@ struct ChartAccessibleTest : ::testing::Test {
     shown = chart->Plots().AddPlot();
     TSignal* u = shown->AddSignal();
     u->SetUnits("V");
-    u->SignalName->SetAsString("U_L1");
-    u->RecFileName->SetAsString("/data/DEV1/20240131_235959.cfg");
+    u->SignalName()->SetAsString("U_L1");
+    u->RecFileName()->SetAsString("/data/DEV1/20240131_235959.cfg");
     AddChannel(*u, sine, pskAnalog)->SetRangeMinMax(-100, 100);
     hidden = chart->Plots().AddPlot();
     TSignal* i = hidden->AddSignal();
-    i->SignalName->SetAsString("I_L2");
+    i->SignalName()->SetAsString("I_L2");
     AddChannel(*i, flat, pskAnalog)->SetRangeMinMax(0, 10);
     hidden->SetVisible(false);
     chart->EndUpdate();

@@ -227,7 +227,7 @@ TEST_F(Selection, CountFollowsTheSelectedPlots) {
   EXPECT_EQ(Selected(), 1);
   Chart.SetActivePlot(Plots[3], false);
   EXPECT_EQ(Chart.Plots().SelectedCount, 2);
-  TPlot stranger(nullptr, nullptr);
+  TPlot stranger(nullptr);
   Chart.SetActivePlot(&stranger, false);
   EXPECT_EQ(Chart.GetActivePlot(), nullptr);
   Chart.DeselectAllPlots();
@@ -395,9 +395,9 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
       TPointSet* ps = s->GetPointSet(0);
       EXPECT_EQ(ps->Count, static_cast<int32_t>(rows.size() - 1));
       EXPECT_EQ(s->GetKind(), ch < na ? pskAnalog : pskBinary);
-      EXPECT_EQ(s->SignalName->GetAsString(),
+      EXPECT_EQ(s->SignalName()->GetAsString(),
                 ch < na ? rec.AnList().GetItem(ch)->Name() : rec.CyfList().GetItem(ch - na)->Name());
-      EXPECT_EQ(s->StationName->GetAsString(), rec.FileParam.Station_Name);
+      EXPECT_EQ(s->StationName()->GetAsString(), rec.FileParam.Station_Name);
       for (size_t r = 1; r < rows.size(); ++r) {
         const int32_t i = static_cast<int32_t>(r - 1);
         double v;
@@ -415,14 +415,19 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 }
 
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
-// set for each channel: what they ask of operator new for one bound channel (the
-// amortised growth of the chart's lists and the temporaries included) stays within
-// 1,550 bytes (1,493 now; 1,909 when a lone signal and point set each took a block of
-// their own, as did the properties their owners always add, and a property's key was
-// copied to be looked up; 3,443 when each property was an object of its own with its own
-// copy of the recording's station, device and file name, 4,019 when every plot kept a
-// value axis of its own before it was drawn, 9.4 kB when every property kept its own
-// name, keys and captions and every signal its measured texts).
+// set for each channel, each analog plot fitted to its data: what they ask of operator
+// new for one bound channel (the amortised growth of the chart's lists and the
+// temporaries included) stays within 1,210 bytes (1,170 now, of which about 430 are the
+// caption look-ups' temporaries; 1,493 without the fit and 1,537 with it when every
+// plot kept its picture's cache, axis and place and a key of its own, every object a
+// pointer to the chart and to each of its own properties, a fitted analog channel its
+// data range in an envelope cache and each channel a description of its own; 1,909 when
+// a lone signal and point set each took a block of their own, as did the properties
+// their owners always add, and a property's key was copied to be looked up; 3,443 when
+// each property was an object of its own with its own copy of the recording's station,
+// device and file name, 4,019 when every plot kept a value axis of its own before it
+// was drawn, 9.4 kB when every property kept its own name, keys and captions and every
+// signal its measured texts).
 TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -434,18 +439,45 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
       TSygDescr& channel = analog ? static_cast<TSygDescr&>(*rec.AnList().GetItem(0)) : *rec.CyfList().GetItem(0);
       TSignal* signal = binding.AddSignal(rec, channel, analog);
       binding.Bind(*signal->AddPointSet(), rec, channel, analog);
+      if (analog) chart.ZoomToFit(*signal->Plot);
     }
   };
   bind(100);
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 1550u);
+  EXPECT_LE(meter.Total() / kChannels, 1210u);
 }
 
-// The texts every channel of a recording shows (station, device, file name, a unit) are
-// one text for all its properties, and a channel's own name and identifier one text for
-// its plot and its signal; a value changed later is the changed property's alone.
+// Before its plot is drawn, an analog channel gives the data range from its raw samples at
+// each question and keeps nothing for it: the viewer fits every analog plot of a large
+// recording to its data when it binds it. Once the plot is drawn the range is kept with
+// its envelope, and the fit stays the same.
+TEST(ComtradeBinding, AFitBeforeTheFirstDrawingKeepsNothing) {
+  TComtrade rec;
+  rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
+  TChartCore chart;
+  TComtradeChartBinding binding(chart);
+  TAnalogDescr& channel = *rec.AnList().GetItem(0);
+  TSignal* signal = binding.AddSignal(rec, channel, true);
+  binding.Bind(*signal->AddPointSet(), rec, channel, true);
+  TPlot& plot = *signal->Plot;
+  {
+    test::AllocationMeter meter;
+    ASSERT_TRUE(chart.ZoomToFit(plot));
+    EXPECT_EQ(meter.Total(), 0u);
+  }
+  const double offset = plot.Offset, size = plot.Size;
+  plot.MakeAxis();  // as its first drawing does
+  ASSERT_TRUE(chart.ZoomToFit(plot));
+  EXPECT_EQ(plot.Offset, offset);
+  EXPECT_EQ(plot.Size, size);
+}
+
+// The texts every channel of a recording shows (station, device, file name, a unit, a
+// monitored component) are one text for all its properties, and a channel's own name and
+// identifier one text for its plot and its signal; a value changed later is the changed
+// property's alone.
 TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -459,19 +491,21 @@ TEST(ComtradeBinding, ARecordingsTextsAreKeptOnceForAllItsChannels) {
   for (int p = 0; p < chart.Plots().Count(); ++p) {
     SCOPED_TRACE(p);
     TSignal* s = signal(p);
-    EXPECT_TRUE(s->StationName->Value.SharesWith(first->StationName->Value));
-    EXPECT_TRUE(s->DeviceName->Value.SharesWith(first->DeviceName->Value));
-    EXPECT_TRUE(s->RecFileName->Value.SharesWith(first->RecFileName->Value));
-    EXPECT_TRUE(s->GetPointSet(0)->RecId->Value.SharesWith(first->RecFileName->Value));
-    EXPECT_TRUE(plotProp(p, "STATION_NAME")->Value.SharesWith(first->StationName->Value));
-    EXPECT_TRUE(plotProp(p, "SIGNAL_NAME")->Value.SharesWith(s->SignalName->Value));
-    EXPECT_TRUE(plotProp(p, "SIGNAL_ID")->Value.SharesWith(s->SignalId->Value));
+    EXPECT_TRUE(s->StationName()->Value.SharesWith(first->StationName()->Value));
+    EXPECT_TRUE(s->DeviceName()->Value.SharesWith(first->DeviceName()->Value));
+    EXPECT_TRUE(s->RecFileName()->Value.SharesWith(first->RecFileName()->Value));
+    EXPECT_TRUE(s->GetPointSet(0)->RecId()->Value.SharesWith(first->RecFileName()->Value));
+    EXPECT_TRUE(plotProp(p, "STATION_NAME")->Value.SharesWith(first->StationName()->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_NAME")->Value.SharesWith(s->SignalName()->Value));
+    EXPECT_TRUE(plotProp(p, "SIGNAL_ID")->Value.SharesWith(s->SignalId()->Value));
   }
-  EXPECT_FALSE(first->StationName->GetAsString().empty());
+  EXPECT_FALSE(first->StationName()->GetAsString().empty());
   EXPECT_TRUE(signal(1)->Scale().Units.SharesWith(first->Scale().Units));
-  signal(1)->StationName->SetAsString("Inna");
-  EXPECT_EQ(signal(1)->StationName->GetAsString(), "Inna");
-  EXPECT_EQ(signal(2)->StationName->GetAsString(), rec.FileParam.Station_Name);
+  EXPECT_FALSE(first->SignalDescr()->GetAsString().empty());
+  EXPECT_TRUE(signal(1)->SignalDescr()->Value.SharesWith(first->SignalDescr()->Value));
+  signal(1)->StationName()->SetAsString("Inna");
+  EXPECT_EQ(signal(1)->StationName()->GetAsString(), "Inna");
+  EXPECT_EQ(signal(2)->StationName()->GetAsString(), rec.FileParam.Station_Name);
   EXPECT_EQ(plotProp(1, "STATION_NAME")->GetAsString(), rec.FileParam.Station_Name);
 }
 

@@ -59,18 +59,18 @@ struct Content {
       (*s)->SetUnits("kV");
       AddChannel(**s, a, pskAnalog)->SetRangeMinMax(-100, 100);
     }
-    s1->SignalName->Value = "U1";
-    s2->SignalName->Value = "U2";
-    s3->SignalName->Value = "U3";
+    s1->SignalName()->Value = "U1";
+    s2->SignalName()->Value = "U2";
+    s3->SignalName()->Value = "U3";
     d1 = chart.Plots().AddPlot();
     AddChannel(*d1->AddSignal(), bits, pskBinary);
-    d1->GetSignal(0)->SignalName->Value = "Wyl";
+    d1->GetSignal(0)->SignalName()->Value = "Wyl";
     a2 = chart.Plots().AddPlot();
     s4 = a2->AddSignal();
-    s4->SignalName->Value = "I1";
+    s4->SignalName()->Value = "I1";
     TPointSet* ps = AddChannel(*s4, b, pskAnalog);
     ps->SetRangeMinMax(-100, 100);
-    ps->RecId->Value = "R7";
+    ps->RecId()->Value = "R7";
     chart.SetDisplayOptions2(OptionBit(voSignalName));
     chart.EndUpdate();
   }
@@ -101,10 +101,10 @@ TEST_F(ConfigLogic, TreeListsAnalogPlotsThenBinaryWithSignalsAndRecordings) {
   EXPECT_EQ(tree[0].Children[2].Text, s3->GetLabelText());
   ASSERT_EQ(tree[1].Children[0].Children.size(), 1u);
   const TPlotTreeItem& rec = tree[1].Children[0].Children[0];
-  EXPECT_EQ(rec.Text, "Rejestracja 1; " + s4->GetPointSet(0)->RecId->GetLabel() + ": R7");
-  s4->GetPointSet(0)->WaveComment->Value = "po zmianie";
+  EXPECT_EQ(rec.Text, "Rejestracja 1; " + s4->GetPointSet(0)->RecId()->GetLabel() + ": R7");
+  s4->GetPointSet(0)->WaveComment()->Value = "po zmianie";
   EXPECT_EQ(PointSetNodeText(*s4->GetPointSet(0), 1),
-            rec.Text + "; " + s4->GetPointSet(0)->WaveComment->GetLabel() + ": po zmianie");
+            rec.Text + "; " + s4->GetPointSet(0)->WaveComment()->GetLabel() + ": po zmianie");
 }
 
 TEST_F(ConfigLogic, NodeImagesFollowKindAndVisibility) {
@@ -284,13 +284,13 @@ TEST_F(ConfigLogic, PanelEdits) {
   EXPECT_EQ(changes, 2);
 
   // Renaming the third signal.
-  ed.SetSignalProp(*s3, *s3->SignalName, "Uc");
+  ed.SetSignalProp(*s3, *s3->SignalName(), "Uc");
   EXPECT_EQ(SignalOrdinalText(*s3), "3) " + s3->GetLabelText());
   EXPECT_NE(s3->GetLabelText().find("Uc"), std::string::npos);
   EXPECT_EQ(changes, 3);
   // The station name only takes the text.
-  ed.SetSignalProp(*s3, *s3->StationName, "Stacja B");
-  EXPECT_EQ(s3->StationName->Value, "Stacja B");
+  ed.SetSignalProp(*s3, *s3->StationName(), "Stacja B");
+  EXPECT_EQ(s3->StationName()->Value, "Stacja B");
   EXPECT_EQ(changes, 3);
 
   // Time correction: the owner may change it; a bad text keeps the old value.
@@ -472,7 +472,7 @@ TEST_F(ConfigDialog, CancelRestoresVisibilityAndKeepsRenames) {
   EXPECT_TRUE(a1->Visible());
   EXPECT_FALSE(a2->Visible());
   EXPECT_TRUE(d1->Visible());
-  EXPECT_EQ(s3->SignalName->Value, "Uc");
+  EXPECT_EQ(s3->SignalName()->Value, "Uc");
 }
 
 TEST_F(ConfigDialog, SignalPanelCommitsOnEnterOnlyWhenChanged) {
@@ -597,10 +597,10 @@ TEST_F(ConfigDialog, TimeCorrectionShiftsTheDrawnTrace) {
     before.save(QString(out) + "/before.png");
     after.save(QString(out) + "/after.png");
   }
-  ASSERT_EQ(RectHeight(a1->Bounds), RectHeight(a2->Bounds));
-  EXPECT_FALSE(trace(before, a1->Bounds).empty());
-  EXPECT_EQ(trace(before, a1->Bounds), trace(before, a2->Bounds));
-  EXPECT_NE(trace(after, a1->Bounds), trace(after, a2->Bounds));
+  ASSERT_EQ(RectHeight(a1->Bounds()), RectHeight(a2->Bounds()));
+  EXPECT_FALSE(trace(before, a1->Bounds()).empty());
+  EXPECT_EQ(trace(before, a1->Bounds()), trace(before, a2->Bounds()));
+  EXPECT_NE(trace(after, a1->Bounds()), trace(after, a2->Bounds()));
 }
 
 TEST_F(ConfigDialog, FontButtonChangesTheChartOnlyWithApply) {
@@ -663,7 +663,7 @@ TEST_F(ConfigDialog, EveryChoiceShowsItsLongestItemWhole) {
 TEST_F(ConfigDialog, PlotListOpensAsWideAsItsLongestName) {
   for (const int length : {25, 400}) {
     SCOPED_TRACE(length);
-    s4->SignalName->Value = "I1 " + std::string(length, 'm');
+    s4->SignalName()->Value = "I1 " + std::string(length, 'm');
     chart->SetActivePlot(a2, true);
     Open("B_PROPERTY", [&](TfrmChartConfig& d) {
       QApplication::processEvents();
@@ -719,7 +719,7 @@ TEST_F(ConfigDialog, InPlaceRenameOfAPlotSetsItsTitleAndTheOpenPanel) {
     EXPECT_EQ(changes, 1);
     // Other nodes only change their text.
     d.NodeOf({nullptr, s4})->setText(0, "cokolwiek");
-    EXPECT_EQ(s4->SignalName->Value, "I1");
+    EXPECT_EQ(s4->SignalName()->Value, "I1");
     EXPECT_EQ(changes, 1);
     d.btnCancel->click();
   });

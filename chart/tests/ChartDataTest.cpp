@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ChartCore.h"
@@ -355,7 +357,7 @@ TEST_F(ChartData, KindsAndMoves) {
   EXPECT_EQ(Plot->GetKind(), pskNone);
 
   ASSERT_TRUE(b->MoveToPlot(Plot));
-  EXPECT_EQ(b->HomePlot, binary);
+  EXPECT_EQ(b->HomePlot(), binary);
   EXPECT_EQ(b->Plot, Plot);
   EXPECT_EQ(Plot->SignalCount(), 2);
   EXPECT_EQ(binary->SignalCount(), 0);
@@ -399,8 +401,8 @@ TEST_F(ChartData, ADeletedPlotIsForgottenAsHome) {
   } cases[] = {{never, a, c}, {a, nullptr, c}, {c, nullptr, nullptr}};
   for (const auto& k : cases) {
     ASSERT_TRUE(plots.Delete(plots.IndexOf(k.Deleted)));
-    EXPECT_EQ(fromA->HomePlot, k.HomeOfA) << plots.Count();
-    EXPECT_EQ(fromC->HomePlot, k.HomeOfC) << plots.Count();
+    EXPECT_EQ(fromA->HomePlot(), k.HomeOfA) << plots.Count();
+    EXPECT_EQ(fromC->HomePlot(), k.HomeOfC) << plots.Count();
   }
 }
 
@@ -486,4 +488,18 @@ TEST_F(ChartData, PointSetsKeepOrderAndPlaceAsTheListGrowsAndShrinks) {
     EXPECT_EQ(s->PointSetCount(), static_cast<int>(kept.size()));
     EXPECT_EQ(Signal->GetPointSet(Signal->PointSetCount() - 1), added);
   }
+}
+
+// A point set's comments are made when first asked for, belong to it, and stay the same
+// list afterwards.
+TEST_F(ChartData, CommentsAreMadeWhenFirstAskedFor) {
+  TPointSet* ps = Signal->AddPointSet();
+  EXPECT_FALSE(ps->HasComments());
+  TComments& comments = ps->Comments();
+  EXPECT_TRUE(ps->HasComments());
+  EXPECT_EQ(comments.PointSet, ps);
+  EXPECT_TRUE(comments.Items.empty());
+  comments.Items.push_back(std::make_unique<std::string>("uwaga"));
+  EXPECT_EQ(&ps->Comments(), &comments);
+  EXPECT_EQ(*ps->Comments().Items.at(0), "uwaga");
 }

@@ -372,7 +372,7 @@ struct FrameFixture : ::testing::Test {
   int RowOf(double v) {
     double mn, mx;
     plot->GetValueRange(mn, mx);
-    const TRect& b = plot->Bounds;
+    const TRect& b = plot->Bounds();
     return b.Bottom - static_cast<int>(std::nearbyint(RectHeight(b) * (v - mn) / (mx - mn)));
   }
 };
@@ -389,7 +389,7 @@ TEST_F(FrameFixture, BinaryRowsFollowTheFontAndTheirLabelsNeverOverlap) {
     p->Color = ColorWhite;
     TSignal* s = p->AddSignal();
     s->Color = 0x0000FF;  // red
-    s->SignalName->Value = "D" + std::to_string(i + 1);
+    s->SignalName()->Value = "D" + std::to_string(i + 1);
     AddChannel(*s, bits, pskBinary);
     rows.push_back(p);
   }
@@ -402,7 +402,7 @@ TEST_F(FrameFixture, BinaryRowsFollowTheFontAndTheirLabelsNeverOverlap) {
   small.setPixelSize(6);
   chart->setFont(small);
   Render();
-  EXPECT_EQ(RectHeight(rows[0]->Bounds), MmToPx(96, chart->DefDigitalPlotHeight));
+  EXPECT_EQ(RectHeight(rows[0]->Bounds()), MmToPx(96, chart->DefDigitalPlotHeight));
   QFont large = chart->font();
   large.setPointSize(14);
   chart->setFont(large);
@@ -410,7 +410,7 @@ TEST_F(FrameFixture, BinaryRowsFollowTheFontAndTheirLabelsNeverOverlap) {
   const int line = QFontMetrics(large).height();
   std::vector<std::set<int>> inked(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    const TRect& b = rows[r]->Bounds;
+    const TRect& b = rows[r]->Bounds();
     ASSERT_GE(RectHeight(b), line) << "row " << r;
     // The label column: the red of the row's label, left of the traces.
     for (int y = 0; y < img.height(); ++y)
@@ -423,7 +423,7 @@ TEST_F(FrameFixture, BinaryRowsFollowTheFontAndTheirLabelsNeverOverlap) {
   // Each label wholly in its row: the rows next to each other share no inked pixel row, and a
   // label reaches neither its row's top nor its bottom edge (where it would be cut).
   for (size_t r = 0; r < rows.size(); ++r) {
-    const TRect& b = rows[r]->Bounds;
+    const TRect& b = rows[r]->Bounds();
     if (inked[r].empty()) continue;
     EXPECT_GT(*inked[r].begin(), b.Top) << "row " << r;
     EXPECT_LT(*inked[r].rbegin(), b.Bottom - 1) << "row " << r;
@@ -436,9 +436,9 @@ TEST_F(FrameFixture, LongLabelsBreakAfterTheirSeparators) {
   chart->BeginUpdate();
   chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voSignalDescr) | OptionBit(voUnits) |
                             OptionBit(voStationName) | OptionBit(voZoom));
-  sig->SignalName->Value = "IA ";
-  sig->SignalDescr->Value = " Line123";
-  sig->StationName->Value = " SMARTSTATION";
+  sig->SignalName()->Value = "IA ";
+  sig->SignalDescr()->Value = " Line123";
+  sig->StationName()->Value = " SMARTSTATION";
   plot->Size = 100 / 124.38;
   chart->SetTextBoxVisible(true);
   chart->EndUpdate();
@@ -485,7 +485,7 @@ TEST_F(FrameFixture, ValueLabelsOnTheEdgeLinesStayWhole) {
   const QFontMetrics fm(chart->font());
   for (TPlot* p : {plot, below}) {
     ASSERT_EQ(p->Axis().Count, 6);  // 0, 20, ... 100: the first and last lie a pixel from the edges
-    const TRect& b = p->Bounds;
+    const TRect& b = p->Bounds();
     const int left = b.Right - fm.horizontalAdvance("100") - fm.horizontalAdvance(' ') - 2;
     // Rows holding the labels' dark ink, grouped into runs.
     std::vector<std::pair<int, int>> runs;
@@ -558,10 +558,10 @@ TEST_F(FrameFixture, ValueLabelsKeepApartAndAboveTheTraces) {
       TPlot& p = *chart->Plots().GetPlot(i);
       // The plots wholly in view (the area scrolls the others).
       const TRect& area = chart->Screen().Analog;
-      if (!(RectHeight(p.Bounds) > 0) || p.Bounds.Top < area.Top || p.Bounds.Bottom > area.Bottom) continue;
+      if (!(RectHeight(p.Bounds()) > 0) || p.Bounds().Top < area.Top || p.Bounds().Bottom > area.Bottom) continue;
       ++inView;
       TRect trace, text;
-      chart->SplitPlotRect(chart->Screen(), trace, text, p.Bounds);
+      chart->SplitPlotRect(chart->Screen(), trace, text, p.Bounds());
       const std::vector<TVkChart::TValueLabel> labels = chart->ValueLabels(fm, p, trace);
       labelled += !labels.empty();
       for (const TVkChart::TValueLabel& l : labels) {
@@ -607,9 +607,9 @@ TEST_F(FrameFixture, HeaderAreasAndConstantSignal) {
   EXPECT_NE(Px(img, c.TimeAxis.Left + 100, y - 3), QColor(Qt::blue));
   // A red dotted trigger line at 5 s.
   int x = 0;
-  ASSERT_TRUE(chart->TimeToX(plot->Bounds, true, x, c, At(5)));
+  ASSERT_TRUE(chart->TimeToX(plot->Bounds(), true, x, c, At(5)));
   int red = 0, white = 0;
-  for (int yy = plot->Bounds.Top + 5; yy < plot->Bounds.Top + 40; ++yy) {
+  for (int yy = plot->Bounds().Top + 5; yy < plot->Bounds().Top + 40; ++yy) {
     red += Px(img, x, yy) == QColor(Qt::red);
     white += Px(img, x, yy) == QColor(Qt::white);
   }
@@ -732,8 +732,8 @@ TEST_F(FrameFixture, SmallWindowsKeepAPlotAndItsTrace) {
       EXPECT_LE(chart->HeaderTextBottom(), c.TimeAxis.Bottom - (least - row));
     }
     // The plot shows whole in its area, and its trace in it.
-    EXPECT_GE(plot->Bounds.Top, c.Analog.Top);
-    EXPECT_LE(plot->Bounds.Bottom, c.Analog.Bottom);
+    EXPECT_GE(plot->Bounds().Top, c.Analog.Top);
+    EXPECT_LE(plot->Bounds().Bottom, c.Analog.Bottom);
     int blue = 0;
     for (int y = c.Header.Bottom; y < c.Analog.Bottom; ++y)
       for (int x = c.TimeAxis.Left; x < c.TimeAxis.Right; ++x) blue += img.pixelColor(x, y) == QColor(Qt::blue);
@@ -792,11 +792,11 @@ TEST_F(FrameFixture, BurstCoversItsColumnAndSelectedPlotIsFramed) {
   const QImage img = Render();
   const TDrawContext& c = chart->Screen();
   int x = 0;
-  ASSERT_TRUE(chart->TimeToX(plot->Bounds, true, x, c, At(3.0)));
+  ASSERT_TRUE(chart->TimeToX(plot->Bounds(), true, x, c, At(3.0)));
   int covered = 0;
   for (int y = RowOf(80); y <= RowOf(-80); ++y) covered += Px(img, x, y) == QColor(Qt::blue) || Px(img, x + 1, y) == QColor(Qt::blue) || Px(img, x - 1, y) == QColor(Qt::blue);
   EXPECT_EQ(covered, RowOf(-80) - RowOf(80) + 1);
-  EXPECT_EQ(Px(img, plot->Bounds.Left + 2, plot->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_EQ(Px(img, plot->Bounds().Left + 2, plot->Bounds().Top + 20), QColor(Qt::red));
 }
 
 TEST_F(FrameFixture, RebuildShowsChangesWithoutStaleImage) {
@@ -813,10 +813,48 @@ TEST_F(FrameFixture, RebuildShowsChangesWithoutStaleImage) {
   chart->RequestRebuild();
   img = Render();
   int xt = 0;
-  ASSERT_TRUE(chart->TimeToX(plot->Bounds, true, xt, chart->Screen(), At(6)));
+  ASSERT_TRUE(chart->TimeToX(plot->Bounds(), true, xt, chart->Screen(), At(6)));
   int red = 0;
-  for (int yy = plot->Bounds.Top + 5; yy < plot->Bounds.Top + 40; ++yy) red += Px(img, xt, yy) == QColor(Qt::red);
+  for (int yy = plot->Bounds().Top + 5; yy < plot->Bounds().Top + 40; ++yy) red += Px(img, xt, yy) == QColor(Qt::red);
   EXPECT_GT(red, 5);
+}
+
+// A plot keeps its picture's cache, axis and place only once drawn: one never shown has
+// none of them; a drawn one is painted again after it is invalidated, and a plot no
+// longer shown keeps no place of the picture before.
+TEST_F(FrameFixture, OnlyADrawnPlotKeepsWhatItsDrawingNeeds) {
+  chart->BeginUpdate();
+  TPlot* hidden = chart->Plots().AddPlot();
+  TPointSet* ps = AddChannel(*hidden->AddSignal(), flat, pskAnalog);
+  ps->SetRangeMinMax(-100, 100);
+  hidden->SetVisible(false);
+  chart->EndUpdate();
+  Render();
+  EXPECT_TRUE(plot->HasDrawing());
+  EXPECT_TRUE(plot->ImageValid());
+  EXPECT_TRUE(plot->Axis().Valid);
+  EXPECT_GT(RectHeight(plot->Bounds()), 0);
+  EXPECT_FALSE(hidden->HasDrawing());
+  EXPECT_FALSE(hidden->Axis().Valid);
+  EXPECT_EQ(hidden->Bounds(), TRect{});
+
+  const uint64_t drawn = chart->PlotsDrawn();
+  Render();
+  EXPECT_EQ(chart->PlotsDrawn(), drawn) << "the cached picture serves";
+  plot->Invalidate();
+  EXPECT_FALSE(plot->ImageValid());
+  Render();
+  EXPECT_EQ(chart->PlotsDrawn(), drawn + 1);
+  EXPECT_TRUE(plot->ImageValid());
+
+  plot->SetVisible(false);
+  hidden->SetVisible(true);
+  chart->RequestRebuild();
+  Render();
+  EXPECT_EQ(plot->Bounds(), TRect{});
+  EXPECT_TRUE(hidden->HasDrawing());
+  EXPECT_TRUE(hidden->Axis().Valid);
+  EXPECT_GT(RectHeight(hidden->Bounds()), 0);
 }
 
 TEST_F(FrameFixture, DeepValueAndTimeZoomDraw) {
@@ -1157,15 +1195,15 @@ TEST(ChartZoomSteps, OneSampleSpikeAndStatusChangeStayVisible) {
     const QImage img = chart.BackBitmap();
     const TDrawContext& c = chart.Screen();
     int x = 0;
-    ASSERT_TRUE(chart.TimeToX(analog.Bounds, true, x, c, at)) << "step " << step;
+    ASSERT_TRUE(chart.TimeToX(analog.Bounds(), true, x, c, at)) << "step " << step;
     // The spike reaches the top fifth of its plot; the noise stays at its bottom.
-    const TRect& ab = analog.Bounds;
+    const TRect& ab = analog.Bounds();
     bool spike = false;
     for (int y = ab.Top + 2; y < ab.Top + RectHeight(ab) / 5; ++y)
       for (int dx = -1; dx <= 1; ++dx) spike = spike || img.pixelColor(x + dx, y) == trace;
     EXPECT_TRUE(spike) << "step " << step;
     // The status bar's middle row: low (black) left of the change, high right of it.
-    const TRect& bb = binary.Bounds;
+    const TRect& bb = binary.Bounds();
     int low = 0, hi = 0, left = 0, right = 0;
     for (int y = bb.Top; y < bb.Bottom; ++y) {
       low += img.pixelColor(x - 3, y) == QColor(Qt::black);

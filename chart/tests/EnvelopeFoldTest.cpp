@@ -100,7 +100,7 @@ TEST(EnvelopeFold, MatchesTheChartsOwnPass) {
     for (int p = 0; p < 2; ++p) {
       TPointSet& ps = *chart.Plots().GetPlot(p)->GetSignal(0)->GetPointSet(0);
       const TEnvelopeDump folded = TEnvelopeDump::Of(ps);
-      ASSERT_EQ(folded.Count, k.Count) << "folded while bound";
+      ASSERT_EQ(folded.Count, k.Count) << "folded when first asked for";
       ps.Envelope().BuildByPass();  // the chart's own pass over the data source
       EXPECT_TRUE(folded == TEnvelopeDump::Of(ps)) << "count " << k.Count << " plot " << p;
     }
@@ -121,7 +121,7 @@ TEST(EnvelopeFold, RangeAtOnceAndEnvelopeWhenFirstNeeded) {
       TPointSet& own = *chart.Plots().GetPlot(p)->GetSignal(0)->GetPointSet(0);
       TPointSet& lazy = *chart.Plots().GetPlot(p + 2)->GetSignal(0)->GetPointSet(0);
       own.Envelope().BuildByPass();
-      lazy.DataChanged();  // forgets the envelope the binding folded
+      lazy.DataChanged();  // forgets whatever it kept
       double mn = 0, mx = 0, ownMn = 0, ownMx = 0;
       ASSERT_TRUE(lazy.GetDataRange(mn, mx));
       EXPECT_EQ(!lazy.Envelope().Current(), p == 0) << "analog channels only";

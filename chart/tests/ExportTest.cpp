@@ -60,7 +60,7 @@ protected:
   }
   TSignal* AddSignal(TPlot* plot, TFakeChannel& ch, const char* name, const char* units) {
     TSignal* s = plot->AddSignal();
-    s->SignalName->SetAsString(name);
+    s->SignalName()->SetAsString(name);
     s->SetUnits(units);
     AddChannel(*s, ch, pskAnalog);
     return s;
@@ -209,7 +209,7 @@ TEST_F(ExportTest, ErrorsWriteNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "a.csv"));
 
   // Written in code page 1250; a slice start of 0 takes each signal from its first sample.
-  plot->GetSignal(0)->SignalName->SetAsString("Napięcie");
+  plot->GetSignal(0)->SignalName()->SetAsString("Napięcie");
   ASSERT_TRUE(ExportSelectedSignals(Chart, dir / "a.csv", error, 0, At(0.1)));
   const std::string bytes = ReadWholeFile(dir / "a.csv");
   EXPECT_EQ(bytes.substr(0, 8), Utf8ToCp1250("Napięcie"));

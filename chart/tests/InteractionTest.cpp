@@ -247,7 +247,7 @@ TEST_F(ChartFixture, MeasurePressAndDragPlaceTheMarkers) {
 }
 
 TEST_F(ChartFixture, ClicksSelectAndCtrlClickUnselects) {
-  const QPoint inside((C().Analog.Left + C().Analog.Right) / 2, analog->Bounds.Top + 10);
+  const QPoint inside((C().Analog.Left + C().Analog.Right) / 2, analog->Bounds().Top + 10);
   Click(inside);
   EXPECT_TRUE(analog->Selected);
   EXPECT_EQ(chart->GetActivePlot(), analog);
@@ -259,11 +259,11 @@ TEST_F(ChartFixture, ClicksSelectAndCtrlClickUnselects) {
 }
 
 TEST_F(ChartFixture, PlotEdgeDragSetsItsHeight) {
-  const QPoint edge((C().Analog.Left + C().Analog.Right) / 2, analog->Bounds.Bottom - 1);
+  const QPoint edge((C().Analog.Left + C().Analog.Right) / 2, analog->Bounds().Bottom - 1);
   ASSERT_EQ(chart->PlotSeparatorAt(edge), analog);
   Press(edge);
-  Drag({edge.x(), analog->Bounds.Top + 96});  // an inch
-  Release({edge.x(), analog->Bounds.Top + 96});
+  Drag({edge.x(), analog->Bounds().Top + 96});  // an inch
+  Release({edge.x(), analog->Bounds().Top + 96});
   EXPECT_NEAR(analog->RealHeight, 25.4, 1e-9);
 }
 
@@ -439,14 +439,14 @@ TEST_F(MeasureFixture, ConstantAndUnreadableSamples) {
 
 TEST_F(MeasureFixture, UnchangedMarkersComputeNothing) {
   sig->UpdateMeasures(W(1), W(2));
-  const uint64_t runs = sig->MeasureRuns;
+  const uint64_t runs = sig->MeasureRuns();
   source.ResetCounts();
   sig->UpdateMeasures(W(1), W(2));
-  EXPECT_EQ(sig->MeasureRuns, runs);
+  EXPECT_EQ(sig->MeasureRuns(), runs);
   EXPECT_EQ(source.ValCalls + source.TimeCalls, 0);
   // A new width is a new window.
   sig->UpdateMeasures(W(1, 40), W(2));
-  EXPECT_EQ(sig->MeasureRuns, runs + 1);
+  EXPECT_EQ(sig->MeasureRuns(), runs + 1);
   // Through the drawing: a second paint with the same markers reads no sample.
   chart->SetEditMode(gmMeasure);
   chart->Marker1()->SetTimeEx(false, At(3));
@@ -488,7 +488,7 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   const QFontMetrics fm(chart->font());
   const int s = fm.horizontalAdvance('S'), h = fm.height();
   TRect trace, text;
-  chart->SplitPlotRect(C(), trace, text, analog->Bounds);
+  chart->SplitPlotRect(C(), trace, text, analog->Bounds());
   // Probe each box's first row inside its frame, right of its text.
   const int right = trace.Left + 1 + 12 * s + 15 * s - 3, top = trace.Top + 1 + 3 * h / 2;
   int boxes = 0;
@@ -497,7 +497,7 @@ TEST_F(ChartFixture, MeasureBoxesMarkerLinesAndTimeBoxes) {
   // t1's line inside the window; none for t2 after it.
   int x1 = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x1, C(), At(3)));
-  const int y = analog->Bounds.Bottom - 5;
+  const int y = analog->Bounds().Bottom - 5;
   EXPECT_EQ(PixelAt(img, x1, y), QColor(Qt::red));
   int reds = 0;
   for (int x = x1 + 2; x < C().TimeAxis.Right; ++x) reds += PixelAt(img, x, y) == QColor(Qt::red);
@@ -551,7 +551,7 @@ TEST_F(ChartFixture, PlacingT1AndT2LeavesTheZeroMarker) {
   chart->DoRedraw();
   const QImage img = chart->grab().toImage();
   if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_t1_t2_colours.png");
-  const int y = analog->Bounds.Bottom - 5;
+  const int y = analog->Bounds().Bottom - 5;
   int x1 = 0, x2 = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x1, C(), chart->Marker1()->Time()));
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x2, C(), chart->Marker2()->Time()));
@@ -559,7 +559,7 @@ TEST_F(ChartFixture, PlacingT1AndT2LeavesTheZeroMarker) {
   EXPECT_EQ(PixelAt(img, x2, y), QColor(0, 128, 0));
   // t2's value box is written in green, t1's in red.
   TRect trace, text;
-  chart->SplitPlotRect(C(), trace, text, analog->Bounds);
+  chart->SplitPlotRect(C(), trace, text, analog->Bounds());
   const QFontMetrics fm(chart->font());
   const int s = fm.horizontalAdvance('S');
   // Text may be smoothed: a pixel counts by its dominant channel.
@@ -647,7 +647,7 @@ TEST_F(ChartFixture, MarkersLeaveTheHeaderTextReadable) {
 // only at the next change of the view.
 TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
   chart->SetDisplayOptions2(OptionBit(voSignalName) | OptionBit(voDevName));
-  sig->DeviceName->Value = "D1";
+  sig->DeviceName()->Value = "D1";
   chart->RequestRebuild();
   chart->DoRedraw();
   ASSERT_EQ(chart->RebuildCount(), 0u);
@@ -664,7 +664,7 @@ TEST_F(ChartFixture, TranslatedTextsAreDrawnAtOnce) {
     after.save(QString(dir) + "/chart_texts_after.png");
   }
   // The recorder's label in the plot's text column ("Rej:" in Polish) reads otherwise.
-  const TRect& p = analog->Bounds;
+  const TRect& p = analog->Bounds();
   EXPECT_NE(before.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()),
             after.copy(p.Left, p.Top, C().TimeAxis.Left - p.Left, 3 * QFontMetrics(chart->font()).height()));
 }
@@ -811,19 +811,19 @@ TEST_F(ChartFixture, ZeroMarkerLineEvenWhenHidden) {
   const QImage img = chart->grab().toImage();
   int x = 0;
   ASSERT_TRUE(chart->TimeToX(C().TimeAxis, true, x, C(), At(5)));
-  EXPECT_EQ(PixelAt(img, x, analog->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_EQ(PixelAt(img, x, analog->Bounds().Top + 20), QColor(Qt::red));
   // The grab mode shows them only when the measurements are kept visible.
   chart->SetEditMode(gmHandGrab);
   chart->DoRedraw();
-  EXPECT_NE(PixelAt(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_NE(PixelAt(chart->grab().toImage(), x, analog->Bounds().Top + 20), QColor(Qt::red));
   chart->FindAction("B_KEEP_MEASURES")->trigger();
   chart->DoRedraw();
-  EXPECT_EQ(PixelAt(chart->grab().toImage(), x, analog->Bounds.Top + 20), QColor(Qt::red));
+  EXPECT_EQ(PixelAt(chart->grab().toImage(), x, analog->Bounds().Top + 20), QColor(Qt::red));
 }
 
 TEST_F(ChartFixture, LabelsInTheirCells) {
   chart->SetTextBoxLocation(tbLeft);
-  sig->SignalName->Value =
+  sig->SignalName()->Value =
       "A very long signal name that wraps over several lines of the text column, as the labels of "
       "recorders with long channel names do when the column is narrow";
   chart->RequestRebuild();
@@ -831,7 +831,7 @@ TEST_F(ChartFixture, LabelsInTheirCells) {
   const QImage img = chart->grab().toImage();
   if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/chart_labels.png");
   TRect trace, text;
-  chart->SplitPlotRect(C(), trace, text, analog->Bounds);
+  chart->SplitPlotRect(C(), trace, text, analog->Bounds());
   // Text in the signal's colour on several lines of the column.
   const QFontMetrics fm(chart->font());
   std::set<int> lines;
@@ -841,7 +841,7 @@ TEST_F(ChartFixture, LabelsInTheirCells) {
   EXPECT_GE(lines.size(), 3u);
   // Several signals: the first item shows the signal's number.
   TSignal* second = analog->AddSignal();
-  second->SignalName->Value = "IB";
+  second->SignalName()->Value = "IB";
   TTextItemList items;
   chart->BuildLabelItems(*second, items);
   ASSERT_GE(items.Count(), 2u);

@@ -325,7 +325,7 @@ TEST_F(PhasorWindow, TheArrowPointsAtTheScaleLabelOfItsLegendsArgument) {
 
 TEST_F(PhasorWindow, LongLegendNamesEndInAnEllipsisWithTheFullNameAsTip) {
   const std::string longName(120, 'N');
-  w->Phasors()[0]->Signal->SignalName->Value = longName;
+  w->Phasors()[0]->Signal->SignalName()->Value = longName;
   w->update();
   const QImage img = w->grab().toImage();
   if (const char* dir = std::getenv("CHART_TEST_SHOTS")) img.save(QString(dir) + "/phasor_legend_long.png");

@@ -319,7 +319,7 @@ TEST_F(PrintFixture, PdfHasThePlannedPagesEachWithHeaderTracesAndNumber) {
   const QImage after = chart->grab().toImage();
   EXPECT_EQ(after, before);
   EXPECT_TRUE(chart->Pages().empty());
-  for (TPlot* p : {analog, analog2, binary}) EXPECT_EQ(p->CacheMode, 0);
+  for (TPlot* p : {analog, analog2, binary}) EXPECT_EQ(p->CacheMode(), 0);
 }
 
 // A word of the PDF text with its box in points.

@@ -108,14 +108,14 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
     const char* full;
     const char* brief;
   } cases[] = {
-      {s->StationName, "Stacja", "St"},
-      {s->DeviceName, "Rejestrator", "Rej"},
-      {s->SignalName, "Wejście", "Wej"},
-      {s->SignalDescr, "Opis", "Op"},
-      {s->RecId, "Ident rejestracji", "RejIdent"},
-      {s->RecFileName, "Nazwa pliku rejestracji", "Plik rej."},
-      {s->WaveTitle, "Tytuł przebiegu", "Tyt"},
-      {s->SignalId, "Identyfikator sygnału", "Id"},
+      {s->StationName(), "Stacja", "St"},
+      {s->DeviceName(), "Rejestrator", "Rej"},
+      {s->SignalName(), "Wejście", "Wej"},
+      {s->SignalDescr(), "Opis", "Op"},
+      {s->RecId(), "Ident rejestracji", "RejIdent"},
+      {s->RecFileName(), "Nazwa pliku rejestracji", "Plik rej."},
+      {s->WaveTitle(), "Tytuł przebiegu", "Tyt"},
+      {s->SignalId(), "Identyfikator sygnału", "Id"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.prop->GetLabel(), c.full) << c.prop->Name();
@@ -123,11 +123,14 @@ TEST(Properties, SignalAndPointSetCaptionsComeFromTheDictionary) {
   }
   TPointSet* ps = s->AddPointSet();
   ASSERT_EQ(ps->Properties.Count(), 3u);
-  EXPECT_EQ(ps->RecId->GetShortLabel(), "RejIdent");
-  EXPECT_EQ(ps->WaveComment->GetLabel(), "Komentarz");
-  EXPECT_EQ(ps->WaveId->GetShortLabel(), "IdPrz");
-  // A property added by name keeps its name as caption.
+  EXPECT_EQ(ps->RecId()->GetShortLabel(), "RejIdent");
+  EXPECT_EQ(ps->WaveComment()->GetLabel(), "Komentarz");
+  EXPECT_EQ(ps->WaveId()->GetShortLabel(), "IdPrz");
+  // A property added by name keeps its name as caption, and the owner's own keep their places.
   EXPECT_EQ(s->Properties.FindOrAdd("EXTRA")->GetLabel(), "EXTRA");
+  EXPECT_EQ(ps->Properties.FindOrAdd("EXTRA")->GetLabel(), "EXTRA");
+  EXPECT_EQ(s->RecFileName()->Name(), "TXT_REC_FILENAME");
+  EXPECT_EQ(ps->WaveComment()->Name(), "WAVE_COMMENT");
 }
 
 TEST(Properties, HeaderLabels) {
@@ -173,8 +176,8 @@ TEST(Properties, HeaderLinesWithAndWithoutATime) {
 TEST(Properties, SignalCaption) {
   TChartCore chart;
   TSignal* s = chart.Plots().AddPlot()->AddSignal();
-  s->SignalName->SetAsString("IL1");
-  s->SignalDescr->SetAsString("F1");
+  s->SignalName()->SetAsString("IL1");
+  s->SignalDescr()->SetAsString("F1");
   struct Case {
     TLabelKind kind;
     TChartOptions options;
@@ -190,8 +193,8 @@ TEST(Properties, SignalCaption) {
     chart.SetDisplayOptions2(c.options);
     EXPECT_EQ(s->GetLabelText(), c.text);
   }
-  s->StationName->SetAsString("A");
-  s->DeviceName->SetAsString("R");
+  s->StationName()->SetAsString("A");
+  s->DeviceName()->SetAsString("R");
   chart.SetDisplayOptions2(kAllViewOptions);
   EXPECT_EQ(s->GetLabelText(), "Wej: IL1, Op: F1, Rej: R, St: A");
 }
@@ -217,9 +220,9 @@ TEST(Properties, PlotTitles) {
     TPlot* plot = chart.Plots().AddPlot();
     for (const Sig& s : c.signals) {
       TSignal* sig = plot->AddSignal();
-      sig->SignalName->SetAsString(s.name);
-      sig->DeviceName->SetAsString(s.recorder);
-      sig->StationName->SetAsString(s.station);
+      sig->SignalName()->SetAsString(s.name);
+      sig->DeviceName()->SetAsString(s.recorder);
+      sig->StationName()->SetAsString(s.station);
     }
     if (c.title) plot->Title = c.title;
     EXPECT_EQ(plot->GetTitle(), c.want);
@@ -343,7 +346,7 @@ TEST(GrphUtils, PlotNavigation) {
   for (int i = 0; i < 5; ++i) list.push_back(chart.Plots().AddPlot());
   list[1]->SetVisible(false);
   list[3]->SetVisible(false);
-  TPlot stranger(nullptr, nullptr);
+  TPlot stranger(nullptr);
   EXPECT_EQ(NextPlotWithVisible(list, list[0], true), list[2]);
   EXPECT_EQ(NextPlotWithVisible(list, &stranger, true), list[0]);
   EXPECT_EQ(NextPlotWithVisible(list, nullptr, false), list[1]);

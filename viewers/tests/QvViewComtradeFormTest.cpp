@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 TSignal* FindSignalNamed(TChartCore& Chart, const std::string& Device, const std::string& Name) {
   return FindSignal(Chart, [&](TSignal& s) {
-    return s.DeviceName->GetAsString() == Device && s.SignalName->GetAsString() == Name;
+    return s.DeviceName()->GetAsString() == Device && s.SignalName()->GetAsString() == Name;
   });
 }
 
@@ -122,13 +122,13 @@ TEST_F(QvViewer, OneRecorderSharesSignalsAndAnotherGetsPlotsOfItsOwn) {
   EXPECT_EQ(Prop(plot.Properties, "SIGNAL_ID"), "AN1");
   EXPECT_EQ(Prop(plot.Properties, "SIGNAL_NAME"), "Ua");  // from the channel that made the plot
   EXPECT_EQ(plot.Key, "[Stacja].[REJ1].[AN1]");
-  EXPECT_EQ(ua->StationName->GetAsString(), "Stacja");
-  EXPECT_EQ(ua->SignalId->GetAsString(), "AN1");
-  EXPECT_EQ(ua->SignalDescr->GetAsString(), "Pole");  // the monitored component
+  EXPECT_EQ(ua->StationName()->GetAsString(), "Stacja");
+  EXPECT_EQ(ua->SignalId()->GetAsString(), "AN1");
+  EXPECT_EQ(ua->SignalDescr()->GetAsString(), "Pole");  // the monitored component
   EXPECT_EQ(ua->GetUnits(), "V");
   TPointSet& ps = *ua->GetPointSet(1);
   EXPECT_EQ(ps.Kind, pskAnalog);
-  EXPECT_EQ(ps.RecId->GetAsString(), "y.cfg");
+  EXPECT_EQ(ps.RecId()->GetAsString(), "y.cfg");
   EXPECT_EQ(Prop(ps.Properties, "WAVE_COMMENT"), "");
   EXPECT_EQ(ps.Count, 50);
   EXPECT_TRUE(ps.Equidistant);
@@ -317,7 +317,7 @@ TEST_F(QvViewer, ShowAllAfterTheQuestionDrawsEveryChannel) {
     if (plot.GetKind() != pskAnalog) continue;
     ++analog;
     // Drawn in the analog area, with a trace in its signal's colour.
-    const TRect& b = plot.Bounds;
+    const TRect& b = plot.Bounds();
     ASSERT_GT(b.Bottom, b.Top) << "plot " << p << " is not drawn";
     const TColor c = plot.GetSignal(0)->Color;
     const QColor want(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -395,9 +395,9 @@ TEST_F(QvViewer, PublicSetsLoadWithTheirChannels) {
       TSignal& s = *chart.Plots().GetPlot(p)->GetSignal(0);
       TPointSet& ps = *s.GetPointSet(0);
       EXPECT_EQ(ps.Count, c.Samples);
-      EXPECT_EQ(s.StationName->GetAsString(), r.FileParam.Station_Name);
+      EXPECT_EQ(s.StationName()->GetAsString(), r.FileParam.Station_Name);
       EXPECT_EQ(chart.Plots().GetPlot(p)->Key,
-                "[" + r.FileParam.Station_Name + "].[" + r.FileParam.Rec_Dev_Id + "].[" + s.SignalId->GetAsString() + "]");
+                "[" + r.FileParam.Station_Name + "].[" + r.FileParam.Rec_Dev_Id + "].[" + s.SignalId()->GetAsString() + "]");
       double v = 0;
       TChartTime t = 0;
       for (int k = 0; k < c.Samples; ++k) points += Viewer->Data().Binding().GetVal(ps, k, v) && Viewer->Data().Binding().GetTime(ps, k, t);
@@ -617,7 +617,7 @@ TEST_F(QvViewer, RenderedViewerShowsEveryVisibleChannelInItsColour) {
     TSignal& s = *chart.Plots().GetPlot(p)->GetSignal(0);
     const TColor c = s.Color;  // blue-green-red
     const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF;
-    EXPECT_TRUE(present.count(rgb)) << s.SignalName->GetAsString() << " " << std::hex << c;
+    EXPECT_TRUE(present.count(rgb)) << s.SignalName()->GetAsString() << " " << std::hex << c;
   }
 }
 
@@ -712,9 +712,9 @@ TEST_F(QvViewer, PlotsFillTheWindowAndTheBinaryAreaFitsItsTraces) {
     const TDrawContext& c = chart.Screen();
     int analog = 0, binary = 0, shown = 0;
     for (TPlot* p : chart.AnalogPlots())
-      if (p->Visible()) analog += RectHeight(p->Bounds), ++shown;
+      if (p->Visible()) analog += RectHeight(p->Bounds()), ++shown;
     for (TPlot* p : chart.BinaryPlots())
-      if (p->Visible()) binary += RectHeight(p->Bounds);
+      if (p->Visible()) binary += RectHeight(p->Bounds());
     ASSERT_EQ(shown, k.Analog);
     EXPECT_EQ(RectHeight(c.Binary), binary > 0 ? binary + 2 : 0);  // and its frame
     // Whole pixels per plot: no more than one pixel per plot is left over.

@@ -135,8 +135,8 @@ TEST_F(QvViewerTools, ChartChangesReachTheChannels) {
   TSignal* s = SignalOf(ua);
   ASSERT_NE(s, nullptr);
   const std::string longName = std::string(60, 'n') + ",a,b,c,d,e";
-  s->SignalName->SetAsString(longName);
-  s->SignalDescr->SetAsString("opis,1");
+  s->SignalName()->SetAsString(longName);
+  s->SignalDescr()->SetAsString("opis,1");
   s->SetUnits("kV");
   s->Color = 0x123456;
   s->Plot->Color = 0x654321;
