@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -67,12 +69,15 @@ const TPropKind* TPropKind::Share(const TPropKind& Kind) {
   return &*kinds.insert(Kind).first;
 }
 
-struct TPropText::TRep {
-  std::atomic<uint32_t> Refs{1};
-  std::string Text;
-};
-
-TPropText::TPropText(std::string_view Text) : FRep(Text.empty() ? nullptr : new TRep{{1}, std::string(Text)}) {}
+TPropText::TPropText(std::string_view Text) {
+  if (Text.empty()) return;
+  if (Text.size() > std::numeric_limits<uint32_t>::max()) throw std::length_error("TPropText: text too long");
+  void* block = ::operator new(sizeof(TRep) + Text.size() + 1);
+  FRep = new (block) TRep{{1}, static_cast<uint32_t>(Text.size())};
+  char* chars = static_cast<char*>(block) + sizeof(TRep);
+  Text.copy(chars, Text.size());
+  chars[Text.size()] = '\0';
+}
 
 TPropText::TPropText(const TPropText& Other) noexcept : FRep(Other.FRep) {
   if (FRep) FRep->Refs.fetch_add(1, std::memory_order_relaxed);
@@ -90,17 +95,14 @@ TPropText& TPropText::operator=(TPropText&& Other) noexcept {
 }
 
 TPropText::~TPropText() {
-  if (FRep && FRep->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FRep;
+  if (!FRep || FRep->Refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  FRep->~TRep();
+  ::operator delete(FRep);
 }
 
 TPropText& TPropText::operator=(std::string_view Text) {
   if (str() != Text) *this = TPropText(Text);
   return *this;
-}
-
-const std::string& TPropText::str() const {
-  static const std::string kEmpty;
-  return FRep ? FRep->Text : kEmpty;
 }
 
 std::ostream& operator<<(std::ostream& Out, const TPropText& Text) { return Out << Text.str(); }

@@ -1,6 +1,7 @@
 #pragma once
 // Named values that plots, signals and point sets describe themselves with.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -43,6 +44,8 @@ struct TPropKind {
 // A property's value. Copies share one text, never changed in place, so that a value
 // every channel of a recording shows (its station, device, file name) is kept once
 // for them all, and freed with the last property that shows it; empty holds none.
+// A text is one block: its count of holders, its length and its characters, so that
+// a channel's short name costs a small block and nothing beside it.
 class TPropText {
 public:
   TPropText() = default;
@@ -57,10 +60,11 @@ public:
   TPropText& operator=(const std::string& Text) { return *this = std::string_view(Text); }
   TPropText& operator=(const char* Text) { return *this = std::string_view(Text); }
 
-  const std::string& str() const;
-  operator const std::string&() const { return str(); }
+  // Valid while this value holds the text; zero-terminated.
+  std::string_view str() const { return FRep ? std::string_view(FRep->Chars(), FRep->Size) : std::string_view(); }
+  operator std::string_view() const { return str(); }
   bool empty() const { return !FRep; }
-  size_t size() const { return str().size(); }
+  size_t size() const { return FRep ? FRep->Size : 0; }
   // Whether both hold the very same text (not merely equal ones).
   bool SharesWith(const TPropText& Other) const { return FRep == Other.FRep; }
   friend bool operator==(const TPropText& A, std::string_view B) { return A.str() == B; }
@@ -69,7 +73,12 @@ public:
   friend std::ostream& operator<<(std::ostream& Out, const TPropText& Text);
 
 private:
-  struct TRep;
+  // The block's head; the characters and a zero follow it in the same block.
+  struct TRep {
+    std::atomic<uint32_t> Refs;
+    uint32_t Size;
+    const char* Chars() const { return reinterpret_cast<const char*>(this) + sizeof(TRep); }
+  };
   TRep* FRep = nullptr;
 };
 
@@ -84,7 +93,7 @@ public:
   // The short caption, else GetLabel.
   std::string GetShortLabel() const { return FKind->ShortLabel ? *FKind->ShortLabel : GetLabel(); }
   void SetShortLabel(std::string_view Text);
-  const std::string& GetAsString() const { return Value.str(); }
+  std::string_view GetAsString() const { return Value.str(); }
   void SetAsString(std::string_view Text) { Value = Text; }
   // Takes the dictionary keys of its captions (used when UseDictionary is set).
   void SetKeys(std::string_view LabelKey, std::string_view ShortLabelKey, bool UseDictionary);

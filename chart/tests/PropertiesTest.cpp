@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "ChartCanvas.h"
 #include "ChartCore.h"
 #include "ChartTestSupport.h"
@@ -84,6 +85,17 @@ TEST(Properties, ValuesShareTheirTextUntilOneChanges) {
   a = "";
   EXPECT_EQ(b, "Stacja");  // the text lives while one value holds it
   EXPECT_TRUE(a.empty());
+}
+
+// A text is one block: its count of holders and length (8 bytes), its characters and a
+// zero; a channel of many thousands shows its short name and ident this way.
+TEST(Properties, ATextIsOneSmallBlock) {
+  for (const std::string& text : {std::string("U"), std::string("AN123"), std::string(15, 'x'), std::string(100, 'y')}) {
+    test::AllocationMeter meter;
+    TPropText value(text);
+    EXPECT_EQ(value, text);
+    EXPECT_LE(meter.Total(), 8 + text.size() + 1) << text;
+  }
 }
 
 TEST(Properties, AsText) {
