@@ -153,10 +153,23 @@ void TProperty::UpdateLabel() {
   FKind = TPropKind::Share(kind);
 }
 
+struct TProperties::TMore {
+  TProperty* Block;
+  std::vector<std::unique_ptr<TProperty>> Items;
+};
+
+TProperties::~TProperties() {
+  if (FSpilled) delete FMore;
+}
+
+TProperty* TProperties::Block() const { return FSpilled ? FMore->Block : FBlock; }
+
+size_t TProperties::Count() const { return FBlockCount + (FSpilled ? FMore->Items.size() : 0); }
+
 TProperty* TProperties::GetItem(size_t Index) const {
-  if (Index < FBlockCount) return &FBlock[Index];
-  if (!FMore) throw std::out_of_range("TProperties::GetItem");
-  return FMore->at(Index - FBlockCount).get();
+  if (Index < FBlockCount) return &Block()[Index];
+  if (!FSpilled) throw std::out_of_range("TProperties::GetItem");
+  return FMore->Items.at(Index - FBlockCount).get();
 }
 
 TProperty* TProperties::Find(std::string_view Name) const {
@@ -168,11 +181,14 @@ TProperty* TProperties::Find(std::string_view Name) const {
 
 TProperty* TProperties::Add(std::string_view Name) {
   TProperty* p;
-  if (!FMore && FBlockCount < FBlockSize) {
+  if (FBlockCount < FBlockSize) {  // the block is full before anything spills
     p = &FBlock[FBlockCount++];
   } else {
-    if (!FMore) FMore = std::make_unique<std::vector<std::unique_ptr<TProperty>>>();
-    p = FMore->emplace_back(std::make_unique<TProperty>()).get();
+    if (!FSpilled) {
+      FMore = new TMore{FBlock, {}};
+      FSpilled = true;
+    }
+    p = FMore->Items.emplace_back(std::make_unique<TProperty>()).get();
   }
   p->SetNameValue(Name, "");
   return p;

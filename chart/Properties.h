@@ -122,6 +122,7 @@ public:
   TProperties() = default;
   TProperties(const TProperties&) = delete;
   TProperties& operator=(const TProperties&) = delete;
+  ~TProperties();
 
   // First item with that name, letter case ignored; nullptr when none.
   TProperty* Find(std::string_view Name) const;
@@ -133,22 +134,32 @@ public:
   }
   std::string AsText(bool WithLabels, std::string_view Separator, bool OnlyVisible) const;
   TProperty* GetItem(size_t Index) const;
-  size_t Count() const { return FBlockCount + (FMore ? FMore->size() : 0); }
+  size_t Count() const;
 
 protected:
   // Block: BlockSize items that outlive the collection's use of them.
-  TProperties(TProperty* Block, uint32_t BlockSize) : FBlock(Block), FBlockSize(BlockSize) {}
+  TProperties(TProperty* Block, uint16_t BlockSize) : FBlock(Block), FBlockSize(BlockSize) {}
 
 private:
-  TProperty* FBlock = nullptr;
-  uint32_t FBlockSize = 0;
-  uint32_t FBlockCount = 0;
-  // The items after the block; made for the first of them.
-  std::unique_ptr<std::vector<std::unique_ptr<TProperty>>> FMore;
+  struct TMore;
+  TProperty* Block() const;
+
+  // The block until an item lies beyond it; from then on (FSpilled) what keeps the
+  // block's address and owns the items after it. One pointer for either: every channel
+  // of a recording owns three collections.
+  union {
+    TProperty* FBlock = nullptr;
+    TMore* FMore;
+  };
+  uint16_t FBlockSize = 0;
+  uint16_t FBlockCount = 0;
+  bool FSpilled = false;
 };
 
+static_assert(sizeof(TProperties) == 2 * sizeof(void*), "a collection costs its owner two pointers beside its block");
+
 // Properties whose first N items lie inside the collection, and so inside its owner.
-template <uint32_t N>
+template <uint16_t N>
 class TInlineProperties : public TProperties {
 public:
   // The block is only named here; its items are made before the first Add.

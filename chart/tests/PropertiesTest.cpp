@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,22 @@ TEST(Properties, ATextIsOneSmallBlock) {
     EXPECT_EQ(value, text);
     EXPECT_LE(meter.Total(), 8 + text.size() + 1) << text;
   }
+}
+
+// Items past the block go each on its own; none moves, and the order is the adding one.
+TEST(Properties, ItemsBeyondTheBlockKeepTheirPlaceAndOrder) {
+  TInlineProperties<2> props;
+  std::vector<TProperty*> added;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    added.push_back(props.Add(name));
+    ASSERT_EQ(props.Count(), added.size());
+    for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(props.GetItem(i), added[i]) << name << i;
+  }
+  EXPECT_EQ(props.Find("e"), added[4]);
+  EXPECT_THROW(props.GetItem(5), std::out_of_range);
+  TInlineProperties<2> unfilled;
+  unfilled.Add("A");
+  EXPECT_THROW(unfilled.GetItem(1), std::out_of_range);
 }
 
 TEST(Properties, AsText) {
