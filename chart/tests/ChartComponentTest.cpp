@@ -416,13 +416,15 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
 // set for each channel: what they ask of operator new for one bound channel (the
-// amortised growth of the chart's lists and the temporaries included) stays within
-// 1,550 bytes (1,493 now; 1,909 when a lone signal and point set each took a block of
-// their own, as did the properties their owners always add, and a property's key was
-// copied to be looked up; 3,443 when each property was an object of its own with its own
-// copy of the recording's station, device and file name, 4,019 when every plot kept a
-// value axis of its own before it was drawn, 9.4 kB when every property kept its own
-// name, keys and captions and every signal its measured texts).
+// amortised growth of the chart's lists and the temporaries included) stays within 1,350
+// bytes (1,310 now; 1,493 when a property held two pointers, its text a std::string
+// beside its count, and a collection of properties three words beside its block; 1,909
+// when a lone signal and point set each took a block of their own, as did the properties
+// their owners always add, and a property's key was copied to be looked up; 3,443 when
+// each property was an object of its own with its own copy of the recording's station,
+// device and file name, 4,019 when every plot kept a value axis of its own before it was
+// drawn, 9.4 kB when every property kept its own name, keys and captions and every
+// signal its measured texts).
 TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   TComtrade rec;
   rec.LoadFromFile(std::string(CORVANTA_SHARED_DATA) + "/comtrade/sample_bin.cfg");
@@ -440,7 +442,7 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 1550u);
+  EXPECT_LE(meter.Total() / kChannels, 1350u);
 }
 
 // The texts every channel of a recording shows (station, device, file name, a unit) are
