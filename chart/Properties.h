@@ -145,8 +145,12 @@ public:
   size_t Count() const;
 
 protected:
-  // Block: BlockSize items that outlive the collection's use of them.
-  TProperties(TProperty* Block, uint16_t BlockSize) : FBlock(Block), FBlockSize(BlockSize) {}
+  // Block: BlockSize items that outlive the collection's use of them; given before the
+  // first Add.
+  void SetBlock(TProperty* Block, uint16_t BlockSize) {
+    FBlock = Block;
+    FBlockSize = BlockSize;
+  }
 
 private:
   struct TMore;
@@ -170,8 +174,8 @@ static_assert(sizeof(TProperties) == 2 * sizeof(void*), "a collection costs its 
 template <uint16_t N>
 class TInlineProperties : public TProperties {
 public:
-  // The block is only named here; its items are made before the first Add.
-  TInlineProperties() : TProperties(FItems.data(), N) {}
+  // Given once its items are made: the base is made before them.
+  TInlineProperties() { SetBlock(FItems.data(), N); }
 
 private:
   std::array<TProperty, N> FItems;
