@@ -43,7 +43,7 @@ std::vector<std::string> RecordingNames(TVkChart& Chart) {
     TPlot* plot = Chart.Plots().GetPlot(i);
     for (int k = 0; k < plot->SignalCount(); ++k) {
       TSignal* s = plot->GetSignal(k);
-      std::string name = s->RecFileName()->GetAsString();
+      std::string name(s->RecFileName()->GetAsString());
       for (int p = 0; name.empty() && p < s->PointSetCount(); ++p)
         if (const TComtrade* rec = s->GetPointSet(p)->Recording) name = rec->FileName;
       if (name.empty()) continue;

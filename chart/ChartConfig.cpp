@@ -199,7 +199,8 @@ std::string PointSetNodeText(const TPointSet& PointSet, int Position) {
   for (const TProperty* p : {PointSet.RecId(), PointSet.WaveComment()}) {
     if (p->Value.empty()) continue;
     if (!text.empty()) text += "; ";
-    text += p->GetLabel() + ": " + p->Value.str();
+    text += p->GetLabel() + ": ";
+    text += p->Value.str();
   }
   return text;
 }
@@ -485,7 +486,7 @@ std::string TChartObjEditor::CorrectionText(const TPointSet& PointSet) {
 }
 
 std::string TChartObjEditor::RangeCaption(const TPointSet& PointSet, bool Max) {
-  const std::string units = PointSet.Signal ? PointSet.Signal->GetUnits() : "";
+  const std::string_view units = PointSet.Signal ? PointSet.Signal->GetUnits() : "";
   return ChartText(Max ? "STR_CFG_DEBUG_MAX" : "STR_CFG_DEBUG_MIN") + AddBrackets(units) + ": ";
 }
 

@@ -865,10 +865,10 @@ struct TPanelRows {
     Grid->addWidget(l, Row++, 0, 1, 3);
     return l;
   }
-  TMyEdit* Edit(const QString& Caption, const char* Name, const std::string& Text, bool Stretch = true) {
+  TMyEdit* Edit(const QString& Caption, const char* Name, std::string_view Text, bool Stretch = true) {
     auto* e = new TMyEdit(Panel);
     e->setObjectName(Name);
-    e->SetTextA(Text);
+    e->SetTextA(std::string(Text));
     e->setMinimumHeight(20);
     Grid->addWidget(new QLabel(Caption, Panel), Row, 0);
     if (Stretch) Grid->addWidget(e, Row, 1, 1, 2);
@@ -991,7 +991,7 @@ void TfrmChartConfig::BuildPointSetPanel(TPointSet& PointSet) {
   QTreeWidgetItem* node = FDisplayedNode;
   auto* comment = new TMyEdit(propPanel);
   comment->setObjectName("edPtsetTitle");
-  comment->SetTextA(PointSet.WaveComment()->GetAsString());
+  comment->SetTextA(std::string(PointSet.WaveComment()->GetAsString()));
   rows.Full(comment);
   comment->OnNewVal = [this, &PointSet, node, comment](QWidget*) {
     FEditor.SetComment(PointSet, comment->Text());

@@ -239,7 +239,7 @@ public:
   int64_t TotalSampleCount() const;
 
   // The unit text, at most 30 characters (cut on the code-page form).
-  const std::string& GetUnits() const { return FUnits.str(); }
+  std::string_view GetUnits() const { return FUnits.str(); }
   void SetUnits(std::string_view Units);
   // Takes Units itself when it needs no cut: the signals of one recording share it.
   void SetUnits(const TPropText& Units);

@@ -71,7 +71,7 @@ TPropLabel* TPropLabelList::Add(std::string_view LabelKey, std::string_view Shor
 namespace {
 
 // ", " between parts, "caption: " before a value when there is a caption.
-void AppendPart(std::string& text, const std::string& caption, const std::string& value) {
+void AppendPart(std::string& text, const std::string& caption, std::string_view value) {
   if (!text.empty()) text += ", ";
   if (!caption.empty()) text += caption + ": ";
   text += value;

@@ -85,7 +85,7 @@ void TVkChart::BuildLabelItems(TSignal& Signal, TTextItemList& List) {
   bar->Kind = ikColorBar;
   const TChartOptions o = DisplayOptions2();
   const bool analog = Signal.GetKind() == pskAnalog;
-  auto add = [&](const std::string& caption, const std::string& value, int32_t kind) {
+  auto add = [&](const std::string& caption, std::string_view value, int32_t kind) {
     TTextItem* it = List.Add();
     it->Signal = &Signal;
     it->Color = Signal.Color;

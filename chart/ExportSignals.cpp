@@ -129,7 +129,7 @@ bool BuildSelectedSignalsTable(TChartCore& Chart, std::string& Text, std::string
   std::vector<TExportColumn> columns(signals.size());
   for (size_t c = 0; c < signals.size(); ++c) {
     TSignal* s = signals[c];
-    columns[c].Caption = s->SignalName()->GetAsString() + " [" + PrefixedUnit("", s->GetUnits()) + "]";
+    columns[c].Caption = std::string(s->SignalName()->GetAsString()) + " [" + PrefixedUnit("", s->GetUnits()) + "]";
     columns[c].Kind = s->GetKind();
     // Sized by the rows, not the samples; a very long slice grows as it goes.
     columns[c].Cells.reserve(static_cast<size_t>(std::clamp<int64_t>(steps, 0, 1 << 20)));

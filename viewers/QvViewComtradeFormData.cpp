@@ -288,9 +288,9 @@ void TQvViewComtradeData::StoreChartToChannels() {
     TSignal& signal = *ps.Signal;
     channel->PenColor = static_cast<uint32_t>(signal.Color);
     channel->BkColor = static_cast<uint32_t>(signal.Plot->Color);
-    channel->SetName(signal.SignalName()->GetAsString());
-    channel->SetOpis(signal.SignalDescr()->GetAsString());
-    if (ps.Kind == pskAnalog) static_cast<TAnalogDescr*>(channel)->SetUnits(signal.GetUnits());
+    channel->SetName(std::string(signal.SignalName()->GetAsString()));
+    channel->SetOpis(std::string(signal.SignalDescr()->GetAsString()));
+    if (ps.Kind == pskAnalog) static_cast<TAnalogDescr*>(channel)->SetUnits(std::string(signal.GetUnits()));
   });
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AllocationMeter.h"
 #include "ChartCanvas.h"
 #include "ChartCore.h"
 #include "ChartTestSupport.h"
@@ -84,6 +88,58 @@ TEST(Properties, ValuesShareTheirTextUntilOneChanges) {
   a = "";
   EXPECT_EQ(b, "Stacja");  // the text lives while one value holds it
   EXPECT_TRUE(a.empty());
+}
+
+// A text is one block: its count of holders and length (8 bytes), its characters and a
+// zero; a channel of many thousands shows its short name and ident this way. (Its place
+// in the program's table of texts is the one a text before it left.)
+TEST(Properties, ATextIsOneSmallBlock) {
+  for (const std::string& text : {std::string("U"), std::string("AN123"), std::string(15, 'x'), std::string(100, 'y')}) {
+    TPropText("before");
+    test::AllocationMeter meter;
+    TPropText value(text);
+    EXPECT_EQ(value, text);
+    EXPECT_LE(meter.Total(), 8 + text.size() + 1) << text;
+  }
+}
+
+// Items past the block go each on its own; none moves, and the order is the adding one.
+TEST(Properties, ItemsBeyondTheBlockKeepTheirPlaceAndOrder) {
+  TInlineProperties<2> props;
+  std::vector<TProperty*> added;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    added.push_back(props.Add(name));
+    ASSERT_EQ(props.Count(), added.size());
+    for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(props.GetItem(i), added[i]) << name << i;
+  }
+  EXPECT_EQ(props.Find("e"), added[4]);
+  EXPECT_THROW(props.GetItem(5), std::out_of_range);
+  TInlineProperties<2> unfilled;
+  unfilled.Add("A");
+  EXPECT_THROW(unfilled.GetItem(1), std::out_of_range);
+}
+
+// Texts are made, copied and dropped on several threads at once (a load beside the
+// window): the table of texts grows meanwhile, and each value keeps reading its own.
+TEST(Properties, TextsOfSeveralThreadsStayTheirs) {
+  const TPropText shared("Stacja");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<TPropText> kept;
+      for (int i = 0; i < 5000; ++i) {
+        kept.emplace_back(std::to_string(t) + "/" + std::to_string(i));
+        TPropText copy = shared;
+        if (i % 3 == 0) kept.erase(kept.begin() + i / 3);  // its number is given again
+        if (copy != "Stacja" || !copy.SharesWith(shared)) ++wrong;
+      }
+      for (const TPropText& text : kept)
+        if (text.str().substr(0, text.str().find('/')) != std::to_string(t)) ++wrong;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(shared, "Stacja");
 }
 
 TEST(Properties, AsText) {

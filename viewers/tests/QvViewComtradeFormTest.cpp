@@ -45,7 +45,7 @@ TSignal* FindSignalNamed(TChartCore& Chart, const std::string& Device, const std
 
 std::string Prop(TProperties& Props, const char* Name) {
   TProperty* p = Props.Find(Name);
-  return p ? p->GetAsString() : "<none>";
+  return std::string(p ? p->GetAsString() : "<none>");
 }
 
 class QvViewer : public ViewerFixture, public ::testing::Test {
@@ -397,7 +397,7 @@ TEST_F(QvViewer, PublicSetsLoadWithTheirChannels) {
       EXPECT_EQ(ps.Count, c.Samples);
       EXPECT_EQ(s.StationName()->GetAsString(), r.FileParam.Station_Name);
       EXPECT_EQ(chart.Plots().GetPlot(p)->Key,
-                "[" + r.FileParam.Station_Name + "].[" + r.FileParam.Rec_Dev_Id + "].[" + s.SignalId()->GetAsString() + "]");
+                "[" + r.FileParam.Station_Name + "].[" + r.FileParam.Rec_Dev_Id + "].[" + std::string(s.SignalId()->GetAsString()) + "]");
       double v = 0;
       TChartTime t = 0;
       for (int k = 0; k < c.Samples; ++k) points += Viewer->Data().Binding().GetVal(ps, k, v) && Viewer->Data().Binding().GetTime(ps, k, t);
