@@ -135,7 +135,7 @@ TAnalogDescr::TAnalogDescr(TBufferType memMode) : FMemMode(memMode) {}
 
 void TAnalogDescr::ShareValues(const double* values, int32_t count) {
   if (FMemMode != mmDOUBLE) RaiseComtrade("Only a channel of double samples can share them.");
-  TSampleArray<double>().swap(RData);
+  TSampleBuffer<double>().swap(RData);
   FShared = values;
   FBufferSize = std::max(count, 0);
 }

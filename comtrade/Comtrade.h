@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "IniFile.h"
@@ -20,9 +24,10 @@
 namespace corvanta {
 
 enum TDataFileFormat { fmASCII = 0, fmBINARY = 1 };
-enum TDataMode { dmPrimary = 0, dmSecoundary = 1, dmBinary = 2, dmProc = 3 };
-enum TBufferType { mmINT16 = 0, mmDOUBLE = 1 };
-enum TSourceVal { svPrimary = 0, svSecoundary = 1 };
+// One byte each: every analog channel holds the three.
+enum TDataMode : uint8_t { dmPrimary = 0, dmSecoundary = 1, dmBinary = 2, dmProc = 3 };
+enum TBufferType : uint8_t { mmINT16 = 0, mmDOUBLE = 1 };
+enum TSourceVal : uint8_t { svPrimary = 0, svSecoundary = 1 };
 
 constexpr int32_t I_MAX_POSITIVE = 32767;
 constexpr int32_t I_MAX_NEGATIVE = -32767;
@@ -97,6 +102,81 @@ struct TNoInitAllocator : std::allocator<T> {
 };
 template <class T>
 using TSampleArray = std::vector<T, TNoInitAllocator<T>>;
+
+// A channel's samples: a block of TNoInitAllocator and its length, 16 bytes where a
+// vector takes 24 (a recording may hold hundreds of thousands of channels, each sized
+// once by its reader, never beyond INT32_MAX samples). Used as a vector of them: new
+// entries are left uninitialised, a shorter size keeps the block, a longer one takes a
+// block of exactly that size.
+template <class T>
+class TSampleBuffer {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TSampleBuffer() = default;
+  TSampleBuffer(const TSampleBuffer& Other) { assign(Other.begin(), Other.end()); }
+  TSampleBuffer(TSampleBuffer&& Other) noexcept { swap(Other); }
+  TSampleBuffer& operator=(TSampleBuffer Other) noexcept {
+    swap(Other);
+    return *this;
+  }
+  ~TSampleBuffer() { Free(); }
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  T& operator[](size_t i) { return FData[i]; }
+  const T& operator[](size_t i) const { return FData[i]; }
+  T& back() { return FData[FSize - 1]; }
+  const T& back() const { return FData[FSize - 1]; }
+  T* begin() { return FData; }
+  T* end() { return FData + FSize; }
+  const T* begin() const { return FData; }
+  const T* end() const { return FData + FSize; }
+
+  void resize(size_t n) {
+    if (n > FCapacity) Reallocate(n);
+    FSize = static_cast<uint32_t>(n);
+  }
+  void assign(const T* first, const T* last) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n <= FCapacity) {
+      if (n > 0) std::memmove(FData, first, n * sizeof(T));  // the range may lie in this block
+      FSize = static_cast<uint32_t>(n);
+      return;
+    }
+    TSampleBuffer fresh;
+    fresh.Reallocate(n);
+    std::copy(first, last, fresh.FData);
+    fresh.FSize = static_cast<uint32_t>(n);
+    swap(fresh);
+  }
+  void swap(TSampleBuffer& Other) noexcept {
+    std::swap(FData, Other.FData);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
+  }
+
+private:
+  // A block of n entries holding the present ones.
+  void Reallocate(size_t n) {
+    if (n > UINT32_MAX) throw std::length_error("TSampleBuffer");
+    T* block = TNoInitAllocator<T>().allocate(n);
+    std::copy(begin(), end(), block);
+    Free();
+    FData = block;
+    FCapacity = static_cast<uint32_t>(n);
+  }
+
+  void Free() noexcept {
+    if (FData) TNoInitAllocator<T>().deallocate(FData, FCapacity);
+  }
+
+  T* FData = nullptr;
+  uint32_t FSize = 0;
+  uint32_t FCapacity = 0;
+};
 
 // The sample numbers a data file gives its samples. Nearly every file numbers them
 // 1, 2, 3 ..., so none are kept while each number is its index + 1: the first that
@@ -288,8 +368,8 @@ public:
   void SetVisibleActiv(int32_t period, double percent);
 
   // Ordered by size, without holes, as the channel's base.
-  TSampleArray<int32_t> SDATA;
-  TSampleArray<double> RData;
+  TSampleBuffer<int32_t> SDATA;
+  TSampleBuffer<double> RData;
   std::string FUnits;
   double Primary = 1;
   double Secondary = 1;
@@ -331,7 +411,7 @@ public:
   bool GetValue(int32_t i, bool& exist) const;
   virtual void SetVisibleActiv();
 
-  TSampleArray<uint8_t> BData;  // one sample per entry, 0 or 1
+  TSampleBuffer<uint8_t> BData;  // one sample per entry, 0 or 1
   bool NomState = false;
 };
 

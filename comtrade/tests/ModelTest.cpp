@@ -378,7 +378,7 @@ TEST(Model, SampleAccessAndErrors) {
   d.Multipl = 0.25;
   d.RangMin = -100;
   d.RangMax = 100;
-  for (TDataMode m : {dmPrimary, dmSecoundary, dmBinary, dmProc}) EXPECT_EQ(d.GetValueStr(m, 1), "") << m;
+  for (TDataMode m : {dmPrimary, dmSecoundary, dmBinary, dmProc}) EXPECT_EQ(d.GetValueStr(m, 1), "") << int(m);
   EXPECT_EQ(d.GetValueStr(dmBinary, 0), "13");
   d.Multipl = 0;
   EXPECT_EQ(ThrownText([&] { d.FGetBinValue(0); }), "Channel An7 invalid Multiplier=0");
