@@ -201,7 +201,7 @@ private:
 
 double usecToDateTime(double us);
 // Replaces every comma by a full stop and cuts to maxChars characters.
-std::string StrValidate(const std::string& s, size_t maxChars);
+std::string StrValidate(std::string_view s, size_t maxChars);
 
 class TUsTime {
 public:
@@ -266,17 +266,62 @@ struct TRecAttribs {
 
 class TComtrade;
 
+// What a channel keeps in one block of the heap, made when the first of it is set: its
+// texts, and the values it rarely has other than their defaults (TagR, BkColor, Tag),
+// each held only when it differs. 8 bytes in the channel where its strings and those
+// values took 144 (176 with an analog channel's unit), and one small block where each
+// text longer than 15 bytes took one of its own. The block: a byte of flags (which
+// values it holds), the texts' lengths (7 bits a byte), the values held, the texts.
+class TSygBlock {
+public:
+  enum TText { tName, tOpis, tUserWaveComment, tPhaseIden, tUnits, kTexts };
+  struct TValues {
+    double TagR = 0;
+    uint32_t BkColor = 0xFFFFFF;
+    int32_t Tag = 0;
+  };
+
+  TSygBlock() = default;
+  TSygBlock(const TSygBlock& Other);
+  TSygBlock(TSygBlock&&) noexcept = default;
+  TSygBlock& operator=(const TSygBlock& Other);
+  TSygBlock& operator=(TSygBlock&&) noexcept = default;
+
+  // Valid until something of the block is set.
+  std::string_view Text(TText Which) const;
+  void SetText(TText Which, std::string_view Value);
+  TValues Values() const;
+  void SetValues(const TValues& Value);
+
+private:
+  struct TLayout;
+  TLayout Layout() const;
+  // A new block of these texts (which may lie in the old one) and values.
+  void Rebuild(const std::string_view (&Texts)[kTexts], const TValues& Values);
+
+  std::unique_ptr<char[]> FBlock;  // null while every text is empty and every value its default
+};
+
 class TSygDescr {
 public:
   virtual ~TSygDescr() = default;
   virtual std::string getIdent() const { return "XX" + std::to_string(Index); }
 
-  const std::string& Name() const { return FName; }
-  void SetName(const std::string& s) { FName = StrValidate(s, 64); }
-  const std::string& Opis() const { return FOpis; }
-  void SetOpis(const std::string& s) { FOpis = StrValidate(s, 64); }
-  const std::string& UserWaveComment() const { return FUserWaveComment; }
-  void SetUserWaveComment(const std::string& s) { FUserWaveComment = s; }
+  // The texts are given as copies: their block is made anew whenever one is set.
+  std::string Name() const { return std::string(FBlock.Text(TSygBlock::tName)); }
+  void SetName(std::string_view s) { FBlock.SetText(TSygBlock::tName, StrValidate(s, 64)); }
+  std::string Opis() const { return std::string(FBlock.Text(TSygBlock::tOpis)); }
+  void SetOpis(std::string_view s) { FBlock.SetText(TSygBlock::tOpis, StrValidate(s, 64)); }
+  std::string UserWaveComment() const { return std::string(FBlock.Text(TSygBlock::tUserWaveComment)); }
+  void SetUserWaveComment(std::string_view s) { FBlock.SetText(TSygBlock::tUserWaveComment, s); }
+  std::string PhaseIden() const { return std::string(FBlock.Text(TSygBlock::tPhaseIden)); }
+  void SetPhaseIden(std::string_view s) { FBlock.SetText(TSygBlock::tPhaseIden, s); }
+  uint32_t BkColor() const { return FBlock.Values().BkColor; }
+  void SetBkColor(uint32_t c) { SetValue(&TSygBlock::TValues::BkColor, c); }
+  int32_t Tag() const { return FBlock.Values().Tag; }
+  void SetTag(int32_t t) { SetValue(&TSygBlock::TValues::Tag, t); }
+  double TagR() const { return FBlock.Values().TagR; }
+  void SetTagR(double t) { SetValue(&TSygBlock::TValues::TagR, t); }
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool v) { FVisible = v; }
   int32_t BufferSize() const { return FBufferSize; }
@@ -284,19 +329,24 @@ public:
   // Normalises Start/Stop (-1 = whole buffer) and checks them against the buffer.
   void ValidDataWsk(int32_t& start, int32_t& stop) const;
 
+protected:
   // Ordered by size, without holes: a recording may hold hundreds of thousands.
-  std::string FName;
-  std::string FOpis;  // "Opis": the channel's description
-  std::string FUserWaveComment;
-  std::string PhaseIden;
-  double TagR = 0;
+  TSygBlock FBlock;  // name, "Opis" (description), user's comment, phase, an analog unit; BkColor, Tag, TagR
+
+public:
   int32_t FBufferSize = 0;
   int32_t Index = 0;
   uint32_t PenColor = 0;
-  uint32_t BkColor = 0xFFFFFF;
-  int32_t Tag = 0;
   bool FVisible = true;
   bool IsTrigSrc = false;
+
+private:
+  template <class T>
+  void SetValue(T TSygBlock::TValues::*Field, T Value) {
+    TSygBlock::TValues v = FBlock.Values();
+    v.*Field = Value;
+    FBlock.SetValues(v);
+  }
 };
 
 // Smallest and largest raw sample seen, the missing-sample marker taking no part;
@@ -319,8 +369,8 @@ public:
   explicit TAnalogDescr(TBufferType memMode);
   std::string getIdent() const override { return "AN" + std::to_string(Index); }
 
-  const std::string& Units() const { return FUnits; }
-  void SetUnits(const std::string& s) { FUnits = StrValidate(s, 32); }
+  std::string Units() const { return std::string(FBlock.Text(TSygBlock::tUnits)); }
+  void SetUnits(std::string_view s) { FBlock.SetText(TSygBlock::tUnits, StrValidate(s, 32)); }
   TDataMode DataMode() const { return FDataMode; }
   void SetDataMode(TDataMode m) { FDataMode = m; }
   TBufferType MemMode() const { return FMemMode; }
@@ -367,22 +417,21 @@ public:
   void ScaleAnalog();
   void SetVisibleActiv(int32_t period, double percent);
 
-  // Ordered by size, without holes, as the channel's base.
+  // The bytes first, in the base's last ones, then by size.
+  TBufferType FMemMode;
+  TDataMode FDataMode = dmPrimary;
+  TSourceVal PS = svPrimary;
+  bool AutoScale = false;
+  bool UniPolar = false;
+  int32_t RangMin = 0;
   TSampleBuffer<int32_t> SDATA;
   TSampleBuffer<double> RData;
-  std::string FUnits;
   double Primary = 1;
   double Secondary = 1;
   double Multipl = 0;
   double Offset = 0;
   double TimeSkew = 0;
-  TBufferType FMemMode;
-  TDataMode FDataMode = dmPrimary;
-  int32_t RangMin = 0;
   int32_t RangMax = 0;
-  TSourceVal PS = svPrimary;
-  bool AutoScale = false;
-  bool UniPolar = false;
 
 private:
   // The arithmetic of a data mode on a primary or secondary value, chosen once for
@@ -411,8 +460,8 @@ public:
   bool GetValue(int32_t i, bool& exist) const;
   virtual void SetVisibleActiv();
 
+  bool NomState = false;  // in the base's last bytes
   TSampleBuffer<uint8_t> BData;  // one sample per entry, 0 or 1
-  bool NomState = false;
 };
 
 // The replaceable channel, list and rate classes: a program that needs extended
