@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cfenv>
 #include <cmath>
 #include <type_traits>
@@ -66,7 +67,7 @@ void TSampleNumbers::Spell() {
 
 double usecToDateTime(double us) { return us / 1000.0 / 86400000.0; }
 
-std::string StrValidate(const std::string& s, size_t maxChars) {
+std::string StrValidate(std::string_view s, size_t maxChars) {
   std::string r = CutChars(s, maxChars);
   std::replace(r.begin(), r.end(), ',', '.');
   return r;
@@ -117,6 +118,134 @@ void TUsTime::IncMikro(int64_t n) {
   if (n != 0) FromMicroseconds(ToMicroseconds() + n);
 }
 
+// ---------------------------------------------------------------- TSygBlock
+
+namespace {
+
+// The flags of the values a block holds, in the order it holds them.
+enum : uint8_t { kHoldsTagR = 1, kHoldsBkColor = 2, kHoldsTag = 4 };
+
+// A value as its bytes: a TagR of -0.0 is not the default +0.0.
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+struct TSygBlock::TLayout {
+  size_t Length[kTexts] = {};
+  TValues Values;
+  size_t TextsAt = 0;
+  size_t Size = 0;  // of the whole block
+};
+
+TSygBlock::TLayout TSygBlock::Layout() const {
+  TLayout l;
+  if (!FBlock) return l;
+  const auto* p = reinterpret_cast<const unsigned char*>(FBlock.get());
+  const uint8_t flags = p[0];
+  size_t at = 1;
+  for (size_t& len : l.Length) {
+    for (int shift = 0;; shift += 7) {
+      len |= size_t(p[at] & 0x7F) << shift;
+      if (!(p[at++] & 0x80)) break;
+    }
+  }
+  const auto take = [&](uint8_t flag, auto& value) {
+    if (!(flags & flag)) return;
+    std::memcpy(&value, p + at, sizeof value);
+    at += sizeof value;
+  };
+  take(kHoldsTagR, l.Values.TagR);
+  take(kHoldsBkColor, l.Values.BkColor);
+  take(kHoldsTag, l.Values.Tag);
+  l.TextsAt = l.Size = at;
+  for (size_t len : l.Length) l.Size += len;
+  return l;
+}
+
+TSygBlock::TSygBlock(const TSygBlock& Other) {
+  const size_t size = Other.Layout().Size;
+  if (size == 0) return;
+  FBlock = std::make_unique_for_overwrite<char[]>(size);
+  std::copy_n(Other.FBlock.get(), size, FBlock.get());
+}
+
+TSygBlock& TSygBlock::operator=(const TSygBlock& Other) {
+  if (this != &Other) *this = TSygBlock(Other);
+  return *this;
+}
+
+std::string_view TSygBlock::Text(TText Which) const {
+  if (!FBlock) return {};
+  const TLayout l = Layout();
+  size_t at = l.TextsAt;
+  for (int i = 0; i < Which; ++i) at += l.Length[i];
+  return {FBlock.get() + at, l.Length[Which]};
+}
+
+TSygBlock::TValues TSygBlock::Values() const { return Layout().Values; }
+
+void TSygBlock::SetText(TText Which, std::string_view Value) {
+  std::string_view texts[kTexts];
+  for (int i = 0; i < kTexts; ++i) texts[i] = Text(TText(i));
+  if (texts[Which] == Value) return;
+  texts[Which] = Value;
+  Rebuild(texts, Values());
+}
+
+void TSygBlock::SetValues(const TValues& Value) {
+  const TValues old = Values();
+  if (SameBytes(old.TagR, Value.TagR) && old.BkColor == Value.BkColor && old.Tag == Value.Tag) return;
+  std::string_view texts[kTexts];
+  for (int i = 0; i < kTexts; ++i) texts[i] = Text(TText(i));
+  Rebuild(texts, Value);
+}
+
+void TSygBlock::Rebuild(const std::string_view (&Texts)[kTexts], const TValues& Values) {
+  const TValues defaults;
+  const uint8_t flags = (SameBytes(Values.TagR, defaults.TagR) ? 0 : kHoldsTagR) |
+                        (Values.BkColor == defaults.BkColor ? 0 : kHoldsBkColor) |
+                        (Values.Tag == defaults.Tag ? 0 : kHoldsTag);
+  size_t size = 1;
+  if (flags & kHoldsTagR) size += sizeof Values.TagR;
+  if (flags & kHoldsBkColor) size += sizeof Values.BkColor;
+  if (flags & kHoldsTag) size += sizeof Values.Tag;
+  bool any = flags != 0;
+  for (std::string_view t : Texts) {
+    for (size_t len = t.size(); len >= 0x80; len >>= 7) ++size;
+    size += 1 + t.size();
+    any = any || !t.empty();
+  }
+  if (!any) {
+    FBlock.reset();
+    return;
+  }
+  auto block = std::make_unique_for_overwrite<char[]>(size);
+  auto* p = reinterpret_cast<unsigned char*>(block.get());
+  size_t at = 0;
+  p[at++] = flags;
+  for (std::string_view t : Texts) {
+    size_t len = t.size();
+    for (; len >= 0x80; len >>= 7) p[at++] = static_cast<unsigned char>(len | 0x80);
+    p[at++] = static_cast<unsigned char>(len);
+  }
+  const auto put = [&](uint8_t flag, const auto& value) {
+    if (!(flags & flag)) return;
+    std::memcpy(p + at, &value, sizeof value);
+    at += sizeof value;
+  };
+  put(kHoldsTagR, Values.TagR);
+  put(kHoldsBkColor, Values.BkColor);
+  put(kHoldsTag, Values.Tag);
+  for (std::string_view t : Texts) {
+    std::copy(t.begin(), t.end(), block.get() + at);
+    at += t.size();
+  }
+  FBlock = std::move(block);  // the old block, which Texts may read, goes only now
+}
+
 // ---------------------------------------------------------------- TSygDescr
 
 void TSygDescr::ValidDataWsk(int32_t& start, int32_t& stop) const {
@@ -135,7 +264,7 @@ TAnalogDescr::TAnalogDescr(TBufferType memMode) : FMemMode(memMode) {}
 
 void TAnalogDescr::ShareValues(const double* values, int32_t count) {
   if (FMemMode != mmDOUBLE) RaiseComtrade("Only a channel of double samples can share them.");
-  TSampleArray<double>().swap(RData);
+  TSampleBuffer<double>().swap(RData);
   FShared = values;
   FBufferSize = std::max(count, 0);
 }
@@ -364,7 +493,7 @@ std::string TAnalogDescr::GetUnits() const {
   switch (FDataMode) {
     case dmPrimary:
     case dmSecoundary:
-      return FUnits;
+      return Units();
     case dmBinary:
       return "q";
     case dmProc:
@@ -399,11 +528,11 @@ void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut) {
 void TAnalogDescr::KorrektRanges(const TMsgOut& msgOut, int32_t lo, int32_t hi) {
   if (lo > hi) return;  // every sample is missing
   if (hi > RangMax) {
-    if (msgOut) msgOut("Comtrade warning : Data > Max for : " + FName);
+    if (msgOut) msgOut("Comtrade warning : Data > Max for : " + Name());
     RangMax = hi;
   }
   if (lo < RangMin) {
-    if (msgOut) msgOut("Comtrade warning : Data < Min for : " + FName);
+    if (msgOut) msgOut("Comtrade warning : Data < Min for : " + Name());
     RangMin = lo;
   }
 }

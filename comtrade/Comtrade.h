@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "IniFile.h"
@@ -20,9 +24,10 @@
 namespace corvanta {
 
 enum TDataFileFormat { fmASCII = 0, fmBINARY = 1 };
-enum TDataMode { dmPrimary = 0, dmSecoundary = 1, dmBinary = 2, dmProc = 3 };
-enum TBufferType { mmINT16 = 0, mmDOUBLE = 1 };
-enum TSourceVal { svPrimary = 0, svSecoundary = 1 };
+// One byte each: every analog channel holds the three.
+enum TDataMode : uint8_t { dmPrimary = 0, dmSecoundary = 1, dmBinary = 2, dmProc = 3 };
+enum TBufferType : uint8_t { mmINT16 = 0, mmDOUBLE = 1 };
+enum TSourceVal : uint8_t { svPrimary = 0, svSecoundary = 1 };
 
 constexpr int32_t I_MAX_POSITIVE = 32767;
 constexpr int32_t I_MAX_NEGATIVE = -32767;
@@ -98,6 +103,81 @@ struct TNoInitAllocator : std::allocator<T> {
 template <class T>
 using TSampleArray = std::vector<T, TNoInitAllocator<T>>;
 
+// A channel's samples: a block of TNoInitAllocator and its length, 16 bytes where a
+// vector takes 24 (a recording may hold hundreds of thousands of channels, each sized
+// once by its reader, never beyond INT32_MAX samples). Used as a vector of them: new
+// entries are left uninitialised, a shorter size keeps the block, a longer one takes a
+// block of exactly that size.
+template <class T>
+class TSampleBuffer {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TSampleBuffer() = default;
+  TSampleBuffer(const TSampleBuffer& Other) { assign(Other.begin(), Other.end()); }
+  TSampleBuffer(TSampleBuffer&& Other) noexcept { swap(Other); }
+  TSampleBuffer& operator=(TSampleBuffer Other) noexcept {
+    swap(Other);
+    return *this;
+  }
+  ~TSampleBuffer() { Free(); }
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  T* data() { return FData; }
+  const T* data() const { return FData; }
+  T& operator[](size_t i) { return FData[i]; }
+  const T& operator[](size_t i) const { return FData[i]; }
+  T& back() { return FData[FSize - 1]; }
+  const T& back() const { return FData[FSize - 1]; }
+  T* begin() { return FData; }
+  T* end() { return FData + FSize; }
+  const T* begin() const { return FData; }
+  const T* end() const { return FData + FSize; }
+
+  void resize(size_t n) {
+    if (n > FCapacity) Reallocate(n);
+    FSize = static_cast<uint32_t>(n);
+  }
+  void assign(const T* first, const T* last) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n <= FCapacity) {
+      if (n > 0) std::memmove(FData, first, n * sizeof(T));  // the range may lie in this block
+      FSize = static_cast<uint32_t>(n);
+      return;
+    }
+    TSampleBuffer fresh;
+    fresh.Reallocate(n);
+    std::copy(first, last, fresh.FData);
+    fresh.FSize = static_cast<uint32_t>(n);
+    swap(fresh);
+  }
+  void swap(TSampleBuffer& Other) noexcept {
+    std::swap(FData, Other.FData);
+    std::swap(FSize, Other.FSize);
+    std::swap(FCapacity, Other.FCapacity);
+  }
+
+private:
+  // A block of n entries holding the present ones.
+  void Reallocate(size_t n) {
+    if (n > UINT32_MAX) throw std::length_error("TSampleBuffer");
+    T* block = TNoInitAllocator<T>().allocate(n);
+    std::copy(begin(), end(), block);
+    Free();
+    FData = block;
+    FCapacity = static_cast<uint32_t>(n);
+  }
+
+  void Free() noexcept {
+    if (FData) TNoInitAllocator<T>().deallocate(FData, FCapacity);
+  }
+
+  T* FData = nullptr;
+  uint32_t FSize = 0;
+  uint32_t FCapacity = 0;
+};
+
 // The sample numbers a data file gives its samples. Nearly every file numbers them
 // 1, 2, 3 ..., so none are kept while each number is its index + 1: the first that
 // differs makes the array, whose new entries are index + 1 too.
@@ -121,7 +201,7 @@ private:
 
 double usecToDateTime(double us);
 // Replaces every comma by a full stop and cuts to maxChars characters.
-std::string StrValidate(const std::string& s, size_t maxChars);
+std::string StrValidate(std::string_view s, size_t maxChars);
 
 class TUsTime {
 public:
@@ -186,17 +266,62 @@ struct TRecAttribs {
 
 class TComtrade;
 
+// What a channel keeps in one block of the heap, made when the first of it is set: its
+// texts, and the values it rarely has other than their defaults (TagR, BkColor, Tag),
+// each held only when it differs. 8 bytes in the channel where its strings and those
+// values took 144 (176 with an analog channel's unit), and one small block where each
+// text longer than 15 bytes took one of its own. The block: a byte of flags (which
+// values it holds), the texts' lengths (7 bits a byte), the values held, the texts.
+class TSygBlock {
+public:
+  enum TText { tName, tOpis, tUserWaveComment, tPhaseIden, tUnits, kTexts };
+  struct TValues {
+    double TagR = 0;
+    uint32_t BkColor = 0xFFFFFF;
+    int32_t Tag = 0;
+  };
+
+  TSygBlock() = default;
+  TSygBlock(const TSygBlock& Other);
+  TSygBlock(TSygBlock&&) noexcept = default;
+  TSygBlock& operator=(const TSygBlock& Other);
+  TSygBlock& operator=(TSygBlock&&) noexcept = default;
+
+  // Valid until something of the block is set.
+  std::string_view Text(TText Which) const;
+  void SetText(TText Which, std::string_view Value);
+  TValues Values() const;
+  void SetValues(const TValues& Value);
+
+private:
+  struct TLayout;
+  TLayout Layout() const;
+  // A new block of these texts (which may lie in the old one) and values.
+  void Rebuild(const std::string_view (&Texts)[kTexts], const TValues& Values);
+
+  std::unique_ptr<char[]> FBlock;  // null while every text is empty and every value its default
+};
+
 class TSygDescr {
 public:
   virtual ~TSygDescr() = default;
   virtual std::string getIdent() const { return "XX" + std::to_string(Index); }
 
-  const std::string& Name() const { return FName; }
-  void SetName(const std::string& s) { FName = StrValidate(s, 64); }
-  const std::string& Opis() const { return FOpis; }
-  void SetOpis(const std::string& s) { FOpis = StrValidate(s, 64); }
-  const std::string& UserWaveComment() const { return FUserWaveComment; }
-  void SetUserWaveComment(const std::string& s) { FUserWaveComment = s; }
+  // The texts are given as copies: their block is made anew whenever one is set.
+  std::string Name() const { return std::string(FBlock.Text(TSygBlock::tName)); }
+  void SetName(std::string_view s) { FBlock.SetText(TSygBlock::tName, StrValidate(s, 64)); }
+  std::string Opis() const { return std::string(FBlock.Text(TSygBlock::tOpis)); }
+  void SetOpis(std::string_view s) { FBlock.SetText(TSygBlock::tOpis, StrValidate(s, 64)); }
+  std::string UserWaveComment() const { return std::string(FBlock.Text(TSygBlock::tUserWaveComment)); }
+  void SetUserWaveComment(std::string_view s) { FBlock.SetText(TSygBlock::tUserWaveComment, s); }
+  std::string PhaseIden() const { return std::string(FBlock.Text(TSygBlock::tPhaseIden)); }
+  void SetPhaseIden(std::string_view s) { FBlock.SetText(TSygBlock::tPhaseIden, s); }
+  uint32_t BkColor() const { return FBlock.Values().BkColor; }
+  void SetBkColor(uint32_t c) { SetValue(&TSygBlock::TValues::BkColor, c); }
+  int32_t Tag() const { return FBlock.Values().Tag; }
+  void SetTag(int32_t t) { SetValue(&TSygBlock::TValues::Tag, t); }
+  double TagR() const { return FBlock.Values().TagR; }
+  void SetTagR(double t) { SetValue(&TSygBlock::TValues::TagR, t); }
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool v) { FVisible = v; }
   int32_t BufferSize() const { return FBufferSize; }
@@ -204,19 +329,24 @@ public:
   // Normalises Start/Stop (-1 = whole buffer) and checks them against the buffer.
   void ValidDataWsk(int32_t& start, int32_t& stop) const;
 
+protected:
   // Ordered by size, without holes: a recording may hold hundreds of thousands.
-  std::string FName;
-  std::string FOpis;  // "Opis": the channel's description
-  std::string FUserWaveComment;
-  std::string PhaseIden;
-  double TagR = 0;
+  TSygBlock FBlock;  // name, "Opis" (description), user's comment, phase, an analog unit; BkColor, Tag, TagR
+
+public:
   int32_t FBufferSize = 0;
   int32_t Index = 0;
   uint32_t PenColor = 0;
-  uint32_t BkColor = 0xFFFFFF;
-  int32_t Tag = 0;
   bool FVisible = true;
   bool IsTrigSrc = false;
+
+private:
+  template <class T>
+  void SetValue(T TSygBlock::TValues::*Field, T Value) {
+    TSygBlock::TValues v = FBlock.Values();
+    v.*Field = Value;
+    FBlock.SetValues(v);
+  }
 };
 
 // Smallest and largest raw sample seen, the missing-sample marker taking no part;
@@ -239,8 +369,8 @@ public:
   explicit TAnalogDescr(TBufferType memMode);
   std::string getIdent() const override { return "AN" + std::to_string(Index); }
 
-  const std::string& Units() const { return FUnits; }
-  void SetUnits(const std::string& s) { FUnits = StrValidate(s, 32); }
+  std::string Units() const { return std::string(FBlock.Text(TSygBlock::tUnits)); }
+  void SetUnits(std::string_view s) { FBlock.SetText(TSygBlock::tUnits, StrValidate(s, 32)); }
   TDataMode DataMode() const { return FDataMode; }
   void SetDataMode(TDataMode m) { FDataMode = m; }
   TBufferType MemMode() const { return FMemMode; }
@@ -287,22 +417,21 @@ public:
   void ScaleAnalog();
   void SetVisibleActiv(int32_t period, double percent);
 
-  // Ordered by size, without holes, as the channel's base.
-  TSampleArray<int32_t> SDATA;
-  TSampleArray<double> RData;
-  std::string FUnits;
+  // The bytes first, in the base's last ones, then by size.
+  TBufferType FMemMode;
+  TDataMode FDataMode = dmPrimary;
+  TSourceVal PS = svPrimary;
+  bool AutoScale = false;
+  bool UniPolar = false;
+  int32_t RangMin = 0;
+  TSampleBuffer<int32_t> SDATA;
+  TSampleBuffer<double> RData;
   double Primary = 1;
   double Secondary = 1;
   double Multipl = 0;
   double Offset = 0;
   double TimeSkew = 0;
-  TBufferType FMemMode;
-  TDataMode FDataMode = dmPrimary;
-  int32_t RangMin = 0;
   int32_t RangMax = 0;
-  TSourceVal PS = svPrimary;
-  bool AutoScale = false;
-  bool UniPolar = false;
 
 private:
   // The arithmetic of a data mode on a primary or secondary value, chosen once for
@@ -331,8 +460,8 @@ public:
   bool GetValue(int32_t i, bool& exist) const;
   virtual void SetVisibleActiv();
 
-  TSampleArray<uint8_t> BData;  // one sample per entry, 0 or 1
-  bool NomState = false;
+  bool NomState = false;  // in the base's last bytes
+  TSampleBuffer<uint8_t> BData;  // one sample per entry, 0 or 1
 };
 
 // The replaceable channel, list and rate classes: a program that needs extended

@@ -85,7 +85,7 @@ void ReadAnalog(TComtrade& c, const std::vector<std::string>& f, uint16_t rev, c
   const TCfgLine line = AnalogLine(rev);
   TAnalogDescr* a = c.AnList().AddSygNumbered(mmINT16, ToInt32(ComStrToInt(Field(f, 0, line))));
   a->SetName(Field(f, 1, line));
-  a->PhaseIden = CutChars(Field(f, 2, line), 2);
+  a->SetPhaseIden(CutChars(Field(f, 2, line), 2));
   a->SetOpis(Field(f, 3, line));
   a->SetUnits(Field(f, 4, line));
   a->Multipl = ComStrToFloat(Field(f, 5, line));
@@ -125,7 +125,7 @@ void ReadDigital(TComtrade& c, const std::vector<std::string>& f, uint16_t rev) 
   if (rev == 1) {
     d->NomState = ReadNominalState(f, 2);
   } else if (rev >= 2) {
-    if (f.size() > 2) d->PhaseIden = CutChars(f[2], 2);
+    if (f.size() > 2) d->SetPhaseIden(CutChars(f[2], 2));
     if (f.size() > 3) d->SetOpis(f[3]);
     d->NomState = ReadNominalState(f, f.size() > 2 ? f.size() - 1 : f.size());
   }
@@ -447,7 +447,7 @@ void PutCfgLines(const TComtrade& c, const TCfgLines& lines, TDataFileFormat mod
   lines.push_back(std::to_string(an.Count() + cy.Count()) + "," + PadNum(an.Count(), 2) + "A," +
                   PadNum(cy.Count(), 2) + "D");
   for (const TAnalogDescr* a : an) {
-    std::vector<std::string> f = {std::to_string(a->Index), a->Name(), a->PhaseIden, a->Opis(), a->Units(),
+    std::vector<std::string> f = {std::to_string(a->Index), a->Name(), a->PhaseIden(), a->Opis(), a->Units(),
                                   CmdFloatToStr(16, a->Multipl), CmdFloatToStr(16, a->Offset),
                                   CmdFloatToStr(16, a->TimeSkew), std::to_string(a->RangMin),
                                   std::to_string(a->RangMax)};
@@ -463,7 +463,7 @@ void PutCfgLines(const TComtrade& c, const TCfgLines& lines, TDataFileFormat mod
   for (const TCyfrDescr* d : cy) {
     std::vector<std::string> f = {std::to_string(d->Index), d->Name()};
     if (rev >= 2) {
-      f.push_back(d->PhaseIden);
+      f.push_back(d->PhaseIden());
       f.push_back(d->Opis());
     }
     f.push_back(d->NomState ? "1" : "0");

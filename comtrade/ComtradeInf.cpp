@@ -30,7 +30,7 @@ void WriteFloat(TMemIniFile& ini, const std::string& sec, const char* key, doubl
 // The four display keys that a recording's .inf and "Default.inf" share.
 void WriteDisplayKeys(TMemIniFile& ini, const std::string& sec, const TSygDescr& s, bool withTrig) {
   ini.WriteInteger(sec, "Pen_Color", static_cast<int32_t>(s.PenColor));
-  ini.WriteInteger(sec, "Background_Color", static_cast<int32_t>(s.BkColor));
+  ini.WriteInteger(sec, "Background_Color", static_cast<int32_t>(s.BkColor()));
   ini.WriteBool(sec, "Channel_Visible", s.Visible());
   if (withTrig) ini.WriteBool(sec, "IsTrigSource", s.IsTrigSrc);
   ini.WriteString(sec, "UserWaveComment", OneLine(s.UserWaveComment()));
@@ -116,7 +116,7 @@ private:
     if (first(kPen, "Pen_Color")) {
       if (TextToInt(value, i)) FChannel->PenColor = static_cast<uint32_t>(i);
     } else if (first(kBk, "Background_Color")) {
-      if (TextToInt(value, i)) FChannel->BkColor = static_cast<uint32_t>(i);
+      if (TextToInt(value, i)) FChannel->SetBkColor(static_cast<uint32_t>(i));
     } else if (first(kVisible, "Channel_Visible")) {
       if (TextToInt(value, b)) FChannel->SetVisible(b != 0);
     } else if (first(kComment, "UserWaveComment")) {
@@ -222,7 +222,7 @@ void TComtradeInterface::WriteInfText(TComtrade& c, const std::string& fileTypeN
   for (const TAnalogDescr* a : an) {
     std::string sec = GetAnalogInfSectionName(n++);
     ini.WriteString(sec, "Channel_ID", OneLine(a->Name()));
-    ini.WriteString(sec, "Phase_ID", OneLine(a->PhaseIden));
+    ini.WriteString(sec, "Phase_ID", OneLine(a->PhaseIden()));
     ini.WriteString(sec, "Monitored_Component", OneLine(a->Opis()));
     WriteDisplayKeys(ini, sec, *a, true);
     ini.WriteString(sec, "Channel_Units", OneLine(a->Units()));
@@ -240,7 +240,7 @@ void TComtradeInterface::WriteInfText(TComtrade& c, const std::string& fileTypeN
   for (const TCyfrDescr* d : cy) {
     std::string sec = GetDigitalInfSectionName(n++);
     ini.WriteString(sec, "Channel_ID", OneLine(d->Name()));
-    ini.WriteString(sec, "Phase_ID", OneLine(d->PhaseIden));
+    ini.WriteString(sec, "Phase_ID", OneLine(d->PhaseIden()));
     ini.WriteString(sec, "Monitored_Component", OneLine(d->Opis()));
     WriteDisplayKeys(ini, sec, *d, true);
     ini.WriteBool(sec, "Normal_State", d->NomState);

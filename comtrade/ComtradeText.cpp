@@ -31,15 +31,15 @@ bool IsValidDate(int64_t y, int64_t m, int64_t d) {
   return TryEncodeDateTime(parts, unused);
 }
 
-std::string CutChars(const std::string& s, size_t maxChars) {
+std::string CutChars(std::string_view s, size_t maxChars) {
   size_t chars = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (chars == maxChars) return s.substr(0, i);
+      if (chars == maxChars) return std::string(s.substr(0, i));
       ++chars;
     }
   }
-  return s;
+  return std::string(s);
 }
 
 std::string Trim(std::string_view s) { return std::string(TrimText(s)); }

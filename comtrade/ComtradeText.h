@@ -19,7 +19,7 @@ void CivilFromDays(int64_t days, int& y, unsigned& m, unsigned& d);
 bool IsValidDate(int64_t y, int64_t m, int64_t d);
 
 // Cuts UTF-8 text to at most maxChars characters.
-std::string CutChars(const std::string& s, size_t maxChars);
+std::string CutChars(std::string_view s, size_t maxChars);
 std::string Trim(std::string_view s);
 std::string UpperCase(std::string_view s);
 

@@ -132,8 +132,8 @@ void TSvoInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std:
     a->Offset = -2.0 * ch.Offset * a->Multipl;
     a->PS = svSecoundary;
     a->PenColor = ch.PenColor;
-    a->BkColor = ch.BkColor;
-    a->Tag = ch.Place;
+    a->SetBkColor(ch.BkColor);
+    a->SetTag(ch.Place);
     analogs.emplace_back(a, ch.Place);
   }
   for (int s = kAnalogSlots; s < kSlots; ++s) {
@@ -144,9 +144,9 @@ void TSvoInterface::LoadFromStream(TComtrade& c, const TStringArray&, const std:
     d->SetOpis(ch.Title);
     d->NomState = false;
     d->PenColor = ch.PenColor;
-    d->BkColor = ch.BkColor;
-    d->Tag = 1 << (s - kAnalogSlots + 1);
-    states.emplace_back(d, d->Tag);
+    d->SetBkColor(ch.BkColor);
+    d->SetTag(1 << (s - kAnalogSlots + 1));
+    states.emplace_back(d, d->Tag());
   }
 
   // Records are resynchronised on the frame bit one word at a time.

@@ -216,8 +216,8 @@ private:
     a->Offset = -2.0 * offset * a->Multipl;
     a->PS = svSecoundary;
     a->PenColor = TabDefColor[type];
-    a->BkColor = 0xFFFFFF;
-    a->Tag = 0;
+    a->SetBkColor(0xFFFFFF);
+    a->SetTag(0);
     if (!ReadAnalogSamples(In, a, Big, N)) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
   }
 
@@ -228,7 +228,7 @@ private:
     d->SetOpis(opis);
     d->NomState = false;
     d->PenColor = TabDefColor[type];
-    d->BkColor = 0xFFFFFF;
+    d->SetBkColor(0xFFFFFF);
     if (!ReadStatusSamples(In, d, Big, N)) RaiseText(DfpText("KEY_INCOMPLETE_DATA"));
   }
 

@@ -91,7 +91,7 @@ void TWorkComtrade::Load(const std::string& fileName, TWorkRecording& rec) {
     ch.Kind = unit.Kind;
     ch.FileUnit = a->Units();
     ch.Unit = unit.Kind == ukOther ? a->Units() : unit.Base;
-    ch.Phase = a->PhaseIden;
+    ch.Phase = a->PhaseIden();
     const int32_t count = a->BufferSize();
     ch.Samples.resize(static_cast<size_t>(count));
     // A block at a time, its values as GetValue gives them, then checked and scaled
@@ -149,7 +149,7 @@ std::unique_ptr<TAnalogDescr> FileChannel(const TWorkChannel& ch, int32_t count,
   a->SetName(ch.Name);
   a->SetOpis(ch.Descr);
   a->SetUnits(ch.Unit);
-  a->PhaseIden = ch.Phase;
+  a->SetPhaseIden(ch.Phase);
   a->PS = scaled->PS;
   a->Primary = scaled->Primary;
   a->Secondary = scaled->Secondary;
@@ -169,7 +169,7 @@ std::unique_ptr<TAnalogDescr> SharedChannel(const TWorkChannel& ch, int32_t coun
   a->SetName(ch.Name);
   a->SetOpis(ch.Descr);
   a->SetUnits(ch.Unit);
-  a->PhaseIden = ch.Phase;
+  a->SetPhaseIden(ch.Phase);
   a->PS = svPrimary;
   a->SetVisible(true);
   a->Multipl = 1;

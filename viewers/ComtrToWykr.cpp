@@ -55,7 +55,7 @@ int TComtrToWykr::Fill() {
     }
     p.Name = BandName(*s);
     p.PenColor = static_cast<int32_t>(s->PenColor);
-    p.BackColor = static_cast<int32_t>(s->BkColor);
+    p.BackColor = static_cast<int32_t>(s->BkColor());
     p.State = s->Visible() ? 2 : 1;
   }
   w.UpdatePanels(1);

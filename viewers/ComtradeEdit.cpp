@@ -269,7 +269,7 @@ void WriteChannelPanel(TSygDescr& ch, const TChannelPanelTexts& t, char sep) {
   ch.SetName(t.Name);
   ch.SetOpis(t.Opis);
   ch.PenColor = t.PenColor;
-  ch.BkColor = t.BackColor;
+  ch.SetBkColor(t.BackColor);
   auto* a = dynamic_cast<TAnalogDescr*>(&ch);
   if (!a) return;
   a->SetUnits(t.Unit);

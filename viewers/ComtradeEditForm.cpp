@@ -588,7 +588,7 @@ void TComtradeEditForm::ShowPanelFor(TSygDescr* ch) {
   p.NameEdit->setText(ToQ(ch->Name()));
   p.OpisEdit->setText(ToQ(ch->Opis()));
   p.SetShapeColor(true, int32_t(ch->PenColor));
-  p.SetShapeColor(false, int32_t(ch->BkColor));
+  p.SetShapeColor(false, int32_t(ch->BkColor()));
   auto* a = dynamic_cast<TAnalogDescr*>(ch);
   p.UnitEdit->setEnabled(analog);
   p.PrimEdit->setEnabled(a && PrimaryRangeEditable(*a));

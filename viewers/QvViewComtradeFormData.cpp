@@ -190,7 +190,7 @@ void TQvViewComtradeData::BindChannel(TSignalIndex& Index, TComtradeEx& Recordin
   const double meanFreq = MeanFreq;
   ps.LinkLimitOn = FChart.UseSampLinkTimeLimit && meanFreq > 0;
   ps.LinkTimeLimit = meanFreq > 0 ? 1.99 / meanFreq : 0;
-  plot.Color = static_cast<TColor>(Channel.BkColor);
+  plot.Color = static_cast<TColor>(Channel.BkColor());
   if (Analog) {
     SetAnalogRange(ps, static_cast<TAnalogDescr&>(Channel));
     // The plot asks its channels: a visible plot stays visible, and the channels it
@@ -255,7 +255,7 @@ void TQvViewComtradeData::StoreViewToChannels() {
     TSygDescr* channel = ps.Channel;
     if (!channel || (ps.Kind != pskAnalog && ps.Kind != pskBinary)) return;
     channel->PenColor = static_cast<uint32_t>(ps.Signal->Color);
-    channel->BkColor = static_cast<uint32_t>(ps.Signal->Plot->Color);
+    channel->SetBkColor(static_cast<uint32_t>(ps.Signal->Plot->Color));
   });
 }
 
@@ -287,7 +287,7 @@ void TQvViewComtradeData::StoreChartToChannels() {
     if (!channel) return;
     TSignal& signal = *ps.Signal;
     channel->PenColor = static_cast<uint32_t>(signal.Color);
-    channel->BkColor = static_cast<uint32_t>(signal.Plot->Color);
+    channel->SetBkColor(static_cast<uint32_t>(signal.Plot->Color));
     channel->SetName(std::string(signal.SignalName()->GetAsString()));
     channel->SetOpis(std::string(signal.SignalDescr()->GetAsString()));
     if (ps.Kind == pskAnalog) static_cast<TAnalogDescr*>(channel)->SetUnits(std::string(signal.GetUnits()));
@@ -305,7 +305,7 @@ void TQvViewComtradeData::LoadChannelsToChart() {
     if (const TComtrade* r = ps.Recording)
       signal.DeviceName()->SetAsString(r->FileParam.Rec_Dev_Id);
     signal.Color = static_cast<TColor>(channel->PenColor);
-    signal.Plot->Color = static_cast<TColor>(channel->BkColor);
+    signal.Plot->Color = static_cast<TColor>(channel->BkColor());
     if (ps.Kind == pskAnalog) signal.SetUnits(static_cast<TAnalogDescr*>(channel)->Units());
   });
   SettleVisibility();
@@ -327,7 +327,7 @@ void TQvViewComtradeData::RebuildBinding(TPointSet& PointSet, TComtradeEx& Recor
   if (Analog) SetAnalogRange(PointSet, static_cast<TAnalogDescr&>(Channel));
   else PointSet.SetRangeMinMax(0, 1.2);
   PointSet.Kind = Analog ? pskAnalog : pskBinary;
-  plot.Color = static_cast<TColor>(Channel.BkColor);
+  plot.Color = static_cast<TColor>(Channel.BkColor());
   PointSet.ChannelKeepsVisible = true;
 }
 

@@ -169,7 +169,7 @@ TEST(Cfg, ChannelFields) {
   ASSERT_EQ(c.AnList().Count(), 2);
   TAnalogDescr* a = c.AnList().GetItem(0);
   EXPECT_EQ(a->Index, 4);
-  EXPECT_EQ(a->PhaseIden, "A");
+  EXPECT_EQ(a->PhaseIden(), "A");
   EXPECT_EQ(a->Opis(), "Linia");
   EXPECT_EQ(a->Units(), "kV");
   EXPECT_DOUBLE_EQ(a->Multipl, 0.01);

@@ -72,7 +72,7 @@ inline void BuildFixture(TComtrade& c) {
   c.RateList().SetSegmentEnd(0, 10);
   TAnalogDescr* ua = c.AnList().AddSyg(mmINT16);
   ua->SetName("Ua");
-  ua->PhaseIden = "A";
+  ua->SetPhaseIden("A");
   ua->SetOpis("Linia 1");
   ua->SetUnits("kV");
   ua->Multipl = 0.01;
@@ -85,7 +85,7 @@ inline void BuildFixture(TComtrade& c) {
   ua->PenColor = 255;
   TAnalogDescr* ia = c.AnList().AddSyg(mmINT16);
   ia->SetName("Ia");
-  ia->PhaseIden = "A";
+  ia->SetPhaseIden("A");
   ia->SetUnits("A");
   ia->Multipl = 0.5;
   ia->Offset = 1.5;

@@ -15,6 +15,7 @@
 #include "AllocationMeter.h"
 #include "BinarySetCopy.h"
 #include "ComtradeCfg.h"
+#include "ComtradeEx.h"
 #include "ComtradeLang.h"
 #include "ComtradeTestUtil.h"
 #include "ComtradeText.h"
@@ -393,7 +394,9 @@ std::string ManyChannelCfg(int Channels) {
 
 // A .cfg of many channels given up to its reader is held once while it is read: no
 // list of its lines, no second copy as UTF-8 (each took about a line's length again). A
-// channel then costs its description alone.
+// channel then costs its description alone, the viewer's extended one too: the channel
+// object (128 or 136 bytes), one block of its texts and its place in the list (343 bytes
+// when the object took 320 or 328, its texts and rarely set values 176 of them).
 TEST_F(Files, ACfgOfManyChannelsIsHeldOnceWhileRead) {
   const auto peak = [](int Channels) {
     std::string cfg = ManyChannelCfg(Channels);
@@ -403,9 +406,17 @@ TEST_F(Files, ACfgOfManyChannelsIsHeldOnceWhileRead) {
     EXPECT_EQ(read.AnList().GetItem(Channels - 1)->Name(), "U" + std::to_string(Channels));
     return double(meter.Peak());
   };
-  const double few = peak(500), many = peak(4500);
-  const double description = sizeof(TAnalogDescr) + sizeof(void*);
-  EXPECT_LT((many - few) / 4000, description + 48) << few << " and " << many << " bytes at the peak";
+  const struct {
+    const char* Classes;
+    void (*Init)();
+  } kinds[] = {{"base", InitComtradeClasses}, {"extended", InitComtradeEx}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Classes);
+    k.Init();
+    const double few = peak(500), many = peak(4500);
+    EXPECT_LT((many - few) / 4000, 200.0) << few << " and " << many << " bytes at the peak";
+  }
+  InitComtradeClasses();
 }
 
 // A recording of many channels: what reading its .inf holds at its peak, a channel.

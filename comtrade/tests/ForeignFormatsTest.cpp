@@ -465,9 +465,9 @@ TEST_F(ForeignFormats, SvoBothVersions) {
     EXPECT_EQ(C.AnList()[1]->Name(), "AI4U_2");
     EXPECT_EQ(C.AnList()[2]->Name(), "AI4I_7");
     // Slot 1 is word 0, slot 7 word 1, slot 2 word 2, the status word 3.
-    EXPECT_EQ(C.AnList()[0]->Tag, 0);
-    EXPECT_EQ(C.AnList()[2]->Tag, 1);
-    EXPECT_EQ(C.AnList()[1]->Tag, 2);
+    EXPECT_EQ(C.AnList()[0]->Tag(), 0);
+    EXPECT_EQ(C.AnList()[2]->Tag(), 1);
+    EXPECT_EQ(C.AnList()[1]->Tag(), 2);
     const double kalib = v32 ? 1.5 : 1.0;
     EXPECT_DOUBLE_EQ(C.AnList()[0]->Multipl, 100 * kalib / 32768);
     EXPECT_DOUBLE_EQ(C.AnList()[0]->Primary, 1000);

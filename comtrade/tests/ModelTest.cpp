@@ -378,7 +378,7 @@ TEST(Model, SampleAccessAndErrors) {
   d.Multipl = 0.25;
   d.RangMin = -100;
   d.RangMax = 100;
-  for (TDataMode m : {dmPrimary, dmSecoundary, dmBinary, dmProc}) EXPECT_EQ(d.GetValueStr(m, 1), "") << m;
+  for (TDataMode m : {dmPrimary, dmSecoundary, dmBinary, dmProc}) EXPECT_EQ(d.GetValueStr(m, 1), "") << int(m);
   EXPECT_EQ(d.GetValueStr(dmBinary, 0), "13");
   d.Multipl = 0;
   EXPECT_EQ(ThrownText([&] { d.FGetBinValue(0); }), "Channel An7 invalid Multiplier=0");
@@ -404,6 +404,89 @@ TEST(Model, SampleAccessAndErrors) {
   EXPECT_FALSE(exist);
   TComtrade rec;
   EXPECT_EQ(ThrownText([&] { rec.ChangeDataFileFormat(2); }), "Unknown DataFileFormat");
+}
+
+// What a channel keeps of its texts and rarely set values, one case a line: each item
+// reads back as set, on a copy too, whatever is set after it of the rest; a text of 128
+// bytes or more takes a longer length; a name and description are cut to 64
+// characters and a unit to 32, commas made full stops.
+TEST(Model, AChannelKeepsEachTextAndValueAsSet) {
+  struct TChannel {
+    std::string Name, Opis, Comment, Phase, Units;
+    uint32_t BkColor;
+    int32_t Tag;
+    double TagR;
+  };
+  constexpr int kItems = 8;
+  const std::string l40(40, 'a');
+  const TChannel defaults{"", "", "", "", "", 0xFFFFFF, 0, 0.0};
+  const struct {
+    const char* What;
+    TChannel Set, Read;
+  } cases[] = {
+      {"nothing", defaults, defaults},
+      {"short texts", {"U1", "linia", "", "A", "kV", 0xFFFFFF, 0, 0}, {"U1", "linia", "", "A", "kV", 0xFFFFFF, 0, 0}},
+      {"values alone", {"", "", "", "", "", 0, -7, -0.0}, {"", "", "", "", "", 0, -7, -0.0}},
+      {"texts of 127 and 128 bytes", {"", "", std::string(127, 'k'), std::string(128, 'p'), "", 0xFFFFFF, 0, 0},
+       {"", "", std::string(127, 'k'), std::string(128, 'p'), "", 0xFFFFFF, 0, 0}},
+      {"a comment of 20000 bytes", {"n", "", std::string(20000, 'c'), "", "V", 0x123456, 5, 2.5},
+       {"n", "", std::string(20000, 'c'), "", "V", 0x123456, 5, 2.5}},
+      {"cut and mended", {"a,b" + l40 + l40, "ż" + l40 + l40, "c,d", "L1", "k,V" + l40, 0xFFFFFF, 0, NAN},
+       {"a.b" + l40 + l40.substr(0, 21), "ż" + l40 + l40.substr(0, 23), "c,d", "L1", "k.V" + l40.substr(0, 29),
+        0xFFFFFF, 0, NAN}},
+  };
+  const auto set = [](TAnalogDescr& a, const TChannel& c, int Item) {
+    switch (Item) {
+      case 0: a.SetName(c.Name); break;
+      case 1: a.SetOpis(c.Opis); break;
+      case 2: a.SetUserWaveComment(c.Comment); break;
+      case 3: a.SetPhaseIden(c.Phase); break;
+      case 4: a.SetUnits(c.Units); break;
+      case 5: a.SetBkColor(c.BkColor); break;
+      case 6: a.SetTag(c.Tag); break;
+      default: a.SetTagR(c.TagR);
+    }
+  };
+  const auto take = [](TChannel& to, const TChannel& from, int Item) {
+    switch (Item) {
+      case 0: to.Name = from.Name; break;
+      case 1: to.Opis = from.Opis; break;
+      case 2: to.Comment = from.Comment; break;
+      case 3: to.Phase = from.Phase; break;
+      case 4: to.Units = from.Units; break;
+      case 5: to.BkColor = from.BkColor; break;
+      case 6: to.Tag = from.Tag; break;
+      default: to.TagR = from.TagR;
+    }
+  };
+  const auto expect = [](const TAnalogDescr& a, const TChannel& c) {
+    EXPECT_EQ(a.Name(), c.Name);
+    EXPECT_EQ(a.Opis(), c.Opis);
+    EXPECT_EQ(a.UserWaveComment(), c.Comment);
+    EXPECT_EQ(a.PhaseIden(), c.Phase);
+    EXPECT_EQ(a.Units(), c.Units);
+    EXPECT_EQ(a.BkColor(), c.BkColor);
+    EXPECT_EQ(a.Tag(), c.Tag);
+    const double tagR = a.TagR();  // compared as bytes: -0.0 is not 0, NaN is NaN
+    EXPECT_EQ(std::memcmp(&tagR, &c.TagR, sizeof tagR), 0) << tagR << " for " << c.TagR;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TAnalogDescr a(mmINT16);
+    for (int item = 0; item < kItems; ++item) set(a, c.Set, item);
+    expect(a, c.Read);
+    expect(TAnalogDescr(a), c.Read);
+    TChannel read = c.Read;
+    for (const auto& other : cases) {
+      for (int item = 0; item < kItems; ++item) {
+        set(a, other.Set, item);
+        take(read, other.Read, item);
+        expect(a, read);
+      }
+    }
+    for (int item = 0; item < kItems; ++item) set(a, defaults, item);
+    expect(a, defaults);
+  }
 }
 
 TEST(Model, ValidDataWsk) {

@@ -220,7 +220,9 @@ TEST_F(FileConwertTest, WrittenSetIsCheckedAsTheReaderTakesIt) {
 
 // A downloaded recording of many channels is converted holding one set of channel
 // descriptions at a time: the recording's own go once its set is written, before the
-// check of the set loads the set's (together they were three descriptions' worth).
+// check of the set loads the set's (together they were three descriptions' worth). A
+// description is the channel object (128 bytes) and one block of its texts: under 320
+// bytes a channel in all (463 when the object took 320 bytes and its texts four strings).
 TEST_F(FileConwertTest, ConversionHoldsOneDescriptionAChannel) {
   const auto peak = [&](int Channels) {
     const std::string dir = FDir.Path() + std::to_string(Channels) + "/";
@@ -240,7 +242,7 @@ TEST_F(FileConwertTest, ConversionHoldsOneDescriptionAChannel) {
     return double(meter.Peak());
   };
   const double few = peak(500), many = peak(4500);
-  EXPECT_LT((many - few) / 4000, 2.0 * sizeof(TAnalogDescr)) << few << " and " << many << " bytes at the peak";
+  EXPECT_LT((many - few) / 4000, 320.0) << few << " and " << many << " bytes at the peak";
 }
 
 TEST_F(FileConwertTest, AnotherRecordingUnderTheStandardNameIsKept) {

@@ -47,7 +47,7 @@ void WriteRecording(const std::string& cfgPath, const TRecordingSetup& setup) {
       const double prefix = unit[0] == 'k' || unit[0] == 'K' ? 1e3 : unit[0] == 'M' ? 1e6 : unit[0] == 'm' ? 1e-3 : 1.0;
       for (double& x : v) x /= prefix;
     }
-    a->PhaseIden = phases[k % 3];
+    a->SetPhaseIden(phases[k % 3]);
     if (current && setup.SecondaryRatio > 0) {
       a->Primary = setup.SecondaryRatio;
       a->Secondary = 1;

@@ -309,7 +309,7 @@ TEST_F(EditForm, ChannelPanelWritesBackAndReportsABadRangeLast) {
   EXPECT_EQ(u2->Name(), std::string(64, 'n'));
   EXPECT_EQ(u2->Opis(), "nowy opis");
   EXPECT_EQ(u2->PenColor, 0x112233u);
-  EXPECT_EQ(u2->BkColor, 0x445566u);
+  EXPECT_EQ(u2->BkColor(), 0x445566u);
   EXPECT_EQ(u2->Units(), "mA");
   EXPECT_EQ(u2->Secondary, 1);
   ASSERT_EQ(dialogs.Calls().back().Kind, TScriptedDialogService::kMessage);

@@ -96,7 +96,7 @@ TEST_F(ChannelEdit, PanelWritesInOrderAndRangeErrorsLast) {
   EXPECT_EQ(a->Name(), std::string(64, 'n'));
   EXPECT_EQ(a->Opis(), "opis. nowy");
   EXPECT_EQ(a->PenColor, 0x123456u);
-  EXPECT_EQ(a->BkColor, 0x654321u);
+  EXPECT_EQ(a->BkColor(), 0x654321u);
   EXPECT_EQ(a->Units(), "kV");
   EXPECT_EQ(a->Primary, 1);
   t.SecondaryRange = "2,5";

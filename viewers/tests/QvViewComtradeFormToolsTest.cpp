@@ -144,7 +144,7 @@ TEST_F(QvViewerTools, ChartChangesReachTheChannels) {
   // The view alone: colours and visibility, names untouched.
   Viewer->Data().StoreViewToChannels();
   EXPECT_EQ(ua->PenColor, 0x123456u);
-  EXPECT_EQ(ua->BkColor, 0x654321u);
+  EXPECT_EQ(ua->BkColor(), 0x654321u);
   EXPECT_FALSE(ua->Visible());
   EXPECT_EQ(ua->Name(), "Ua");
   // Everything before saving: the name cut to 64 with "," written as ".".
