@@ -765,7 +765,12 @@ void TPlotKey::SetChannel(const TPropText& Head, const TPropText& Ident) {
   FText = Ident;
 }
 
-std::string TPlotKey::str() const { return FHead.empty() ? FText.str() : FHead.str() + FText.str() + "]"; }
+std::string TPlotKey::str() const {
+  std::string key(FHead.str());
+  key += FText.str();
+  if (!FHead.empty()) key += ']';
+  return key;
+}
 
 std::ostream& operator<<(std::ostream& Out, const TPlotKey& Key) { return Out << Key.str(); }
 

@@ -94,7 +94,7 @@ std::string TSignal::GetLabelText() const {
 }
 
 std::string TPlot::GetTitle() const {
-  if (!Title.empty()) return Title;
+  if (!Title.empty()) return std::string(Title.str());
   const TLabelKind kind = KindOf(Chart());
   const bool withDescr = HasOption(OptionsOf(Chart()), voSignalDescr);
   std::vector<const TSignal*> sorted;

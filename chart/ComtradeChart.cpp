@@ -64,7 +64,7 @@ const TPropText& TComtradeChartBinding::KeyHead(const TPropText& Station, const 
   // The texts kept stay the same objects while they stay equal: the head is made again
   // only when the recording's station or device changes.
   if (FKeyHead.empty() || !FHeadStation.SharesWith(Station) || !FHeadDevice.SharesWith(Device)) {
-    FKeyHead = "[" + Station.str() + "].[" + Device.str() + "].[";
+    FKeyHead = "[" + std::string(Station.str()) + "].[" + std::string(Device.str()) + "].[";
     FHeadStation = Station;
     FHeadDevice = Device;
   }

@@ -2,16 +2,19 @@
 """What a channel of an opened recording costs the real program, measured from outside.
 
 Writes a BINARY COMTRADE set of N channels (three analog channels to each status
-channel, 200 samples of noisy ramps) and one of 8 channels, opens each in CorvantaV3 on
+channel, 200 samples of noisy ramps) and one of 8 channels (or --base), opens each in CorvantaV3 on
 an X server of its own (Xvfb, 1920 x 1080) with a private HOME and settings, waits until
 the process has used no CPU for 3 s (the recording is shown), reads its resident peak
 (VmHWM) and ends it with SIGTERM. Prints both peaks and
 
-  bytes_per_channel   (peak of N - peak of 8) / (N - 8)
+  bytes_per_channel   (peak of N - peak of the base) / (N - base); the base is 8
+                      channels, or --base: with a base that fills the window (some
+                      hundreds) the window's own pictures drop out, and what is left is
+                      what one more channel costs
   samples_per_channel what the samples take a channel (4 bytes an analog sample and
                       1 a status sample, as the program keeps them)
 
-  scripts/measure-channels.py [--build build] [--display :25] [--runs 1] [N ...]
+  scripts/measure-channels.py [--build build] [--display :25] [--runs 1] [--base 8] [N ...]
 
 Default N: 20000 200000. Everything it starts it ends; its folder goes unless --keep.
 """
@@ -92,6 +95,7 @@ def main():
     p.add_argument("--display", default=":25")
     p.add_argument("--runs", type=int, default=1)
     p.add_argument("--keep", action="store_true")
+    p.add_argument("--base", type=int, default=8)
     p.add_argument("channels", nargs="*", type=int, default=[20000, 200000])
     args = p.parse_args()
     work = tempfile.mkdtemp(prefix="measure-channels-")
@@ -106,16 +110,16 @@ def main():
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         os.makedirs(home)
         time.sleep(1)
-        small = os.path.join(work, "ch8")
-        write_set(small, 8)
+        small = os.path.join(work, f"base{args.base}")
+        write_set(small, args.base)
         for n in args.channels:
             path = os.path.join(work, f"ch{n}")
             samples = write_set(path, n)
             for _ in range(args.runs):
                 base = open_and_measure(args, env, small + ".cfg")
                 big = open_and_measure(args, env, path + ".cfg")
-                print(f"channels={n} peak_kB={big} peak_of_8_kB={base} "
-                      f"bytes_per_channel={(big - base) * 1024 / (n - 8):.0f} samples_per_channel={samples:.0f}",
+                print(f"channels={n} peak_kB={big} peak_of_{args.base}_kB={base} "
+                      f"bytes_per_channel={(big - base) * 1024 / (n - args.base):.0f} samples_per_channel={samples:.0f}",
                       flush=True)
     finally:
         xvfb.terminate()
