@@ -2,7 +2,7 @@
 // status channel, 200 samples, BINARY) opened in the viewer up to the chart's first
 // complete paint, and loaded alone: "us_per_channel" is the fastest iteration's process
 // CPU time over the channels. Opening is linear in the channels when the figure is the
-// same at 5 000 and at 20 000.
+// same at 5 000 and at 20 000. "held_per_channel" is the heap a loaded recording holds.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -47,17 +47,22 @@ void BM_LoadManyChannels(benchmark::State& State) {
   const int channels = int(State.range(0));
   const std::string& file = ManyChannelSet(channels);
   std::map<std::string, double> fastest;
-  double peak = 0;
+  double peak = 0, held = 0;
   for (auto _ : State) {
     auto c = std::make_unique<TComtradeEx>();
     int format = -1;
+    const double before = bench::HeapInUse();
     benchdata::TimeFastest(fastest, "Load", [&] {
       peak = std::max(peak, bench::PeakResidentAdded([&] { c->LoadFromFileAuto(file, format); }));
     });
+    held = bench::HeapInUse() - before;
     benchmark::DoNotOptimize(c->AnList().Count());
   }
   State.counters["us_per_channel"] = fastest["Load"] * 1e6 / channels;
   State.counters["bytes_per_channel"] = peak / channels;
+  // What the loaded recording holds, which a resident peak does not see where the heap
+  // kept the memory of the set's making.
+  State.counters["held_per_channel"] = held / channels;
 }
 
 void BM_ViewerOpenManyChannels(benchmark::State& State) {
