@@ -417,8 +417,10 @@ TEST(ComtradeBinding, ReadsBackThePublicSampleSets) {
 // A recording of 200,000 channels opens in the viewer with a plot, a signal and a point
 // set for each channel, each analog plot fitted to its data: what they ask of operator
 // new for one bound channel (the amortised growth of the chart's lists and the
-// temporaries included) stays within 1,210 bytes (1,170 now, of which about 430 are the
-// caption look-ups' temporaries; 1,493 without the fit and 1,537 with it when every
+// temporaries included) stays within 1,040 bytes (993 now; 1,170 when a property held
+// two pointers, its text a std::string beside its count, and a collection of properties
+// three words beside its block, the caption look-ups' temporaries about 430 of them;
+// 1,493 without the fit and 1,537 with it when every
 // plot kept its picture's cache, axis and place and a key of its own, every object a
 // pointer to the chart and to each of its own properties, a fitted analog channel its
 // data range in an envelope cache and each channel a description of its own; 1,909 when
@@ -446,7 +448,7 @@ TEST(ComtradeBinding, ABoundChannelAsksLittleMemory) {
   constexpr int kChannels = 1000;
   test::AllocationMeter meter;
   bind(kChannels);
-  EXPECT_LE(meter.Total() / kChannels, 1210u);
+  EXPECT_LE(meter.Total() / kChannels, 1040u);
 }
 
 // Before its plot is drawn, an analog channel gives the data range from its raw samples at
