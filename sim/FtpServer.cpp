@@ -54,7 +54,17 @@ bool FtpServer::Available() {
 
 FtpServer::FtpServer(const std::string& Folder, const TFtpServerOptions& Options) {
   if (!Available()) return;
-  Port = FreePort();
+  // A port free when chosen may be taken by another process before the server binds it
+  // (test programs run side by side): a server that ends before it listens is started
+  // again on another port. One that is still starting when the wait is over is not.
+  for (int attempt = 0; attempt < 5 && !Ready && Pid <= 0; ++attempt) {
+    Port = FreePort();
+    if (!Spawn(Folder, Options)) return;
+    Ready = WaitListening();
+  }
+}
+
+bool FtpServer::Spawn(const std::string& Folder, const TFtpServerOptions& Options) {
   std::vector<std::string> args = {kPython,        CORVANTA_RECORDER_FTP_SCRIPT,
                                    "--port",       std::to_string(Port),
                                    "--root",       Folder,
@@ -82,7 +92,7 @@ FtpServer::FtpServer(const std::string& Folder, const TFtpServerOptions& Options
   if (posix_spawn(&Pid, argv[0], &fa, &attr, argv.data(), environ) != 0) Pid = -1;
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
-  if (Pid > 0) Ready = WaitListening();
+  return Pid > 0;
 }
 
 FtpServer::~FtpServer() {
@@ -92,12 +102,15 @@ FtpServer::~FtpServer() {
   }
 }
 
-bool FtpServer::WaitListening() const {
-  // The child is polled until its socket accepts (or it has ended).
+bool FtpServer::WaitListening() {
+  // The child is polled until its socket accepts or it has ended (then Pid is -1).
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(Pid, nullptr, WNOHANG) == Pid) {
+      Pid = -1;
+      return false;
+    }
     if (Listening(Port)) return true;
-    if (waitpid(Pid, nullptr, WNOHANG) == Pid) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

@@ -32,7 +32,10 @@ public:
   int Port = 0;
 
 private:
-  bool WaitListening() const;
+  // Starts the server on Port; false when it could not be started at all.
+  bool Spawn(const std::string& Folder, const TFtpServerOptions& Options);
+  // True once it listens; false when it ended first (Pid is then -1) or the wait is over.
+  bool WaitListening();
   pid_t Pid = -1;
 };
 
